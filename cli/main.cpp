@@ -1,0 +1,55 @@
+#include "CliCommand.h"
+
+#include "platform/Error.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::vector<Cli::Command> &commands() {
+  static std::vector<Cli::Command> list;
+  return list;
+}
+} // namespace
+
+int Cli::add(Command command) {
+  commands().push_back(std::move(command));
+  return static_cast<int>(commands().size());
+}
+
+int Cli::usage() {
+  std::vector<Command> sorted = commands();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Command &a, const Command &b) { return qstrcmp(a.name, b.name) < 0; });
+  std::fputs("usage: veldr-ini-cli COMMAND [ARGUMENTS]\n", stderr);
+  for (const Command &command : sorted)
+    std::fprintf(stderr, "  veldr-ini-cli %s\n", command.usage);
+  return kUsage;
+}
+
+int Cli::fail(const QString &message) {
+  std::fprintf(stderr, "veldr-ini-cli: %s\n", message.toLocal8Bit().constData());
+  return kFileError;
+}
+
+void Cli::out(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  if (args.isEmpty())
+    return Cli::usage();
+  const QString name = args.takeFirst();
+  for (const Cli::Command &command : commands()) {
+    if (name == QLatin1String(command.name)) {
+      try {
+        return command.run(args);
+      } catch (const VeldrError &error) {
+        return Cli::fail(error.message());
+      }
+    }
+  }
+  return Cli::usage();
+}

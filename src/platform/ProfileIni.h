@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// An INI file read and written with the semantics of the Windows private-profile functions:
+// section and key names compare without regard to ASCII letter case; a value is the text after the
+// first "=", blanks around it removed, and one pair of enclosing single or double quotes dropped;
+// at most 2047 characters of a value are read. Writing replaces a key's line in place, adds a
+// missing key after the last line of its section, adds a missing section at the end of the file
+// and creates a missing file; new lines end in CR LF and every other byte of the file is kept.
+//
+// Every call opens the file, does its work and lets it go: no state is kept between calls. A
+// write that cannot be done throws VeldrError("Unable to write to <path>").
+class ProfileIni {
+public:
+  static constexpr int kMaxValueLength = 2047;
+
+  explicit ProfileIni(QString path);
+
+  const QString &path() const { return m_path; }
+
+  QByteArray readString(const QByteArray &section, const QByteArray &key,
+                        const QByteArray &defaultValue = QByteArray()) const;
+  // Decimal, or hexadecimal with "0x" or "$"; an optional sign; a value that is no 32-bit number
+  // gives the default.
+  int readInteger(const QByteArray &section, const QByteArray &key, int defaultValue) const;
+
+  void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+  void writeInteger(const QByteArray &section, const QByteArray &key, int value);
+
+  // A section "exists" when it holds at least one key, as the INI-file class of the original
+  // toolkit decides it.
+  bool sectionExists(const QByteArray &section) const;
+  bool valueExists(const QByteArray &section, const QByteArray &key) const;
+
+  // Names in file order. Keys of a section exclude lines starting with ";" and blank lines.
+  QList<QByteArray> sections() const;
+  QList<QByteArray> keys(const QByteArray &section) const;
+
+  // Removes the key's line; nothing happens when it is missing.
+  void eraseKey(const QByteArray &section, const QByteArray &key);
+  // Removes the section's header and every line up to the next section.
+  void eraseSection(const QByteArray &section);
+
+  // "0x1F" / "$1F" hex, else decimal; surrounding blanks allowed. Used for every integer the
+  // profile reads.
+  static bool parseInteger(const QByteArray &text, int *value);
+
+private:
+  QString m_path;
+};

@@ -1,0 +1,76 @@
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+#include <memory>
+#include <vector>
+
+namespace {
+struct Entry {
+  const char *name;
+  TestRegistry::Factory factory;
+};
+
+std::vector<Entry> &entries() {
+  static std::vector<Entry> list;
+  return list;
+}
+} // namespace
+
+int TestRegistry::add(const char *name, Factory factory) {
+  entries().push_back({name, std::move(factory)});
+  return static_cast<int>(entries().size());
+}
+
+int TestRegistry::runAll(int argc, char **argv) {
+  // "-class NAME" picks one class; everything else goes to QTest unchanged.
+  QByteArray only;
+  std::vector<char *> args;
+  for (int i = 0; i < argc; ++i) {
+    if (qstrcmp(argv[i], "-class") == 0 && i + 1 < argc) {
+      only = argv[++i];
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int failed = 0;
+  for (const Entry &entry : entries()) {
+    if (!only.isEmpty() && only != entry.name)
+      continue;
+    std::unique_ptr<QObject> test(entry.factory());
+    if (QTest::qExec(test.get(), static_cast<int>(args.size()), args.data()) != 0)
+      ++failed;
+  }
+  return failed;
+}
+
+QString TestRegistry::sharedFixtures(const QString &relative) {
+  const QString path = QDir(QStringLiteral(VELDR_SHARED_FIXTURES)).filePath(relative);
+  return QFileInfo::exists(path) ? path : QString();
+}
+
+QString TestRegistry::ownFixture(const QString &relative) {
+  return QDir(QStringLiteral(VELDR_TEST_FIXTURES)).filePath(relative);
+}
+
+void TestRegistry::isolateEnvironment() {
+  static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/veldr-test-home-XXXXXX"));
+  const QByteArray root = QFile::encodeName(home.path());
+  const char *const dirs[][2] = {{"HOME", ""},
+                                 {"XDG_RUNTIME_DIR", "/run"},
+                                 {"XDG_DATA_HOME", "/data"},
+                                 {"XDG_CONFIG_HOME", "/config"},
+                                 {"XDG_CACHE_HOME", "/cache"}};
+  for (const auto &dir : dirs) {
+    const QByteArray path = root + dir[1];
+    QDir().mkpath(QFile::decodeName(path));
+    QFile::setPermissions(QFile::decodeName(path), QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ExeOwner);
+    qputenv(dir[0], path);
+  }
+}

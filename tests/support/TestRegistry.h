@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// Every test class of a subsystem registers itself here, so one executable per subsystem runs
+// them all without a hand-kept list.
+namespace TestRegistry {
+using Factory = std::function<QObject *()>;
+int add(const char *name, Factory factory);
+// Runs every registered class (or only those named with -class NAME); returns the number of
+// classes that failed.
+int runAll(int argc, char **argv);
+
+// Points HOME and the XDG folders at a fresh temporary folder, so no test touches the real
+// home folder or meets another run's lock file. Called first thing in main().
+void isolateEnvironment();
+
+// The shared fixtures that came from real programs (../shared/fixtures). Empty when that folder
+// is absent, and tests then skip.
+QString sharedFixtures(const QString &relative);
+// Small fixtures of our own (tests/fixtures).
+QString ownFixture(const QString &relative);
+} // namespace TestRegistry
+
+#define VELDR_TEST(Class)                                                                          \
+  static const int veldrTestRegistered_##Class =                                                   \
+      TestRegistry::add(#Class, [] { return static_cast<QObject *>(new Class); });
+
+// Skips the current test when the shared fixtures folder is missing.
+#define VELDR_REQUIRE_SHARED_FIXTURES(path)                                                        \
+  do {                                                                                             \
+    if ((path).isEmpty())                                                                          \
+      QSKIP("../shared/fixtures is absent: the tests on real files are skipped");                  \
+  } while (false)
