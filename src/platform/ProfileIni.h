@@ -23,8 +23,7 @@ public:
 
   QByteArray readString(const QByteArray &section, const QByteArray &key,
                         const QByteArray &defaultValue = QByteArray()) const;
-  // Decimal, or hexadecimal with "0x" or "$"; an optional sign; a value that is no 32-bit number
-  // gives the default.
+  // Read with NumberText::parseInteger; a value that is no number gives the default.
   int readInteger(const QByteArray &section, const QByteArray &key, int defaultValue) const;
 
   void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
@@ -43,10 +42,6 @@ public:
   void eraseKey(const QByteArray &section, const QByteArray &key);
   // Removes the section's header and every line up to the next section.
   void eraseSection(const QByteArray &section);
-
-  // "0x1F" / "$1F" hex, else decimal; surrounding blanks allowed. Used for every integer the
-  // profile reads.
-  static bool parseInteger(const QByteArray &text, int *value);
 
 private:
   QString m_path;

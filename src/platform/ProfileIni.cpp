@@ -1,0 +1,248 @@
+#include "ProfileIni.h"
+
+#include "Ascii.h"
+#include "Error.h"
+#include "NumberText.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+QByteArray trimBlanks(const QByteArray &text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && isBlank(text[begin]))
+    ++begin;
+  while (end > begin && isBlank(text[end - 1]))
+    --end;
+  return text.mid(begin, end - begin);
+}
+
+// One line of the file: its bytes without the line end, and the line end as it stood, so lines
+// that no write touches go back to disk unchanged.
+struct Line {
+  QByteArray text;
+  QByteArray end;
+};
+
+// The section name of a header line, or nothing for any other line.
+std::optional<QByteArray> sectionName(const QByteArray &line) {
+  const QByteArray text = trimBlanks(line);
+  if (!text.startsWith('['))
+    return std::nullopt;
+  const qsizetype close = text.indexOf(']');
+  if (close < 0)
+    return std::nullopt;
+  return trimBlanks(text.mid(1, close - 1));
+}
+
+// The key name of a line inside a section: the text before the first "=", or the whole line
+// when it holds none; blank lines have no name.
+QByteArray keyName(const QByteArray &line) {
+  const qsizetype eq = line.indexOf('=');
+  return trimBlanks(eq < 0 ? line : line.left(eq));
+}
+
+class Document {
+public:
+  explicit Document(const QString &path) : m_path(path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return;
+    const QByteArray data = file.readAll();
+    qsizetype start = 0;
+    while (start < data.size()) {
+      const qsizetype lf = data.indexOf('\n', start);
+      if (lf < 0) {
+        m_lines.push_back({data.mid(start), QByteArray()});
+        break;
+      }
+      qsizetype textEnd = lf;
+      if (textEnd > start && data[textEnd - 1] == '\r')
+        --textEnd;
+      m_lines.push_back({data.mid(start, textEnd - start), data.mid(textEnd, lf + 1 - textEnd)});
+      start = lf + 1;
+    }
+  }
+
+  // Index of the first header of that name, or -1.
+  qsizetype findSection(const QByteArray &section) const {
+    for (qsizetype i = 0; i < size(); ++i) {
+      const auto name = sectionName(m_lines[i].text);
+      if (name && Ascii::equalsIgnoreCase(*name, section))
+        return i;
+    }
+    return -1;
+  }
+
+  // One past the last line of the section whose header stands at `header`.
+  qsizetype sectionEnd(qsizetype header) const {
+    qsizetype i = header + 1;
+    while (i < size() && !sectionName(m_lines[i].text))
+      ++i;
+    return i;
+  }
+
+  // Index of the section's first line holding that key, or -1.
+  qsizetype findKey(qsizetype header, const QByteArray &key) const {
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+      const QByteArray &text = m_lines[i].text;
+      if (text.contains('=') && Ascii::equalsIgnoreCase(keyName(text), key))
+        return i;
+    }
+    return -1;
+  }
+
+  QList<QByteArray> keys(qsizetype header) const {
+    QList<QByteArray> result;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+      const QByteArray name = keyName(m_lines[i].text);
+      if (!name.isEmpty() && !name.startsWith(';'))
+        result.append(name);
+    }
+    return result;
+  }
+
+  qsizetype size() const { return static_cast<qsizetype>(m_lines.size()); }
+  Line &line(qsizetype i) { return m_lines[static_cast<size_t>(i)]; }
+  const Line &line(qsizetype i) const { return m_lines[static_cast<size_t>(i)]; }
+
+  void insert(qsizetype at, const QByteArray &text) {
+    // A line that used to be the last one of an unterminated file gets a line end first.
+    if (at > 0 && line(at - 1).end.isEmpty())
+      line(at - 1).end = kCrLf;
+    m_lines.insert(m_lines.begin() + at, Line{text, kCrLf});
+  }
+
+  void erase(qsizetype from, qsizetype to) {
+    m_lines.erase(m_lines.begin() + from, m_lines.begin() + to);
+  }
+
+  void save() const {
+    QSaveFile file(m_path);
+    // Writes to a file that other programs may hold open, as the profile functions do.
+    file.setDirectWriteFallback(true);
+    bool ok = file.open(QIODevice::WriteOnly);
+    for (const Line &l : m_lines) {
+      if (!ok)
+        break;
+      ok = file.write(l.text) == l.text.size() && file.write(l.end) == l.end.size();
+    }
+    if (!ok || !file.commit())
+      throw VeldrError(QStringLiteral("Unable to write to %1").arg(m_path));
+  }
+
+private:
+  QString m_path;
+  std::vector<Line> m_lines;
+};
+
+QByteArray valueOf(const QByteArray &line) {
+  QByteArray value = trimBlanks(line.mid(line.indexOf('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.mid(1, value.size() - 2);
+  return value.left(ProfileIni::kMaxValueLength);
+}
+
+} // namespace
+
+ProfileIni::ProfileIni(QString path) : m_path(std::move(path)) {}
+
+QByteArray ProfileIni::readString(const QByteArray &section, const QByteArray &key,
+                                  const QByteArray &defaultValue) const {
+  const Document doc(m_path);
+  const qsizetype header = doc.findSection(section);
+  if (header < 0)
+    return defaultValue;
+  const qsizetype at = doc.findKey(header, key);
+  if (at < 0)
+    return defaultValue;
+  return valueOf(doc.line(at).text);
+}
+
+int ProfileIni::readInteger(const QByteArray &section, const QByteArray &key,
+                            int defaultValue) const {
+  int value = 0;
+  return NumberText::parseInteger(readString(section, key), &value) ? value : defaultValue;
+}
+
+void ProfileIni::writeString(const QByteArray &section, const QByteArray &key,
+                             const QByteArray &value) {
+  Document doc(m_path);
+  const qsizetype header = doc.findSection(section);
+  if (header < 0) {
+    doc.insert(doc.size(), '[' + section + ']');
+    doc.insert(doc.size(), key + '=' + value);
+  } else if (const qsizetype at = doc.findKey(header, key); at >= 0) {
+    doc.line(at).text = keyName(doc.line(at).text) + '=' + value;
+  } else {
+    // After the section's last line that holds anything, so the blank lines that part it from
+    // the next section stay where they are.
+    qsizetype last = doc.sectionEnd(header) - 1;
+    while (last > header && trimBlanks(doc.line(last).text).isEmpty())
+      --last;
+    doc.insert(last + 1, key + '=' + value);
+  }
+  doc.save();
+}
+
+void ProfileIni::writeInteger(const QByteArray &section, const QByteArray &key, int value) {
+  writeString(section, key, QByteArray::number(value));
+}
+
+bool ProfileIni::sectionExists(const QByteArray &section) const {
+  return !keys(section).isEmpty();
+}
+
+bool ProfileIni::valueExists(const QByteArray &section, const QByteArray &key) const {
+  for (const QByteArray &name : keys(section))
+    if (Ascii::equalsIgnoreCase(name, key))
+      return true;
+  return false;
+}
+
+QList<QByteArray> ProfileIni::sections() const {
+  const Document doc(m_path);
+  QList<QByteArray> result;
+  for (qsizetype i = 0; i < doc.size(); ++i)
+    if (const auto name = sectionName(doc.line(i).text))
+      result.append(*name);
+  return result;
+}
+
+QList<QByteArray> ProfileIni::keys(const QByteArray &section) const {
+  const Document doc(m_path);
+  const qsizetype header = doc.findSection(section);
+  return header < 0 ? QList<QByteArray>() : doc.keys(header);
+}
+
+void ProfileIni::eraseKey(const QByteArray &section, const QByteArray &key) {
+  Document doc(m_path);
+  const qsizetype header = doc.findSection(section);
+  const qsizetype at = header < 0 ? -1 : doc.findKey(header, key);
+  if (at < 0)
+    return;
+  doc.erase(at, at + 1);
+  doc.save();
+}
+
+void ProfileIni::eraseSection(const QByteArray &section) {
+  Document doc(m_path);
+  const qsizetype header = doc.findSection(section);
+  if (header < 0)
+    return;
+  doc.erase(header, doc.sectionEnd(header));
+  doc.save();
+}
