@@ -1,0 +1,71 @@
+#include "StartupSettings.h"
+
+#include "platform/AnsiCodec.h"
+#include "platform/ProfileIni.h"
+
+#include <QDir>
+
+namespace {
+const QByteArray kMain("Main");
+const QByteArray kLanguage("Language");
+const QByteArray kVerLangActive("VerLangActive");
+const QByteArray kLangActive("LangActive");
+} // namespace
+
+LanguageEntry SplitLanguageValue(const QString &value) {
+  LanguageEntry entry;
+  QString rest = value;
+  const qsizetype first = rest.indexOf(u';');
+  if (first >= 0) {
+    entry.code = rest.left(first);
+    rest = rest.mid(first + 1);
+  }
+  const qsizetype second = rest.indexOf(u';');
+  if (second >= 0) {
+    entry.name = rest.left(second);
+    entry.file = rest.mid(second + 1);
+  } else {
+    entry.file = rest;
+  }
+  return entry;
+}
+
+unsigned char ReadLanguageSettings(StartupSettings &settings) {
+  ProfileIni ini(settings.Paths.SettingsFileName);
+
+  if (ini.valueExists(kMain, kVerLangActive))
+    settings.VerLangActive = ini.readInteger(kMain, kVerLangActive, 0);
+  else
+    ini.writeInteger(kMain, kVerLangActive, 0);
+
+  if (ini.valueExists(kMain, kLangActive)) {
+    settings.LangActive = ini.readInteger(kMain, kLangActive, 0);
+  } else {
+    ini.writeInteger(kMain, kLangActive, 0);
+    ini.writeString(kLanguage, "Language_0", "PLK;polski;polish.xml");
+  }
+
+  for (const QByteArray &key : ini.keys(kLanguage)) {
+    const LanguageEntry entry =
+        SplitLanguageValue(AnsiCodec::toUnicode(ini.readString(kLanguage, key, "PLK")));
+    settings.LanguageKeys.append(AnsiCodec::toUnicode(key));
+    settings.LanguageCodes.append(entry.code);
+    settings.LanguageNames.append(entry.name);
+    settings.LanguageFiles.append(entry.file);
+  }
+
+  return static_cast<unsigned char>(settings.LangActive & 0xFF);
+}
+
+StartupSettings StartupSettings::Load(const ProgramPaths &paths) {
+  StartupSettings settings;
+  settings.Paths = paths;
+  // A language folder that cannot be made only means no translation can be found later.
+  QDir().mkpath(paths.LanguageDir);
+  settings.LangActive = ReadLanguageSettings(settings);
+  if (settings.LangActive >= settings.LanguageFiles.size())
+    settings.LangActive = 0;
+  // With an empty language list there is no entry to take: no translation file is active.
+  settings.ActiveLanguageFile = settings.LanguageFiles.value(settings.LangActive);
+  return settings;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The main window's remembered size: stored in the settings file, section "TFOblivionMain", as
+// numbered keys "Line0", "Line1", ... each holding one quoted line "<name>=<number>".
+struct WindowState {
+  std::optional<int> Height;
+  std::optional<int> Left;
+  std::optional<int> Top;
+  std::optional<int> Width;
+  std::optional<int> DescriptionHeight; // the description area under the tree
+
+  // Nothing when the section does not exist; a property that is not stored stays empty.
+  static std::optional<WindowState> Load(const QString &settingsFile);
+  // Writes the stored properties and deletes the numbered keys that follow the last one written.
+  // Throws VeldrError when the file cannot be written.
+  void Save(const QString &settingsFile) const;
+};
