@@ -1,0 +1,590 @@
+#include "DbfTable.h"
+
+#include "Ascii.h"
+#include "Error.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kFieldListEnd = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kMemoEnd = 0x1A;
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr int kNameSize = 11;
+
+QHash<QString, std::weak_ptr<DbfTable>> &openTables() {
+  static QHash<QString, std::weak_ptr<DbfTable>> tables;
+  return tables;
+}
+
+QString shown(const QString &path) {
+  return QDir::toNativeSeparators(path);
+}
+
+quint32 readU32(const char *p) {
+  const auto *u = reinterpret_cast<const unsigned char *>(p);
+  return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+
+quint16 readU16(const char *p) {
+  const auto *u = reinterpret_cast<const unsigned char *>(p);
+  return quint16(u[0] | u[1] << 8);
+}
+
+void putU32(char *p, quint32 v) {
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void putU16(char *p, quint16 v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+
+// Year since 1900, month, day: the update date of a table header.
+QByteArray headerDate() {
+  const QDate today = QDate::currentDate();
+  QByteArray date(3, '\0');
+  date[0] = static_cast<char>(std::clamp(today.year() - 1900, 0, 255));
+  date[1] = static_cast<char>(today.month());
+  date[2] = static_cast<char>(today.day());
+  return date;
+}
+
+bool isKnownType(char type) {
+  return QByteArray("CNFLDM").contains(type);
+}
+
+QByteArray memoPointer(qint64 block) {
+  if (block <= 0)
+    return QByteArray(DbfTable::kMemoPointerWidth, ' ');
+  return QByteArray::number(block).rightJustified(DbfTable::kMemoPointerWidth, ' ');
+}
+
+// A memo text as stored: the bytes, the two end marks, zeros up to the next block boundary.
+QByteArray memoBlocks(const QByteArray &text) {
+  QByteArray blocks = text;
+  blocks.append(kMemoEnd).append(kMemoEnd);
+  const qsizetype rest = blocks.size() % DbfTable::kMemoBlock;
+  if (rest != 0)
+    blocks.append(DbfTable::kMemoBlock - rest, '\0');
+  return blocks;
+}
+
+void checkMemoText(const QByteArray &text) {
+  if (text.contains(kMemoEnd))
+    throw VeldrError(QStringLiteral("A description cannot hold the character 0x1A (Ctrl+Z): "
+                                    "the memo file uses it to mark the end of a text."));
+}
+
+void commit(QSaveFile &file, const QByteArray &bytes) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw VeldrError(QStringLiteral("Cannot write the file %1: %2")
+                         .arg(shown(file.fileName()), file.errorString()));
+}
+
+} // namespace
+
+DbfTable::DbfTable(const QString &path) : m_path(path) {}
+
+DbfTable::~DbfTable() {
+  openTables().remove(m_path);
+}
+
+QString DbfTable::locate(const QString &path) {
+  const QFileInfo info(path);
+  if (info.isFile())
+    return path;
+  const QDir folder = info.absoluteDir();
+  const QString name = info.fileName();
+  if (name.isEmpty() || !folder.exists())
+    return {};
+  const QStringList entries =
+      folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString &entry : entries)
+    if (entry.compare(name, Qt::CaseInsensitive) == 0)
+      return folder.filePath(entry);
+  return {};
+}
+
+QString DbfTable::memoPathFor(const QString &dbfPath) {
+  const QFileInfo info(dbfPath);
+  const QString suffix = info.suffix();
+  const QString memoSuffix = (!suffix.isEmpty() && suffix == suffix.toUpper() &&
+                              suffix.compare(QStringLiteral("dbf"), Qt::CaseInsensitive) == 0)
+                                 ? QStringLiteral("DBT")
+                                 : QStringLiteral("dbt");
+  if (suffix.isEmpty())
+    return dbfPath + QLatin1Char('.') + memoSuffix;
+  return dbfPath.left(dbfPath.size() - suffix.size()) + memoSuffix;
+}
+
+bool DbfTable::isOpenInProcess(const QString &path) {
+  const QString found = locate(path);
+  if (found.isEmpty())
+    return false;
+  const auto it = openTables().constFind(QFileInfo(found).canonicalFilePath());
+  return it != openTables().constEnd() && !it->expired();
+}
+
+std::shared_ptr<DbfTable> DbfTable::open(const QString &dbfPath) {
+  const QString found = locate(dbfPath);
+  if (found.isEmpty())
+    throw VeldrError(QStringLiteral("The table %1 does not exist.").arg(shown(dbfPath)));
+  const QString canonical = QFileInfo(found).canonicalFilePath();
+  if (std::shared_ptr<DbfTable> open = openTables().value(canonical).lock()) {
+    open->refresh();
+    return open;
+  }
+  std::shared_ptr<DbfTable> table(new DbfTable(canonical));
+  table->load();
+  openTables().insert(canonical, table);
+  return table;
+}
+
+void DbfTable::damaged(const QString &what) const {
+  throw VeldrError(QStringLiteral("The table %1 is damaged: %2.").arg(shown(m_path), what));
+}
+
+void DbfTable::load() {
+  m_dbf = std::make_unique<QFile>(m_path);
+  if (!m_dbf->open(QIODevice::ReadOnly))
+    throw VeldrError(
+        QStringLiteral("Cannot open the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  const QByteArray data = m_dbf->readAll();
+  if (data.size() < kHeaderSize)
+    damaged(QStringLiteral("the file is shorter than a table header"));
+  const char version = data[0];
+  if (version != kVersionPlain && version != kVersionMemo)
+    throw VeldrError(QStringLiteral("The file %1 is not a dBASE III table (version byte 0x%2).")
+                         .arg(shown(m_path))
+                         .arg(static_cast<unsigned char>(version), 2, 16, QLatin1Char('0')));
+  const qint64 count = readU32(data.constData() + 4);
+  m_headerLength = readU16(data.constData() + 8);
+  m_recordLength = readU16(data.constData() + 10);
+
+  qsizetype pos = kHeaderSize;
+  for (;;) {
+    if (pos >= data.size())
+      damaged(QStringLiteral("its field list has no end mark"));
+    if (data[pos] == kFieldListEnd)
+      break;
+    if (pos + kDescriptorSize > data.size())
+      damaged(QStringLiteral("its field list is cut short"));
+    const char *d = data.constData() + pos;
+    DbfField field;
+    field.name = QByteArray(d, qstrnlen(d, kNameSize));
+    field.type = d[11];
+    field.width = static_cast<unsigned char>(d[16]);
+    field.decimals = static_cast<unsigned char>(d[17]);
+    const int number = static_cast<int>(m_fields.size()) + 1;
+    if (field.name.isEmpty())
+      damaged(QStringLiteral("field %1 has no name").arg(number));
+    if (!isKnownType(field.type))
+      damaged(QStringLiteral("field %1 has the unknown type 0x%2")
+                  .arg(QString::fromLatin1(field.name))
+                  .arg(static_cast<unsigned char>(field.type), 2, 16, QLatin1Char('0')));
+    if (field.width == 0 || (field.type == 'M' && field.width != kMemoPointerWidth))
+      damaged(QStringLiteral("field %1 has the width %2")
+                  .arg(QString::fromLatin1(field.name))
+                  .arg(field.width));
+    m_fields.push_back(field);
+    pos += kDescriptorSize;
+  }
+  if (m_fields.empty())
+    damaged(QStringLiteral("it has no fields"));
+  if (m_headerLength < pos + 1 || m_headerLength > data.size())
+    damaged(QStringLiteral("its header length %1 disagrees with its %2 fields")
+                .arg(m_headerLength)
+                .arg(m_fields.size()));
+  int length = 1;
+  for (DbfField &field : m_fields) {
+    field.offset = length;
+    length += field.width;
+  }
+  if (length != m_recordLength)
+    damaged(QStringLiteral("its record length %1 disagrees with its fields, which need %2")
+                .arg(m_recordLength)
+                .arg(length));
+  const qint64 room = (data.size() - m_headerLength) / m_recordLength;
+  if (count > room)
+    damaged(QStringLiteral("its header counts %1 records, but the file holds only %2")
+                .arg(count)
+                .arg(room));
+  m_count = count;
+  m_records = data.mid(m_headerLength, m_count * m_recordLength);
+
+  m_hasMemo = std::any_of(m_fields.begin(), m_fields.end(),
+                          [](const DbfField &field) { return field.type == 'M'; });
+  if (m_hasMemo) {
+    m_memoPath = locate(memoPathFor(m_path));
+    if (m_memoPath.isEmpty())
+      throw VeldrError(QStringLiteral("The memo file %1 of the table %2 is missing.")
+                           .arg(shown(memoPathFor(m_path)), shown(m_path)));
+    m_dbt = std::make_unique<QFile>(m_memoPath);
+    if (!m_dbt->open(QIODevice::ReadOnly))
+      throw VeldrError(QStringLiteral("Cannot open the memo file %1: %2")
+                           .arg(shown(m_memoPath), m_dbt->errorString()));
+  }
+}
+
+int DbfTable::fieldIndex(const QString &name) const {
+  const QByteArray wanted = name.toLatin1();
+  for (size_t i = 0; i < m_fields.size(); ++i)
+    if (m_fields[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+const char *DbfTable::recordData(qint64 recNo) const {
+  if (recNo < 1 || recNo > m_count)
+    throw VeldrError(
+        QStringLiteral("The table %1 has no record %2.").arg(shown(m_path)).arg(recNo));
+  return m_records.constData() + (recNo - 1) * m_recordLength;
+}
+
+QByteArray DbfTable::record(qint64 recNo) const {
+  return QByteArray(recordData(recNo), m_recordLength);
+}
+
+bool DbfTable::isDeleted(qint64 recNo) const {
+  return *recordData(recNo) == '*';
+}
+
+QByteArray DbfTable::readMemo(const char *fieldData, qint64 recNo, int field) const {
+  // Ten digits, right-aligned with blanks or zeros; blank (or NUL) when there is no text.
+  QByteArray pointer(fieldData, kMemoPointerWidth);
+  qsizetype begin = 0, end = pointer.size();
+  while (begin < end && (pointer[begin] == ' ' || pointer[begin] == '\0'))
+    ++begin;
+  while (end > begin && (pointer[end - 1] == ' ' || pointer[end - 1] == '\0'))
+    --end;
+  qint64 block = 0;
+  for (qsizetype i = begin; i < end; ++i) {
+    if (pointer[i] < '0' || pointer[i] > '9')
+      throw VeldrError(
+          QStringLiteral("The memo field %1 of record %2 in the table %3 holds \"%4\", "
+                         "not a block number.")
+              .arg(QString::fromLatin1(m_fields[field].name))
+              .arg(recNo)
+              .arg(shown(m_path), QString::fromLatin1(pointer.toPercentEncoding(" "))));
+    block = block * 10 + (pointer[i] - '0');
+  }
+  if (block == 0)
+    return {};
+  const qint64 offset = block * kMemoBlock;
+  if (offset >= m_dbt->size())
+    throw VeldrError(QStringLiteral("The memo of record %1 in the table %2 points to block %3, "
+                                    "beyond the end of the memo file %4.")
+                         .arg(recNo)
+                         .arg(shown(m_path))
+                         .arg(block)
+                         .arg(shown(m_memoPath)));
+  if (!m_dbt->seek(offset))
+    throw VeldrError(QStringLiteral("Cannot read the memo file %1: %2")
+                         .arg(shown(m_memoPath), m_dbt->errorString()));
+  QByteArray text;
+  for (;;) {
+    const QByteArray chunk = m_dbt->read(kMemoBlock);
+    if (chunk.isEmpty()) {
+      if (m_dbt->error() != QFileDevice::NoError)
+        throw VeldrError(QStringLiteral("Cannot read the memo file %1: %2")
+                             .arg(shown(m_memoPath), m_dbt->errorString()));
+      return text; // a last text without its end mark ends with the file
+    }
+    const qsizetype end = chunk.indexOf(kMemoEnd);
+    if (end >= 0)
+      return text.append(chunk.constData(), end);
+    text.append(chunk);
+  }
+}
+
+void DbfTable::makeWritable() {
+  if (m_writable)
+    return;
+  // Read-only: this user may not write it, or no write permission is set at all (as the
+  // read-only attribute on Windows; it holds for the superuser too).
+  const auto readOnly = [](const QString &path) {
+    const QFile::Permissions permissions = QFileInfo(path).permissions();
+    return !(permissions & QFile::WriteUser) ||
+           !(permissions & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+  };
+  if (readOnly(m_path) || (m_hasMemo && readOnly(m_memoPath)))
+    throw VeldrError(QStringLiteral("The table %1 is read-only.").arg(shown(m_path)));
+  // Open the writing handles first and swap them in only when both opened, so a failure leaves
+  // the table readable as it was.
+  auto dbf = std::make_unique<QFile>(m_path);
+  if (!dbf->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    throw VeldrError(
+        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), dbf->errorString()));
+  std::unique_ptr<QFile> dbt;
+  if (m_hasMemo) {
+    dbt = std::make_unique<QFile>(m_memoPath);
+    if (!dbt->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+      throw VeldrError(QStringLiteral("Cannot write the memo file %1: %2")
+                           .arg(shown(m_memoPath), dbt->errorString()));
+  }
+  m_dbf = std::move(dbf);
+  if (dbt)
+    m_dbt = std::move(dbt);
+  m_writable = true;
+}
+
+void DbfTable::refresh() {
+  const auto changed = [this] {
+    throw VeldrError(QStringLiteral("The table %1 was changed by another program while it was "
+                                    "open; open it again.")
+                         .arg(shown(m_path)));
+  };
+  QByteArray header(kHeaderSize, '\0');
+  if (!m_dbf->seek(0) || m_dbf->read(header.data(), kHeaderSize) != kHeaderSize)
+    changed();
+  if ((header[0] != kVersionPlain && header[0] != kVersionMemo) ||
+      readU16(header.constData() + 8) != m_headerLength ||
+      readU16(header.constData() + 10) != m_recordLength)
+    changed();
+  const qint64 count = readU32(header.constData() + 4);
+  if (count < m_count)
+    changed();
+  if (count == m_count)
+    return;
+  const qint64 bytes = (count - m_count) * m_recordLength;
+  const qint64 start = m_headerLength + m_count * m_recordLength;
+  if (start + bytes > m_dbf->size())
+    damaged(QStringLiteral("its header counts %1 records, but the file holds fewer").arg(count));
+  QByteArray added(bytes, '\0');
+  if (!m_dbf->seek(start) || m_dbf->read(added.data(), bytes) != bytes)
+    changed();
+  const qint64 first = m_count + 1;
+  m_records.append(added);
+  m_count = count;
+  for (qint64 recNo = first; recNo <= count; ++recNo)
+    for (DbfTableListener *listener : m_listeners)
+      listener->recordAppended(recNo);
+}
+
+qint64 DbfTable::writeMemo(const QByteArray &text) {
+  const auto failed = [this] {
+    throw VeldrError(QStringLiteral("Cannot write the memo file %1: %2")
+                         .arg(shown(m_memoPath), m_dbt->errorString()));
+  };
+  // New texts always go after the end of the file: blocks that a record may still point to are
+  // never overwritten, whatever the header's next-free number says.
+  const qint64 size = m_dbt->size();
+  const qint64 block = std::max<qint64>(1, (size + kMemoBlock - 1) / kMemoBlock);
+  const QByteArray blocks = memoBlocks(text);
+  const qint64 next = block + blocks.size() / kMemoBlock;
+  if (next > 0xFFFFFFFFLL)
+    throw VeldrError(QStringLiteral("The memo file %1 is full.").arg(shown(m_memoPath)));
+  if (size < block * kMemoBlock) {
+    const QByteArray gap(block * kMemoBlock - size, '\0');
+    if (!m_dbt->seek(size) || m_dbt->write(gap) != gap.size())
+      failed();
+  }
+  if (!m_dbt->seek(block * kMemoBlock) || m_dbt->write(blocks) != blocks.size())
+    failed();
+  char header[4];
+  putU32(header, static_cast<quint32>(next));
+  if (!m_dbt->seek(0) || m_dbt->write(header, 4) != 4)
+    failed();
+  return block;
+}
+
+QByteArray DbfTable::withMemoPointers(QByteArray record, const DbfMemoTexts &memos) {
+  for (const auto &[field, text] : memos) {
+    if (field < 0 || field >= static_cast<int>(m_fields.size()) || m_fields[field].type != 'M')
+      throw VeldrError(QStringLiteral("The table %1 has no memo field number %2.")
+                           .arg(shown(m_path))
+                           .arg(field + 1));
+    checkMemoText(text);
+  }
+  for (const auto &[field, text] : memos) {
+    const qint64 block = text.isEmpty() ? 0 : writeMemo(text);
+    record.replace(m_fields[field].offset, kMemoPointerWidth, memoPointer(block));
+  }
+  return record;
+}
+
+void DbfTable::writeHeaderCount(qint64 count) {
+  QByteArray bytes = headerDate();
+  bytes.resize(7);
+  putU32(bytes.data() + 3, static_cast<quint32>(count));
+  if (!m_dbf->seek(1) || m_dbf->write(bytes) != bytes.size())
+    throw VeldrError(
+        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+}
+
+void DbfTable::checkRecordSize(const QByteArray &record) const {
+  if (record.size() != m_recordLength)
+    throw VeldrError(QStringLiteral("A record of %1 bytes does not fit the table %2.")
+                         .arg(record.size())
+                         .arg(shown(m_path)));
+}
+
+qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
+  checkRecordSize(record);
+  if (m_count >= 0xFFFFFFFFLL)
+    throw VeldrError(QStringLiteral("The table %1 is full.").arg(shown(m_path)));
+  makeWritable();
+  refresh();
+  QByteArray bytes = withMemoPointers(record, memos);
+  const qint64 recNo = m_count + 1;
+  const qint64 offset = m_headerLength + m_count * m_recordLength;
+  // The record and the end mark go after the last counted record; only the header's count,
+  // written last, makes the record part of the table.
+  QByteArray written = bytes;
+  written.append(kEndOfFile);
+  if (!m_dbf->seek(offset) || m_dbf->write(written) != written.size())
+    throw VeldrError(
+        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  writeHeaderCount(recNo);
+  m_records.append(bytes);
+  m_count = recNo;
+  for (DbfTableListener *listener : m_listeners)
+    listener->recordAppended(recNo);
+  return recNo;
+}
+
+void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts &memos) {
+  checkRecordSize(record);
+  recordData(recNo); // range check
+  makeWritable();
+  refresh();
+  const QByteArray bytes = withMemoPointers(record, memos);
+  const qint64 offset = m_headerLength + (recNo - 1) * m_recordLength;
+  if (!m_dbf->seek(offset) || m_dbf->write(bytes) != bytes.size())
+    throw VeldrError(
+        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  writeHeaderCount(m_count);
+  m_records.replace((recNo - 1) * m_recordLength, m_recordLength, bytes);
+  for (DbfTableListener *listener : m_listeners)
+    listener->recordChanged(recNo);
+}
+
+void DbfTable::attach(DbfTableListener *listener) {
+  m_listeners.push_back(listener);
+}
+
+void DbfTable::detach(DbfTableListener *listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
+                    m_listeners.end());
+}
+
+bool DbfTable::layOut(std::vector<DbfField> &fields) {
+  if (fields.empty())
+    return false;
+  int offset = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    DbfField &field = fields[i];
+    if (field.name.isEmpty() || field.name.size() > kNameSize - 1 || field.name.contains('\0'))
+      return false;
+    for (size_t j = 0; j < i; ++j)
+      if (fields[j].name.compare(field.name, Qt::CaseInsensitive) == 0)
+        return false;
+    switch (field.type) {
+    case 'C':
+      if (field.width < 1 || field.width > kMaxCharWidth || field.decimals != 0)
+        return false;
+      break;
+    case 'M':
+      if (field.width != kMemoPointerWidth || field.decimals != 0)
+        return false;
+      break;
+    case 'L':
+      if (field.width != 1 || field.decimals != 0)
+        return false;
+      break;
+    case 'D':
+      if (field.width != 8 || field.decimals != 0)
+        return false;
+      break;
+    case 'N':
+    case 'F':
+      if (field.width < 1 || field.width > 20 || field.decimals < 0 ||
+          field.decimals >= field.width)
+        return false;
+      break;
+    default:
+      return false;
+    }
+    field.offset = offset;
+    offset += field.width;
+  }
+  return offset <= 0xFFFF;
+}
+
+void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields,
+                     const std::vector<QByteArray> &records,
+                     const std::vector<DbfMemoTexts> &memos) {
+  const bool hasMemo = std::any_of(fields.begin(), fields.end(),
+                                   [](const DbfField &field) { return field.type == 'M'; });
+  int recordLength = 1;
+  for (const DbfField &field : fields)
+    recordLength += field.width;
+  const int headerLength = kHeaderSize + kDescriptorSize * static_cast<int>(fields.size()) + 1;
+
+  QByteArray dbt(kMemoBlock, '\0');
+  QByteArray dbf(headerLength, '\0');
+  dbf[0] = hasMemo ? kVersionMemo : kVersionPlain;
+  dbf.replace(1, 3, headerDate());
+  putU32(dbf.data() + 4, static_cast<quint32>(records.size()));
+  putU16(dbf.data() + 8, static_cast<quint16>(headerLength));
+  putU16(dbf.data() + 10, static_cast<quint16>(recordLength));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    char *d = dbf.data() + kHeaderSize + kDescriptorSize * i;
+    const QByteArray name = Ascii::upper(fields[i].name).left(kNameSize - 1);
+    std::copy(name.begin(), name.end(), d);
+    d[11] = fields[i].type;
+    d[16] = static_cast<char>(fields[i].width);
+    d[17] = static_cast<char>(fields[i].decimals);
+  }
+  dbf[headerLength - 1] = kFieldListEnd;
+  dbf.reserve(headerLength + qsizetype(records.size()) * recordLength + 1);
+
+  for (size_t r = 0; r < records.size(); ++r) {
+    QByteArray record = records[r];
+    if (record.size() != recordLength)
+      throw VeldrError(QStringLiteral("A record of %1 bytes does not fit the table %2.")
+                           .arg(record.size())
+                           .arg(shown(dbfPath)));
+    int offset = 1;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const int at = offset;
+      offset += fields[i].width;
+      if (fields[i].type != 'M')
+        continue;
+      QByteArray text;
+      if (r < memos.size()) {
+        const auto it = memos[r].find(static_cast<int>(i));
+        if (it != memos[r].end())
+          text = it->second;
+      }
+      qint64 block = 0;
+      if (!text.isEmpty()) {
+        checkMemoText(text);
+        block = dbt.size() / kMemoBlock;
+        dbt.append(memoBlocks(text));
+      }
+      record.replace(at, kMemoPointerWidth, memoPointer(block));
+    }
+    dbf.append(record);
+  }
+  dbf.append(kEndOfFile);
+  putU32(dbt.data(), static_cast<quint32>(dbt.size() / kMemoBlock));
+
+  // The memo file first: a table file never stands without its memo file.
+  if (hasMemo) {
+    QSaveFile memoFile(memoPathFor(dbfPath));
+    commit(memoFile, dbt);
+  }
+  QSaveFile tableFile(dbfPath);
+  commit(tableFile, dbf);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// One field of a dBASE III table as its descriptor gives it.
+struct DbfField {
+  QByteArray name; // as stored (upper case in the files we write)
+  char type = 'C'; // C, N, F, L, D or M
+  int width = 0;
+  int decimals = 0;
+  int offset = 0; // from the start of the record; byte 0 is the deletion flag
+};
+
+// Pending memo texts of a record being edited, by field index.
+using DbfMemoTexts = std::map<int, QByteArray>;
+
+class DbfTableListener {
+public:
+  virtual void recordAppended(qint64 recNo) = 0;
+  virtual void recordChanged(qint64 recNo) = 0;
+
+protected:
+  ~DbfTableListener() = default;
+};
+
+// A dBASE III PLUS table (.dbf) with its Clipper-style memo file (.dbt), opened once per process:
+// every cursor on the same file shares one instance, so what one cursor posts the others see at
+// once. The records are held in memory; memo texts are read from the .dbt when asked for.
+//
+// Damaged or hostile files raise VeldrError with a text that names the file and the fault; no
+// read ever goes outside the data. A post writes the memo blocks first, then the memo header,
+// then the record and last the table header, so a post cut short leaves the old record whole.
+// Everything runs on one thread.
+class DbfTable {
+public:
+  static constexpr char kVersionPlain = 0x03;
+  static constexpr char kVersionMemo = static_cast<char>(0x83);
+  static constexpr int kMemoBlock = 512;
+  static constexpr int kMemoPointerWidth = 10;
+  static constexpr int kMaxCharWidth = 254;
+
+  ~DbfTable();
+  DbfTable(const DbfTable &) = delete;
+  DbfTable &operator=(const DbfTable &) = delete;
+
+  // Opens the existing table file at dbfPath, or returns the instance already open on it.
+  static std::shared_ptr<DbfTable> open(const QString &dbfPath);
+  // The path of an existing file, found without regard to the letter case of its name (the
+  // exact name wins); empty when there is none.
+  static QString locate(const QString &path);
+  // The memo file's name beside a table file: the same base name with ".dbt" (".DBT" beside an
+  // upper-case ".DBF").
+  static QString memoPathFor(const QString &dbfPath);
+  // True when the file is open on some cursor in this process.
+  static bool isOpenInProcess(const QString &path);
+
+  // Writes a new table with the given fields and records (record bytes as laid out by fields;
+  // memo fields replaced by the texts in memos, one map per record). Both files are written
+  // completely before either replaces an existing file. Throws VeldrError on failure.
+  static void write(const QString &dbfPath, const std::vector<DbfField> &fields,
+                    const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos);
+  // Lays out the fields (offsets, record length); false when the list cannot make a table.
+  static bool layOut(std::vector<DbfField> &fields);
+
+  const QString &path() const { return m_path; }
+  const std::vector<DbfField> &fields() const { return m_fields; }
+  // Index of the field named so (any letter case); -1 when there is none.
+  int fieldIndex(const QString &name) const;
+  int recordLength() const { return m_recordLength; }
+  qint64 recordCount() const { return m_count; }
+  // The bytes of record recNo (1-based, 1..recordCount()).
+  QByteArray record(qint64 recNo) const;
+  const char *recordData(qint64 recNo) const;
+  bool isDeleted(qint64 recNo) const;
+
+  // The memo text of a memo field whose pointer is at fieldData (kMemoPointerWidth bytes).
+  QByteArray readMemo(const char *fieldData, qint64 recNo, int field) const;
+
+  qint64 append(const QByteArray &record, const DbfMemoTexts &memos);
+  void update(qint64 recNo, const QByteArray &record, const DbfMemoTexts &memos);
+  // Takes in records that another program appended since the file was read.
+  void refresh();
+
+  void attach(DbfTableListener *listener);
+  void detach(DbfTableListener *listener);
+
+private:
+  explicit DbfTable(const QString &path);
+  void load();
+  [[noreturn]] void damaged(const QString &what) const;
+  void makeWritable();
+  QByteArray withMemoPointers(QByteArray record, const DbfMemoTexts &memos);
+  qint64 writeMemo(const QByteArray &text);
+  void writeHeaderCount(qint64 count);
+  void checkRecordSize(const QByteArray &record) const;
+
+  QString m_path;
+  QString m_memoPath;
+  std::unique_ptr<QFile> m_dbf;
+  std::unique_ptr<QFile> m_dbt;
+  bool m_writable = false;
+  bool m_hasMemo = false;
+  int m_headerLength = 0;
+  int m_recordLength = 0;
+  qint64 m_count = 0;
+  std::vector<DbfField> m_fields;
+  QByteArray m_records;
+  std::vector<DbfTableListener *> m_listeners;
+};

@@ -1,0 +1,641 @@
+#include "TestRegistry.h"
+
+#include "platform/DbfCursor.h"
+#include "platform/Error.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+const QString kKey = QStringLiteral("klucz");
+const QString kText = QStringLiteral("tekst");
+
+QStringList descriptionFields() {
+  return {QStringLiteral("klucz;C;48;0"), QStringLiteral("tekst;M;10;0")};
+}
+
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return file.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray padded(const QByteArray &text, int width) {
+  return text + QByteArray(width - text.size(), ' ');
+}
+
+QByteArray todayBytes() {
+  const QDate today = QDate::currentDate();
+  QByteArray date;
+  date.append(char(today.year() - 1900)).append(char(today.month())).append(char(today.day()));
+  return date;
+}
+
+// The header and field list of a description table holding count records.
+QByteArray descriptionHeader(quint32 count) {
+  QByteArray header = QByteArray::fromHex("83") + todayBytes();
+  header += QByteArray(reinterpret_cast<const char *>(&count), 4); // tests run little-endian
+  header += QByteArray::fromHex("61003b00") + QByteArray(20, '\0');
+  header += QByteArray("KLUCZ\0\0\0\0\0\0C", 12) + QByteArray(4, '\0') +
+            QByteArray::fromHex("3000") + QByteArray(14, '\0');
+  header += QByteArray("TEKST\0\0\0\0\0\0M", 12) + QByteArray(4, '\0') +
+            QByteArray::fromHex("0a00") + QByteArray(14, '\0');
+  return header + '\r';
+}
+
+QByteArray record(const QByteArray &key, const QByteArray &pointer, char flag = ' ') {
+  return flag + padded(key, 48) + pointer.rightJustified(10, ' ');
+}
+
+QByteArray memoHeader(quint32 next) {
+  QByteArray header(512, '\0');
+  memcpy(header.data(), &next, 4);
+  return header;
+}
+
+QByteArray memoBlock(const QByteArray &text) {
+  QByteArray block = text + "\x1A\x1A";
+  return block + QByteArray((512 - block.size() % 512) % 512, '\0');
+}
+
+#ifdef Q_OS_UNIX
+// Lets this process write files only up to a size while it lives.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(qint64 bytes) {
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limit = m_old;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+
+private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+};
+#endif
+
+class Table {
+public:
+  explicit Table(const QString &name = QStringLiteral("Oblivion.dbf")) {
+    m_path = m_dir.filePath(name);
+  }
+  const QString &path() const { return m_path; }
+  QString memoPath() const { return DbfTable::memoPathFor(m_path); }
+  QString folder() const { return m_dir.path(); }
+
+  // An empty description table, then one post per row.
+  void create(const QList<QPair<QByteArray, QByteArray>> &rows = {}) {
+    DbfCursor cursor;
+    point(cursor);
+    QVERIFY(cursor.createTable(descriptionFields()));
+    cursor.open();
+    for (const auto &[key, text] : rows) {
+      cursor.insert();
+      cursor.setFieldText(kKey, key);
+      cursor.setMemoText(kText, text);
+      cursor.post();
+    }
+  }
+  void point(DbfCursor &cursor) const {
+    cursor.setFolder(m_dir.path());
+    cursor.setTableName(QFileInfo(m_path).fileName());
+  }
+  void openIndexed(DbfCursor &cursor) const {
+    point(cursor);
+    cursor.open();
+    cursor.buildIndex(QStringLiteral("cc.cdx"), QStringLiteral("Upper(klucz)"));
+  }
+
+private:
+  QTemporaryDir m_dir;
+  QString m_path;
+};
+
+QByteArrayList keysInOrder(DbfCursor &cursor) {
+  QByteArrayList keys;
+  for (cursor.first(); !cursor.eof(); cursor.next())
+    keys << cursor.fieldText(kKey);
+  return keys;
+}
+
+} // namespace
+
+class DbfCursorTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void newTableIsTheExactFormat() {
+    Table table;
+    table.create();
+    QCOMPARE(readAll(table.path()), descriptionHeader(0) + '\x1A');
+    QCOMPARE(readAll(table.memoPath()), memoHeader(1));
+  }
+
+  void onePostWritesMemoBlockAndRecord() {
+    Table table;
+    table.create({{"BFULL SCREEN", "Pe\xB3ny ekran\r\nTak"}});
+    QCOMPARE(readAll(table.path()), descriptionHeader(1) + record("BFULL SCREEN", "1") + '\x1A');
+    QCOMPARE(readAll(table.memoPath()), memoHeader(2) + memoBlock("Pe\xB3ny ekran\r\nTak"));
+  }
+
+  void editAppendsNewMemoBlocksAndKeepsTheOldOnes() {
+    Table table;
+    table.create({{"A", "first"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.edit();
+    cursor.setMemoText(kText, QByteArray(600, 'x'));
+    cursor.post();
+    // The old text stays where it was; the new one takes two blocks after it.
+    QCOMPARE(readAll(table.memoPath()),
+             memoHeader(4) + memoBlock("first") + memoBlock(QByteArray(600, 'x')));
+    QCOMPARE(readAll(table.path()), descriptionHeader(1) + record("A", "2") + '\x1A');
+    // A post without a memo change keeps the pointer; clearing the text blanks it.
+    cursor.edit();
+    cursor.post();
+    QCOMPARE(cursor.memoText(kText), QByteArray(600, 'x'));
+    cursor.edit();
+    cursor.setMemoText(kText, {});
+    cursor.post();
+    QCOMPARE(readAll(table.path()), descriptionHeader(1) + record("A", "") + '\x1A');
+    QCOMPARE(cursor.memoSize(kText), 0);
+  }
+
+  void memoBytesRoundTrip_data() {
+    QTest::addColumn<QByteArray>("text");
+    QByteArray everyByte;
+    for (int c = 0; c < 256; ++c)
+      if (c != 0x1A)
+        everyByte += char(c);
+    QTest::newRow("windows-1250 and CR LF")
+        << QByteArray("Za\xBF\xF3\xB3\xE6\r\ng\xEA\x9Cl\xB9\r\n");
+    QTest::newRow("every byte but the end mark") << everyByte;
+    QTest::newRow("fills one block with its end marks") << QByteArray(510, 'a');
+    QTest::newRow("one byte into a second block") << QByteArray(511, 'b');
+    QTest::newRow("many blocks") << QByteArray(5000, 'c');
+    QTest::newRow("empty") << QByteArray();
+  }
+  void memoBytesRoundTrip() {
+    QFETCH(QByteArray, text);
+    Table table;
+    table.create({{"KEY", text}, {"NEXT", "after"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find("KEY", true, false));
+    QCOMPARE(cursor.memoText(kText), text);
+    QCOMPARE(cursor.memoSize(kText), text.size());
+    QVERIFY(cursor.find("NEXT", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("after"));
+  }
+
+  void endMarkByteIsRefused() {
+    Table table;
+    table.create({{"KEY", "old"}});
+    const QByteArray before = readAll(table.path()) + readAll(table.memoPath());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.edit();
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.setMemoText(kText, "a\x1A"
+                                                                   "b"));
+    cursor.post();
+    QCOMPARE(cursor.memoText(kText), QByteArray("old"));
+    QCOMPARE(readAll(table.path()) + readAll(table.memoPath()), before);
+  }
+
+  void find_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("nearest");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("current"); // key of the current record afterwards
+    QTest::addColumn<bool>("eof");
+
+    const QByteArray padded48 = padded("BFULL SCREEN", 48);
+    QTest::newRow("lookup name, padded")
+        << padded48 << false << false << true << QByteArray("BFULL SCREEN") << false;
+    QTest::newRow("exact, trailing blanks ignored")
+        << padded48 << true << false << true << QByteArray("BFULL SCREEN") << false;
+    QTest::newRow("prefix finds a longer key")
+        << padded("ISIZE", 48) << false << false << true << QByteArray("ISIZE H") << false;
+    QTest::newRow("exact miss goes to the last record")
+        << QByteArray("ISIZE") << true << false << false << QByteArray("SNAME") << false;
+    QTest::newRow("exact miss, near: where it would stand")
+        << QByteArray("ISIZE") << true << true << false << QByteArray("ISIZE H") << false;
+    QTest::newRow("miss past the end, near")
+        << QByteArray("ZZZ") << false << true << false << QByteArray("SNAME") << true;
+    QTest::newRow("lower case is not upper-cased")
+        << QByteArray("bfull screen") << false << false << false << QByteArray("SNAME") << false;
+    QTest::newRow("key stored in lower case is found upper-cased")
+        << QByteArray("SNAME") << true << false << true << QByteArray("sName") << false;
+    QTest::newRow("a key cut to 48 is not found by its full text")
+        << QByteArray(60, 'L') << false << false << false << QByteArray("SNAME") << false;
+    QTest::newRow("the cut key by its first 48")
+        << QByteArray(48, 'L') << true << false << true << QByteArray(48, 'L') << false;
+    QTest::newRow("empty text matches the first record")
+        << QByteArray() << false << false << true << QByteArray("BFULL SCREEN") << false;
+  }
+  void find() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, exact);
+    QFETCH(bool, nearest);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, current);
+    QFETCH(bool, eof);
+    Table table;
+    table.create({{"ISIZE H", "h"},
+                  {"sName", "first"},
+                  {"BFULL SCREEN", "full"},
+                  {QByteArray(60, 'L'), "long"},
+                  {"SNAME", "second"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QCOMPARE(cursor.find(text, exact, nearest), found);
+    QCOMPARE(cursor.fieldText(kKey), current);
+    QCOMPARE(cursor.eof(), eof);
+  }
+
+  void equalKeysAreFoundInRecordOrder() {
+    Table table;
+    table.create({{"SNAME", "first"}, {"A", "a"}, {"SNAME", "second"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find("SNAME", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("first"));
+    QCOMPARE(cursor.recNo(), 1);
+    cursor.next();
+    QCOMPARE(cursor.memoText(kText), QByteArray("second"));
+  }
+
+  void walksInIndexOrderWithoutDeletedRecords() {
+    Table table;
+    table.create({{"C", "c"}, {"b", "b"}, {"GONE", "x"}, {"A", "a"}});
+    // Mark the third record deleted, as another program would.
+    QByteArray bytes = readAll(table.path());
+    bytes[97 + 2 * 59] = '*';
+    writeAll(table.path(), bytes);
+
+    DbfCursor cursor;
+    table.point(cursor);
+    cursor.open();
+    QCOMPARE(keysInOrder(cursor), (QByteArrayList{"C", "b", "A"}));
+    cursor.buildIndex(QStringLiteral("cc.cdx"), QStringLiteral("Upper(klucz)"));
+    QCOMPARE(cursor.indexExpression(), QStringLiteral("Upper(klucz)"));
+    QCOMPARE(keysInOrder(cursor), (QByteArrayList{"A", "b", "C"}));
+    QCOMPARE(cursor.recordCount(), 4); // the header's count, the deleted record included
+    QVERIFY(!cursor.find("GONE", false, false));
+    cursor.clearIndexFiles();
+    QCOMPARE(cursor.indexExpression(), QString());
+    QCOMPARE(keysInOrder(cursor), (QByteArrayList{"C", "b", "A"}));
+  }
+
+  void emptyTable() {
+    Table table;
+    table.create();
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.eof());
+    QVERIFY(!cursor.hasRecord());
+    QCOMPARE(cursor.recNo(), 0);
+    QVERIFY(!cursor.find("X", false, false));
+    QCOMPARE(cursor.fieldText(kKey), QByteArray());
+    // Edit on an empty table starts a new record.
+    cursor.edit();
+    QCOMPARE(cursor.state(), DbfCursor::State::Insert);
+    cursor.setFieldText(kKey, "iSize W");
+    cursor.post();
+    QCOMPARE(cursor.recordCount(), 1);
+    QCOMPARE(cursor.recNo(), 1);
+    QCOMPARE(cursor.fieldText(kKey), QByteArray("iSize W"));
+  }
+
+  void writingNeedsAnEdit() {
+    Table table;
+    table.create({{"A", "a"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.setFieldText(kKey, "B"));
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.setMemoText(kText, "b"));
+    cursor.edit();
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.setFieldText(QStringLiteral("nope"), "B"));
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.setFieldText(kText, "B"));
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.setMemoText(kKey, "B"));
+    cursor.cancel();
+    QCOMPARE(cursor.fieldText(QStringLiteral("KLUCZ")), QByteArray("A")); // names in any case
+  }
+
+  void movingPostsThePendingEdit() {
+    Table table;
+    table.create({{"A", "a"}, {"B", "b"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.edit();
+    cursor.setMemoText(kText, "typed");
+    QCOMPARE(cursor.memoText(kText), QByteArray("typed"));
+    QVERIFY(cursor.find("B", true, false));
+    QVERIFY(cursor.find("A", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("typed"));
+  }
+
+  void twoCursorsOnOneFileSeeEachOthersPosts() {
+    Table table;
+    table.create({{"B", "b"}, {"D", "d"}});
+    DbfCursor own, shown;
+    table.openIndexed(own);
+    table.openIndexed(shown);
+    QVERIFY(shown.find("D", true, false));
+
+    own.insert();
+    own.setFieldText(kKey, "C");
+    own.setMemoText(kText, "new");
+    own.post();
+    QCOMPARE(own.fieldText(kKey), QByteArray("C"));
+    QCOMPARE(shown.recordCount(), 3);
+    QCOMPARE(shown.fieldText(kKey), QByteArray("D")); // still on its own record
+    QVERIFY(shown.find("C", true, false));
+    QCOMPARE(shown.memoText(kText), QByteArray("new"));
+
+    // An edit that changes the key moves the record in the other cursor's order too.
+    shown.edit();
+    shown.setFieldText(kKey, "A");
+    shown.setMemoText(kText, "renamed");
+    shown.post();
+    QCOMPARE(shown.fieldText(kKey), QByteArray("A"));
+    QCOMPARE(keysInOrder(own), (QByteArrayList{"A", "B", "D"}));
+    QVERIFY(own.find("A", true, false));
+    QCOMPARE(own.memoText(kText), QByteArray("renamed"));
+  }
+
+  void keyIsCutOrPaddedTo48() {
+    Table table;
+    table.create({{QByteArray(49, 'K') + "tail", "x"}});
+    const QByteArray bytes = readAll(table.path());
+    QCOMPARE(bytes.mid(98, 48), QByteArray(48, 'K'));
+  }
+
+  void createRefuses_data() {
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("no fields") << QStringList() << false;
+    QTest::newRow("a field twice")
+        << (descriptionFields() << QStringLiteral("KLUCZ;C;10;0")) << false;
+    QTest::newRow("malformed") << QStringList{QStringLiteral("klucz;C;48")} << false;
+    QTest::newRow("memo of another width") << QStringList{QStringLiteral("tekst;M;8;0")} << false;
+    QTest::newRow("existing table, no overwriting") << descriptionFields() << true;
+  }
+  void createRefuses() {
+    QFETCH(QStringList, fields);
+    QFETCH(bool, existing);
+    Table table;
+    if (existing)
+      table.create({{"KEEP", "me"}});
+    const QByteArray before = readAll(table.path());
+    DbfCursor cursor;
+    table.point(cursor);
+    QVERIFY(!cursor.createTable(fields));
+    QCOMPARE(readAll(table.path()), before);
+  }
+
+  void createNeedsAClosedCursorAndReplacesAStrayMemoFile() {
+    Table table;
+    writeAll(table.memoPath(), "left over from an old table");
+    DbfCursor cursor;
+    table.point(cursor);
+    QVERIFY(cursor.createTable(descriptionFields()));
+    QCOMPARE(readAll(table.memoPath()), memoHeader(1));
+    cursor.open();
+    QVERIFY(!cursor.createTable(descriptionFields(), true));
+  }
+
+  void fileNamesIgnoreLetterCaseAndTakeDbf() {
+    Table table(QStringLiteral("GRA.DBF"));
+    table.create({{"A", "memo"}});
+    QVERIFY(QFile::exists(table.folder() + QStringLiteral("/GRA.DBT")));
+    DbfCursor cursor;
+    cursor.setFolder(table.folder());
+    cursor.setTableName(QStringLiteral("gra"));
+    QCOMPARE(QFileInfo(cursor.filePath()).fileName(), QStringLiteral("gra.dbf"));
+    cursor.open();
+    QCOMPARE(cursor.memoText(kText), QByteArray("memo"));
+  }
+
+  void memoPointers_data() {
+    QTest::addColumn<QByteArray>("pointer");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("blank-padded") << QByteArray("         1") << QByteArray("one");
+    QTest::newRow("zero-padded") << QByteArray("0000000002") << QByteArray("two");
+    QTest::newRow("blank") << QByteArray("          ") << QByteArray();
+    QTest::newRow("NUL bytes") << QByteArray(10, '\0') << QByteArray();
+    QTest::newRow("block 0") << QByteArray("0000000000") << QByteArray();
+    QTest::newRow("end mark only") << QByteArray("         3") << QByteArray();
+    QTest::newRow("no end mark before the end of the file")
+        << QByteArray("4") << QByteArray("last");
+  }
+  void memoPointers() {
+    QFETCH(QByteArray, pointer);
+    QFETCH(QByteArray, text);
+    Table table;
+    writeAll(table.path(), descriptionHeader(1) + record("K", pointer) + '\x1A');
+    writeAll(table.memoPath(),
+             memoHeader(5) + memoBlock("one") + memoBlock("two") + memoBlock({}) + "last");
+    DbfCursor cursor;
+    table.point(cursor);
+    cursor.open();
+    QCOMPARE(cursor.memoText(kText), text);
+  }
+
+  void damagedTables_data() {
+    QTest::addColumn<QByteArray>("dbf");
+    QTest::addColumn<QByteArray>("dbt"); // "-" for no memo file
+    QTest::addColumn<bool>("failsAtOpen");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray header = descriptionHeader(1);
+    const QByteArray memo = memoHeader(2) + memoBlock("text");
+    const QByteArray good = header + record("K", "1") + '\x1A';
+    auto changed = [&](int at, const QByteArray &bytes) {
+      QByteArray copy = good;
+      return copy.replace(at, bytes.size(), bytes);
+    };
+    QTest::newRow("short header") << good.left(20) << memo << true
+                                  << QStringLiteral("shorter than a table header");
+    QTest::newRow("not dBASE III") << changed(0, "\x30") << memo << true
+                                   << QStringLiteral("not a dBASE III table (version byte 0x30)");
+    QTest::newRow("header length too short") << changed(8, QByteArray("\x40\x00", 2)) << memo
+                                             << true << QStringLiteral("header length 64");
+    QTest::newRow("header length past the file") << changed(8, QByteArray("\xff\x7f", 2)) << memo
+                                                 << true << QStringLiteral("header length 32767");
+    QTest::newRow("record length") << changed(10, QByteArray("\x3c\x00", 2)) << memo << true
+                                   << QStringLiteral("record length 60 disagrees");
+    QTest::newRow("record count beyond the file")
+        << changed(4, QByteArray("\xe8\x03\x00\x00", 4)) << memo << true
+        << QStringLiteral("counts 1000 records, but the file holds only 1");
+    QTest::newRow("field list without end mark")
+        << header.left(96) << memo << true << QStringLiteral("no end mark");
+    QTest::newRow("unknown field type")
+        << changed(32 + 11, "X") << memo << true << QStringLiteral("unknown type 0x58");
+    QTest::newRow("memo field of width 9")
+        << changed(64 + 16, "\x09") << memo << true << QStringLiteral("has the width 9");
+    QTest::newRow("missing memo file")
+        << good << QByteArray("-") << true << QStringLiteral("memo file");
+    QTest::newRow("memo block beyond the memo file")
+        << header + record("K", "99") + '\x1A' << memo << false
+        << QStringLiteral("points to block 99, beyond the end");
+    QTest::newRow("non-digits in the memo field")
+        << header + record("K", "1a") + '\x1A' << memo << false
+        << QStringLiteral("holds \"        1a\", not a block number");
+    QTest::newRow("blank inside the memo field") << header + record("K", "1 2") + '\x1A' << memo
+                                                 << false << QStringLiteral("not a block number");
+  }
+  void damagedTables() {
+    QFETCH(QByteArray, dbf);
+    QFETCH(QByteArray, dbt);
+    QFETCH(bool, failsAtOpen);
+    QFETCH(QString, message);
+    Table table;
+    writeAll(table.path(), dbf);
+    if (dbt != "-")
+      writeAll(table.memoPath(), dbt);
+    DbfCursor cursor;
+    table.point(cursor);
+    QString error;
+    try {
+      cursor.open();
+      QVERIFY(!failsAtOpen);
+      QCOMPARE(cursor.fieldText(kKey), QByteArray("K")); // the rest of the record still reads
+      (void)cursor.memoText(kText);
+    } catch (const VeldrError &e) {
+      error = e.message();
+    }
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Oblivion.")), qPrintable(error)); // names the file
+  }
+
+  void fuzzFindingsGiveErrors() {
+    // Inputs that once broke the reader (tests/fixtures/dbf/fuzz): each .dbf with its .dbt, when
+    // there is one, must open or fail with VeldrError and read without a crash.
+    const QDir folder(TestRegistry::ownFixture(QStringLiteral("dbf/fuzz")));
+    const QStringList cases = folder.entryList({QStringLiteral("*.dbf")}, QDir::Files);
+    for (const QString &name : cases) {
+      DbfCursor cursor;
+      cursor.setFolder(folder.path());
+      cursor.setTableName(name);
+      try {
+        cursor.open();
+        for (cursor.first(); !cursor.eof(); cursor.next())
+          for (const DbfField &field : cursor.fields())
+            field.type == 'M' ? (void)cursor.memoText(QString::fromLatin1(field.name))
+                              : (void)cursor.fieldText(QString::fromLatin1(field.name));
+      } catch (const VeldrError &) {
+      }
+    }
+  }
+
+  void failedMemoWriteLeavesTheRecord() {
+#ifdef Q_OS_UNIX
+    // The memo file may not grow past its size (as on a full disk): the post fails while the
+    // memo is written, before the record is touched, and can be made again later.
+    Table table;
+    table.create({{ "A", "old" }});
+    const QByteArray before = readAll(table.path());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.edit();
+    cursor.setMemoText(kText, QByteArray(300, 'n'));
+    {
+      FileSizeLimit limit(QFileInfo(table.memoPath()).size() + 100);
+      QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.post());
+    }
+    QCOMPARE(readAll(table.path()), before);
+    QVERIFY(cursor.isEditing());
+    cursor.post();
+    DbfCursor reader;
+    table.openIndexed(reader);
+    QCOMPARE(reader.memoText(kText), QByteArray(300, 'n'));
+#else
+    QSKIP("needs a file size limit");
+#endif
+  }
+
+  void readOnlyTableRefusesPosts() {
+    Table table;
+    table.create({{"A", "old"}});
+    QFile::setPermissions(table.path(), QFile::ReadOwner | QFile::ReadUser);
+    const QByteArray before = readAll(table.path()) + readAll(table.memoPath());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.edit();
+    cursor.setMemoText(kText, "new");
+    try {
+      cursor.post();
+      QFAIL("a post into a read-only table went through");
+    } catch (const VeldrError &e) {
+      QVERIFY2(e.message().contains(QStringLiteral("read-only")), qPrintable(e.message()));
+    }
+    QCOMPARE(readAll(table.path()) + readAll(table.memoPath()), before);
+  }
+
+  void appendsOfAnotherProgramAreTakenIn() {
+    Table table;
+    table.create({{"B", "b"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    // Another program appends a record and its memo behind the cursor's back.
+    QByteArray dbf = readAll(table.path());
+    dbf.chop(1);
+    dbf += record("A", "2") + '\x1A';
+    dbf[4] = 2;
+    writeAll(table.path(), dbf);
+    writeAll(table.memoPath(), memoHeader(3) + memoBlock("b") + memoBlock("a"));
+    cursor.insert();
+    cursor.setFieldText(kKey, "C");
+    cursor.post();
+    QCOMPARE(cursor.recordCount(), 3);
+    QCOMPARE(cursor.recNo(), 3); // after the other program's record, not over it
+    QCOMPARE(keysInOrder(cursor), (QByteArrayList{"A", "B", "C"}));
+    QVERIFY(cursor.find("A", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("a"));
+  }
+
+  void copyWritesShownRecordsInIndexOrder() {
+    Table table;
+    table.create({{"C", "c"}, {"A", QByteArray(700, 'a')}, {"B", ""}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    const QString copy = table.folder() + QStringLiteral("/copy.dbf");
+    cursor.copyTo(copy);
+    QCOMPARE(readAll(copy),
+             descriptionHeader(3) + record("A", "1") + record("B", "") + record("C", "3") + '\x1A');
+    QCOMPARE(readAll(table.folder() + QStringLiteral("/copy.dbt")),
+             memoHeader(4) + memoBlock(QByteArray(700, 'a')) + memoBlock("c"));
+    // A table open in this program is never replaced, itself included.
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.copyTo(table.path()));
+    DbfCursor other;
+    other.setTableName(copy);
+    other.open();
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.copyTo(copy));
+  }
+};
+
+VELDR_TEST(DbfCursorTest)
+#include "DbfCursorTest.moc"
