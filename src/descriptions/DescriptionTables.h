@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/DbfCursor.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The layout every description table shares: one record per key, the key in "klucz", the
+// description in the memo "tekst", ordered by the upper-cased key.
+namespace DescriptionTable {
+inline QString keyField() {
+  return QStringLiteral("klucz");
+}
+inline QString textField() {
+  return QStringLiteral("tekst");
+}
+inline QString indexExpression() {
+  return QStringLiteral("Upper(klucz)");
+}
+inline QStringList fieldList() {
+  return {QStringLiteral("klucz;C;48;0"), QStringLiteral("tekst;M;10;0")};
+}
+// Names of the in-memory indexes of the three cursors.
+inline QString ownIndex() {
+  return QStringLiteral("cc.cdx");
+}
+inline QString shownIndex() {
+  return QStringLiteral("dd.cdx");
+}
+inline QString loadedIndex() {
+  return QStringLiteral("tt.cdx");
+}
+} // namespace DescriptionTable
+
+// The current game's description tables as the main window holds them: three cursors with fixed
+// roles, the game's description folder and table name, and the steps that open, create and
+// remove them. No widgets: the window owns one of these, binds its memo to ActiveSet and
+// follows memoDetached / memoAttached.
+class DescriptionTables : public QObject {
+  Q_OBJECT
+public:
+  explicit DescriptionTables(QObject *parent = nullptr) : QObject(parent) {}
+
+  // The current game's own table: the user's descriptions, the target of a merge.
+  DbfCursor UwagiSet;
+  // The shown table: the tree's lookups, the memo under the tree, the source of a copy or merge.
+  // The own table, or another description file after it was loaded.
+  DbfCursor ActiveSet;
+  // Another description file being loaded.
+  DbfCursor UwagiTempSet;
+
+  // Set when a game becomes current; OpisyKluczy adds the closing separator to DescriptionDir.
+  QString DescriptionDir;
+  QString DescriptionTableName = QStringLiteral("Oblivion.dbf");
+
+  // Closes every cursor and opens the current game's table on UwagiSet and ActiveSet, each with
+  // its index, creating the folder and an empty table when the table file is missing. An edit
+  // pending on ActiveSet or UwagiSet is posted first, so no typed text is lost. Errors of the
+  // table engine raise VeldrError and leave the remaining steps undone.
+  void OpisyKluczy();
+
+  // Creates an empty description table at the cursor's folder and file name; false when the
+  // cursor is open or the file exists.
+  static bool CreateDescriptionTable(DbfCursor &cursor);
+  // Orders the cursor by the upper-cased key, as every description cursor is ordered.
+  static void BuildKeyIndex(DbfCursor &cursor, const QString &indexFile);
+
+  // Creates the folder (one level) when it does not exist; true when it exists afterwards.
+  static bool ZrobKatalogGry(const QString &path);
+  // Deletes a game's description folder with everything in it, in listing order, stopping at the
+  // first entry that cannot go (a read-only file counts as one) and then leaving the folder.
+  // Only a real folder strictly inside programDir is touched: never programDir itself, nothing
+  // outside it, and no symbolic link is followed. True when the folder is gone.
+  static bool KasujKatalogGry(const QString &path, const QString &programDir);
+
+Q_SIGNALS:
+  // The memo under the tree must let go of ActiveSet: the cursors are about to change.
+  void memoDetached();
+  // ActiveSet is open on the game's table again; the memo may bind to it.
+  void memoAttached();
+};
