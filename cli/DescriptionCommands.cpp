@@ -1,0 +1,133 @@
+// Description tables from the command line: list them, look a key up, set a key's text.
+
+#include "CliCommand.h"
+
+#include "descriptions/DescriptionTables.h"
+#include "ini/KeyName.h"
+#include "platform/AnsiCodec.h"
+#include "platform/Ascii.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kNoDescription = 3;
+
+// Backslash, CR, LF and tab written as \\, \r, \n and \t, so one record stays on one line.
+QByteArray escaped(const QByteArray &text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += c;
+    }
+  }
+  return out;
+}
+
+// An argument in the program's code page; false when it holds a character the code page lacks,
+// which would otherwise be stored as "?".
+bool toCodePage(const QString &text, QByteArray &bytes) {
+  bytes = AnsiCodec::fromUnicode(text);
+  return AnsiCodec::toUnicode(bytes) == text;
+}
+
+// The key as the tree looks it up: trimmed, padded to the key width, ASCII upper-cased.
+QByteArray lookupKey(const QByteArray &key) {
+  return Ascii::upper(PadKeyName(key, kKeyNameWidth));
+}
+
+void pointAt(DbfCursor &cursor, const QString &path) {
+  const QFileInfo file(path);
+  cursor.setFolder(file.absolutePath());
+  cursor.setTableName(file.fileName());
+}
+
+void openIndexed(DbfCursor &cursor, const QString &path) {
+  pointAt(cursor, path);
+  cursor.open();
+  DescriptionTables::BuildKeyIndex(cursor, DescriptionTable::shownIndex());
+}
+
+int notInCodePage(const QString &what) {
+  Cli::fail(QStringLiteral("the %1 holds characters that windows-1250 cannot store").arg(what));
+  return Cli::kUsage;
+}
+
+int listDescriptions(const QStringList &args) {
+  if (args.size() != 1)
+    return Cli::usage();
+  DbfCursor table;
+  openIndexed(table, args[0]);
+  QByteArray out;
+  for (table.first(); !table.eof(); table.next()) {
+    out += table.fieldText(DescriptionTable::keyField());
+    out += '\t';
+    out += escaped(table.memoText(DescriptionTable::textField()));
+    out += '\n';
+  }
+  Cli::out(out);
+  return Cli::kOk;
+}
+
+int describe(const QStringList &args) {
+  if (args.size() != 2)
+    return Cli::usage();
+  QByteArray key;
+  if (!toCodePage(args[1], key))
+    return notInCodePage(QStringLiteral("key"));
+  DbfCursor table;
+  openIndexed(table, args[0]);
+  if (!table.find(lookupKey(key), false, false))
+    return kNoDescription;
+  Cli::out(table.memoText(DescriptionTable::textField()) + '\n');
+  return Cli::kOk;
+}
+
+// Replaces the text of the record whose key equals the lookup key, or appends a record. Only an
+// equal key counts: a key that merely begins with the given one belongs to another line.
+int setDescription(const QStringList &args) {
+  if (args.size() != 3)
+    return Cli::usage();
+  QByteArray key, text;
+  if (!toCodePage(args[1], key))
+    return notInCodePage(QStringLiteral("key"));
+  if (!toCodePage(args[2], text))
+    return notInCodePage(QStringLiteral("text"));
+  DbfCursor table;
+  pointAt(table, args[0]);
+  if (DbfTable::locate(table.filePath()).isEmpty() &&
+      !DescriptionTables::CreateDescriptionTable(table))
+    return Cli::fail(QStringLiteral("cannot create the table %1").arg(table.filePath()));
+  openIndexed(table, args[0]);
+  const QByteArray name = lookupKey(key);
+  if (table.find(name, true, true)) {
+    table.edit();
+  } else {
+    table.insert();
+    table.setFieldText(DescriptionTable::keyField(), name);
+  }
+  table.setMemoText(DescriptionTable::textField(), text);
+  table.post();
+  return Cli::kOk;
+}
+
+} // namespace
+
+VELDR_CLI_COMMAND(descriptions, "descriptions", "descriptions TABLE.dbf", listDescriptions)
+VELDR_CLI_COMMAND(describe, "describe", "describe TABLE.dbf KEY", describe)
+VELDR_CLI_COMMAND(set_description, "set-description", "set-description TABLE.dbf KEY TEXT",
+                  setDescription)
