@@ -1,0 +1,180 @@
+// Start, showing, resizing and closing of the main window, and the state switch.
+
+#include "TFOblivionMain.h"
+
+#include "TStatusBarIni.h"
+#include "TZAnulujClose.h"
+#include "app/WindowState.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DragPanel.h"
+#include "platform/ui/ErrorGuard.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+constexpr int kDesignDescriptionHeight = 59;
+}
+
+void TFOblivionMain::FormCreate() {
+  Messages.FillMessages();
+  Messages.BuildMessagesText();
+  // Numbers are read and written with "." whatever the user's locale.
+  QLocale::setDefault(QLocale::c());
+  GameListFileName = Settings.Paths.GameListFileName;
+
+  VerLang1->menuAction()->setVisible(Settings.VerLangActive == 1);
+  if (Settings.LangActive >= 0 && Settings.LangActive < Settings.LanguageCodes.size())
+    ABLng->setText(Settings.LanguageCodes.at(Settings.LangActive));
+
+  resize(907, 660);
+  move(177, 112);
+  QDir().mkpath(Settings.Paths.LanguageDir);
+
+  DBMText->setMinimumHeight(16);
+  SplitterINI->setSizes({600, kDesignDescriptionHeight});
+  DragPanelDiff->setGeometry(470, 10, 360, 340);
+  DragPanelDiff->hide();
+
+  DescriptionTableName = QStringLiteral("Oblivion.dbf");
+  IniModified = false;
+  DragPanelKey->hide();
+  DragPanelMove->hide();
+
+  SetState(6);
+}
+
+void TFOblivionMain::FormShow() {
+  TreeViewINI->setFocus();
+}
+
+void TFOblivionMain::FormResize() {
+  const QPoint treeTop = RPG21->mapTo(PG2, QPoint(0, 0));
+  DragPanelDiff->setGeometry(DragPanelDiff->x(), treeTop.y() + 10, DragPanelDiff->width(),
+                             std::max(0, RPG21->height() - 10));
+}
+
+bool TFOblivionMain::FormCloseQuery() {
+  if (!IniModified)
+    return true;
+  switch (Dialogs::instance().exec(ZAnulujClose)) {
+  case TZAnulujClose::KeepRunning:
+    return false;
+  case TZAnulujClose::SaveAndClose:
+    if (!Dialogs::instance().confirm(this, Messages.message(20)))
+      return true;
+    // Only a save that wrote the file lets the program end; a cancelled dialog, a declined
+    // overwrite or a failed write keep the edits on screen.
+    return Zapisz_INIExecute();
+  case TZAnulujClose::CloseWithoutSaving:
+  default: // the dialog's own close box
+    return true;
+  }
+}
+
+void TFOblivionMain::FormClose() {}
+
+void TFOblivionMain::Zakocz1Click() {
+  close();
+}
+
+void TFOblivionMain::SetState(quint8 code) {
+  switch (code) {
+  case 3:
+    StatusBarIni->setHintMode(false);
+    StatusBarIni->setPanelWidth(0, 32);
+    StatusBarIni->setPanelText(0, QString());
+    StatusBarIni->setPanelText(1, QString());
+    break;
+  case 4:
+    IniModified = true;
+    break;
+  case 6:
+    RunGame->setEnabled(GameExeExists && DefaultGameActive);
+    break;
+  default:
+    break;
+  }
+}
+
+void TFOblivionMain::showEvent(QShowEvent *event) {
+  if (!m_shownOnce) {
+    m_shownOnce = true;
+    restoreWindowState();
+    FormShow();
+    centreOnDesktop();
+  }
+  QMainWindow::showEvent(event);
+}
+
+void TFOblivionMain::resizeEvent(QResizeEvent *event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TFOblivionMain::closeEvent(QCloseEvent *event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  saveWindowState();
+  FormClose();
+  event->accept();
+}
+
+bool TFOblivionMain::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+    if (watched == RPG21)
+      FormResize();
+    else if (watched == PG3)
+      ImageCC->move(std::max(0, PG3->width() - ImageCC->width() - 1), 1);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFOblivionMain::restoreWindowState() {
+  const auto state = WindowState::Load(Settings.Paths.SettingsFileName);
+  if (!state)
+    return;
+  resize(state->Width.value_or(width()), state->Height.value_or(height()));
+  move(state->Left.value_or(x()), state->Top.value_or(y()));
+  if (state->DescriptionHeight)
+    setDescriptionAreaHeight(*state->DescriptionHeight);
+}
+
+void TFOblivionMain::saveWindowState() {
+  m_stateSaved = true;
+  WindowState state;
+  state.Height = height();
+  state.Left = x();
+  state.Top = y();
+  state.Width = width();
+  state.DescriptionHeight = descriptionAreaHeight();
+  // A settings file that cannot be written is reported; the program ends all the same.
+  Guarded(this, [&] { state.Save(Settings.Paths.SettingsFileName); });
+}
+
+void TFOblivionMain::centreOnDesktop() {
+  const QRect desktop = screen()->virtualGeometry();
+  move(std::max(0, (desktop.width() - width()) / 2),
+       std::max(0, (desktop.height() - height()) / 2));
+}
+
+int TFOblivionMain::descriptionAreaHeight() const {
+  return SplitterINI->sizes().value(1);
+}
+
+void TFOblivionMain::setDescriptionAreaHeight(int height) {
+  const int total = std::max(SplitterINI->height(), height + 1);
+  SplitterINI->setSizes({total - height, height});
+}

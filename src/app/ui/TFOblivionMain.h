@@ -1,0 +1,165 @@
+#pragma once
+
+#include "app/Messages.h"
+#include "app/StartupSettings.h"
+#include "platform/SingleInstance.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class DragPanel;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class TStatusBarIni;
+class TZAnulujClose;
+
+// The main window. It owns the program's shared state for the whole run, and every command of
+// the program is one of its handlers; this header is the index of them all. Each subsystem
+// defines its handlers in its own ui/ folder.
+class TFOblivionMain : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TFOblivionMain(const StartupSettings &settings, QWidget *parent = nullptr);
+  ~TFOblivionMain() override;
+
+  // True when another copy of the program already runs: this one ends without being shown.
+  bool SecondInstance() const { return !m_instance.acquired(); }
+
+  // ---- shared state -------------------------------------------------------------------------
+  StartupSettings Settings; // ProgramDir, settings file, language list
+  MessageTable Messages;    // the numbered message texts and their one-piece form
+  bool IniModified = false; // the tree holds changes not yet written to CurrentIniPath
+
+  QString GameListFileName;
+  QString CurrentIniPath;
+  QString CurrentExePath;
+  QString PersonalDir;
+  QString DescriptionDir;
+  QString DescriptionTableName;
+  QString CompareFilePath;
+  bool GameExeExists = false;
+  bool DefaultGameActive = false;
+  QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
+
+  QString CurrentKeyName;
+  bool DescriptionFound = false;
+
+  // ---- window-level handlers ----------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void FormResize();
+  // Decides whether a close goes ahead; asks about unsaved changes.
+  bool FormCloseQuery();
+  void FormClose();
+  void Zakocz1Click();
+
+  // ---- message table and state switch ------------------------------------------------------
+  // 3: status bar back to normal; 4: the document is modified; 6: "Uruchom grę" follows the
+  // current game. Any other code changes nothing.
+  void SetState(quint8 code);
+
+  // ---- commands of the document ------------------------------------------------------------
+  // The save command; true when it wrote the file.
+  bool Zapisz_INIExecute();
+
+  // ---- controls, by their form names --------------------------------------------------------
+  QMenuBar *MainMenuINI;
+  QMenu *Gra1;
+  QAction *Add1;
+  QMenu *EditGameMnu;
+  QMenu *Delete1;
+  QAction *EdycjaListyGame;
+  QMenu *CompareFilesIni;
+  QAction *Nowewyszukiwanie1;
+  QAction *Pokawyniki1;
+  QAction *RunGame;
+  QMenu *Inne1;
+  QMenu *VerLang1;
+  QAction *VerAdd;
+  QMenu *VerEdit;
+  QMenu *VerDel;
+  QAction *Czcionka1;
+  QAction *TloTree1;
+  QAction *InfoProgram;
+  QAction *CoToJest;
+  QAction *Zakocz1;
+
+  QWidget *APTBar;
+  QToolButton *BWczytajPolik;
+  QToolButton *BZapiszPolik;
+  QToolButton *ABLng;
+  QMenu *PopupMenuLng;
+  QAction *lngENU;
+  QAction *lngPLK;
+  QLabel *LVELDRINI;
+
+  QWidget *PG2;
+  QSplitter *SplitterINI;
+  QWidget *RPG20;
+  QWidget *RPG21;
+  QTreeView *TreeViewINI;
+  QWidget *RPG22;
+  QPlainTextEdit *DBMText;
+  DragPanel *DragPanelKey;
+  DragPanel *DragPanelMove;
+  DragPanel *DragPanelDiff;
+  QListWidget *ListBoxDiff;
+
+  QMenu *PopupMenutINI;
+  QAction *PowrotIDT;
+  QAction *RozwinListe;
+  QAction *ZwinListe;
+  QAction *KopiaRow;
+  QAction *DodajSINI;
+  QAction *DodajKINI;
+  QAction *KasujLinie;
+  QAction *PrzeniesWiersz;
+  QAction *DrukujIDT;
+
+  QWidget *PG3;
+  QLabel *LSearchText;
+  QLineEdit *SearchText;
+  QPushButton *ButtonINIPrev;
+  QPushButton *ButtonININext;
+  QCheckBox *CBFragment;
+  QCheckBox *CBLiterki;
+  QLabel *ImageCC;
+
+  TStatusBarIni *StatusBarIni;
+  TZAnulujClose *ZAnulujClose;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildMenus();
+  void buildToolBar(QWidget *central);
+  void buildWorkArea(QWidget *central);
+  void buildSearchPanel(QWidget *central);
+  void restoreWindowState();
+  void saveWindowState();
+  void centreOnDesktop();
+  int descriptionAreaHeight() const;
+  void setDescriptionAreaHeight(int height);
+
+  SingleInstance m_instance;
+  bool m_shownOnce = false;
+  bool m_stateSaved = false;
+};

@@ -1,0 +1,54 @@
+#include "TStatusBarIni.h"
+
+#include <QLabel>
+
+TStatusBarIni::TStatusBarIni(QWidget *parent) : QStatusBar(parent) {
+  setObjectName(QStringLiteral("StatusBarIni"));
+  setFixedHeight(19);
+  setSizeGripEnabled(false);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  setFont(font);
+  const int widths[kPanelCount] = {32, 450};
+  for (int i = 0; i < kPanelCount; ++i) {
+    m_panels[i] = new QLabel(this);
+    m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+    m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_panels[i]->setFixedWidth(widths[i]);
+    addWidget(m_panels[i]);
+  }
+  setFontColor(QColor(0, 0, 128));
+}
+
+QString TStatusBarIni::panelText(int panel) const {
+  return m_panels[panel]->text();
+}
+
+void TStatusBarIni::setPanelText(int panel, const QString &text) {
+  m_panels[panel]->setText(text);
+}
+
+int TStatusBarIni::panelWidth(int panel) const {
+  return m_panels[panel]->width();
+}
+
+void TStatusBarIni::setPanelWidth(int panel, int width) {
+  m_panels[panel]->setFixedWidth(width);
+}
+
+QColor TStatusBarIni::fontColor() const {
+  return m_panels[0]->palette().color(QPalette::WindowText);
+}
+
+void TStatusBarIni::setFontColor(const QColor &colour) {
+  for (QLabel *panel : m_panels) {
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    panel->setPalette(palette);
+  }
+}
+
+void TStatusBarIni::showHint(const QString &hint) {
+  if (m_hintMode)
+    setPanelText(0, hint);
+}

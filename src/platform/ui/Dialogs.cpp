@@ -1,0 +1,112 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+namespace {
+
+// "*.ini" becomes "*.[iI][nN][iI]": patterns match in any letter case, as file names do where
+// the game runs.
+QString anyCase(const QString &pattern) {
+  QString result;
+  for (const QChar c : pattern) {
+    if (c.isLetter() && c.toLower() != c.toUpper())
+      result += QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper());
+    else
+      result += c;
+  }
+  return result;
+}
+
+// "*.ini| *.INI" (description|pattern pairs) in the form QFileDialog reads.
+QStringList qtFilters(const QString &filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString &pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+      patterns << anyCase(pattern.trimmed());
+    result << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(u' '));
+  }
+  return result;
+}
+
+QString runFileDialog(QWidget *parent, const FileDialogOptions &options, bool save) {
+  QFileDialog dialog(parent, options.title, options.startDir);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The program asks its own overwrite question, and an open dialog takes a new name too.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(qtFilters(options.filter));
+  dialog.setDefaultSuffix(options.defaultExtension);
+  if (!options.fileName.isEmpty())
+    dialog.selectFile(options.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QString();
+  return dialog.selectedFiles().constFirst();
+}
+
+class QtDialogs final : public Dialogs {
+public:
+  void warning(QWidget *parent, const QString &text) override {
+    QMessageBox::warning(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+  }
+  bool confirm(QWidget *parent, const QString &text) override {
+    return QMessageBox::question(parent, QApplication::applicationName(), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+  }
+  Answer confirmOrCancel(QWidget *parent, const QString &text) override {
+    switch (QMessageBox::question(parent, QApplication::applicationName(), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
+    }
+  }
+  void error(QWidget *parent, const QString &text) override {
+    QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+  }
+  QString openFileName(QWidget *parent, const FileDialogOptions &options) override {
+    return runFileDialog(parent, options, false);
+  }
+  QString saveFileName(QWidget *parent, const FileDialogOptions &options) override {
+    return runFileDialog(parent, options, true);
+  }
+  std::optional<QFont> font(QWidget *parent, const QFont &initial) override {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
+    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+  }
+  std::optional<QColor> color(QWidget *parent, const QColor &initial) override {
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+  }
+  int exec(QDialog *dialog) override { return dialog->exec(); }
+};
+
+QtDialogs &qtDialogs() {
+  static QtDialogs dialogs;
+  return dialogs;
+}
+
+Dialogs *g_installed = nullptr;
+
+} // namespace
+
+Dialogs &Dialogs::instance() {
+  return g_installed ? *g_installed : qtDialogs();
+}
+
+void Dialogs::install(Dialogs *dialogs) {
+  g_installed = dialogs;
+}

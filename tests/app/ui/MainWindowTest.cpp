@@ -1,0 +1,433 @@
+#include "TestRegistry.h"
+#include "ui/ScriptedDialogs.h"
+
+#include "app/WindowState.h"
+#include "app/ui/TFOblivionMain.h"
+#include "app/ui/TStatusBarIni.h"
+#include "app/ui/TZAnulujClose.h"
+#include "platform/SingleInstance.h"
+#include "platform/ui/DragPanel.h"
+#include "platform/ui/Hints.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// The caption of any named control of the window.
+QString captionOf(const QObject *object) {
+  if (auto *action = qobject_cast<const QAction *>(object))
+    return action->text();
+  if (auto *menu = qobject_cast<const QMenu *>(object))
+    return menu->title();
+  if (auto *label = qobject_cast<const QLabel *>(object))
+    return label->text();
+  if (auto *button = qobject_cast<const QAbstractButton *>(object))
+    return button->text();
+  return QString();
+}
+
+QPoint centred(const QSize &size) {
+  const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+  return QPoint(std::max(0, (desktop.width() - size.width()) / 2),
+                std::max(0, (desktop.height() - size.height()) / 2));
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<TFOblivionMain> m_window;
+
+  QString settingsFile() const { return m_dir->filePath(QStringLiteral("veldr-ini_Src.INI")); }
+
+  StartupSettings startupSettings() const {
+    return StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini"))));
+  }
+
+  TFOblivionMain &window() {
+    if (!m_window)
+      m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    return *m_window;
+  }
+
+  template <typename T = QObject> T *child(const char *name) {
+    return window().findChild<T *>(QLatin1String(name));
+  }
+
+private Q_SLOTS:
+  void init() {
+    // Any warning fails the test, but the offscreen platform's note about size hints.
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+  }
+
+  void cleanup() {
+    m_window.reset();
+    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
+    m_dialogs.reset();
+    m_dir.reset();
+  }
+
+  void controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    auto row = [](const char *name, const QString &caption, const QString &hint = QString()) {
+      QTest::newRow(name) << QString::fromLatin1(name) << caption << hint;
+    };
+    row("BWczytajPolik", QString(),
+        QStringLiteral("Wczytaj plik konfiguracyjny|Wczytaj plik konfiguracyjny"));
+    row("BZapiszPolik", QString(),
+        QStringLiteral("Zapisz plik konfiguracyjny|Zapisz plik konfiguracyjny"));
+    row("ABLng", QStringLiteral("PLK"), QStringLiteral("Zmień język"));
+    row("LVELDRINI", QStringLiteral("   Oblivion.Ini"));
+    row("Gra1", QStringLiteral("Gra"),
+        QStringLiteral("Wybór gry dla której będziemy edytować plik INI"));
+    row("Add1", QStringLiteral("Dodaj"));
+    row("EditGameMnu", QStringLiteral("Edytuj"));
+    row("Delete1", QStringLiteral("Usuń"));
+    row("EdycjaListyGame", QStringLiteral("Edycja listy gier"),
+        QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w mwnu Gra "));
+    row("CompareFilesIni", QStringLiteral("Porównaj INI"));
+    row("Nowewyszukiwanie1", QStringLiteral("Nowe wyszukiwanie"));
+    row("Pokawyniki1", QStringLiteral("Pokaż wyniki"));
+    row("RunGame", QStringLiteral("Uruchom grę"));
+    row("Inne1", QStringLiteral("Inne"));
+    row("VerLang1", QStringLiteral("Wersje językowe"));
+    row("VerAdd", QStringLiteral("Dodaj"));
+    row("VerEdit", QStringLiteral("Edytuj"));
+    row("VerDel", QStringLiteral("Usuń"));
+    row("Czcionka1", QStringLiteral("Czcionka"));
+    row("TloTree1", QStringLiteral("Kolor tła"));
+    row("InfoProgram", QStringLiteral("O programie"));
+    row("CoToJest", QStringLiteral("&Co to jest ?"));
+    row("Zakocz1", QStringLiteral("Wyjście"));
+    row("lngENU", QStringLiteral("Angielski"));
+    row("lngPLK", QStringLiteral("Polski"));
+    row("PowrotIDT", QStringLiteral("Powrót"));
+    row("RozwinListe", QStringLiteral("Rozwiń litę"));
+    row("ZwinListe", QStringLiteral("Zwiń listę"));
+    row("KopiaRow", QStringLiteral("Duplikat"));
+    row("DodajSINI", QStringLiteral("Dodaj linię"));
+    row("DodajKINI", QStringLiteral("Dodaj sublinię"));
+    row("KasujLinie", QStringLiteral("Kasuj linię"));
+    row("PrzeniesWiersz", QStringLiteral("Przenieś"));
+    row("DrukujIDT", QStringLiteral("Drukuj"));
+    row("LSearchText", QStringLiteral("Szukaj"));
+    row("SearchText", QString(),
+        QStringLiteral("Szukaj tekstu lub wartości|Szukanie sekcji lub klucza w/g wprowadzonej "
+                       "wartości. Wyszukiwanie rozpoczyna się od aktualnie zaznaczonego klucza.."));
+    row("ButtonINIPrev", QStringLiteral("Poprzedni wynik"),
+        QStringLiteral("Rozpocznij szukanie  wpisanego ciągu znaków|Szukaj w górę"));
+    row("ButtonININext", QStringLiteral("Następny wynik"),
+        QStringLiteral("Rozpocznij szukanie  wpisanego ciągu znaków|Szukaj w dół"));
+    row("CBLiterki", QStringLiteral("Uwzględnij wielkość liter"));
+    row("DragPanelKey", QString(),
+        QStringLiteral("Okno edycji klucza  i jego wartości|Okno edycji klucza  i jego wartości"));
+    row("DragPanelMove", QString(),
+        QStringLiteral("Okno zmiany położenia sekcji lub klucza.|Okno zmiany położenia sekcji lub "
+                       "klucza.\r\nOkno można przesuwać."));
+  }
+
+  void controls() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    const QList<QObject *> found = window().findChildren<QObject *>(name);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(captionOf(found.first()), caption);
+    QCOMPARE(Hints::of(found.first()), hint);
+  }
+
+  void longHints() {
+    const QString windowHint = Hints::of(&window());
+    QVERIFY(
+        windowHint.startsWith(QStringLiteral("Pomoc pod F1|Ten program  - [B]VELDR_INI []służy")));
+    QVERIFY(windowHint.endsWith(QStringLiteral("wyświetlany jest numer i nazwa klucza.")));
+    QCOMPARE(window().toolTip(), QStringLiteral("Pomoc pod F1"));
+    QVERIFY(window().whatsThis().contains(
+        QStringLiteral("<span style=\"font-weight:bold;\">VELDR_INI </span>")));
+
+    auto *tree = child<QTreeView>("TreeViewINI");
+    QCOMPARE(tree->toolTip(), QStringLiteral("Drzewo sekcji i kluczy pliku INI"));
+    QVERIFY(
+        Hints::of(tree).endsWith(QStringLiteral("Podwójny klik - edycja klucza i jego wartości")));
+    // The description memo shows its help but no tooltip.
+    QVERIFY(child<QWidget>("DBMText")->toolTip().isEmpty());
+    QVERIFY(!child<QWidget>("DBMText")->whatsThis().isEmpty());
+    QVERIFY(Hints::of(child("CBFragment"))
+                .contains(QStringLiteral("[BU]Szukanie ciągu znaków w tekA?cie.")));
+  }
+
+  void menus() {
+    QCOMPARE(window().menuBar()->objectName(), QStringLiteral("MainMenuINI"));
+    QStringList bar;
+    for (QAction *item : window().menuBar()->actions())
+      bar << item->text();
+    QCOMPARE(bar, (QStringList{QStringLiteral("Gra"), QStringLiteral("Porównaj INI"),
+                               QStringLiteral("Uruchom grę"), QStringLiteral("Inne"),
+                               QStringLiteral("Wyjście")}));
+    QVERIFY(!child<QAction>("EdycjaListyGame")->isVisible());
+    QVERIFY(!child<QAction>("EdycjaListyGame")->isEnabled());
+    QVERIFY(!child<QAction>("DrukujIDT")->isVisible());
+    QCOMPARE(child<QMenu>("PopupMenutINI")->defaultAction(), child<QAction>("PowrotIDT"));
+    // What's This is the last command of "Inne", on F1 and Shift+F1.
+    auto *whatsThis = child<QAction>("CoToJest");
+    QCOMPARE(child<QMenu>("Inne1")->actions().constLast(), whatsThis);
+    QCOMPARE(whatsThis->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::Key_F1), QKeySequence(Qt::SHIFT | Qt::Key_F1)}));
+    // "Wersje językowe" only with VerLangActive 1; the first run writes 0.
+    QVERIFY(!child<QMenu>("VerLang1")->menuAction()->isVisible());
+  }
+
+  void layout() {
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    QCOMPARE(child<QWidget>("APTBar")->height(), 27);
+    QCOMPARE(child<QWidget>("PG3")->height(), 102);
+    auto *status = child<TStatusBarIni>("StatusBarIni");
+    QCOMPARE(status->height(), 19);
+    QCOMPARE(status->panelWidth(0), 32);
+    QCOMPARE(status->panelWidth(1), 450);
+    QCOMPARE(child<QSplitter>("SplitterINI")->handleWidth(), 9);
+    QCOMPARE(child<QWidget>("RPG22")->height(), 59);
+    auto *tree = child<QTreeView>("TreeViewINI");
+    QCOMPARE(tree->indentation(), 19);
+    QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(tree->palette().color(QPalette::Base), QColor(240, 251, 255));
+    QCOMPARE(tree->font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(tree->font().pixelSize(), 16);
+    for (const char *name : {"DragPanelKey", "DragPanelMove", "DragPanelDiff"})
+      QVERIFY2(!child<DragPanel>(name)->isVisible(), name);
+    auto *diff = child<QWidget>("DragPanelDiff");
+    QCOMPARE(diff->x(), 470);
+    QCOMPARE(diff->width(), 360);
+    // The difference panel follows the tree area's height.
+    const QWidget *treeArea = child<QWidget>("RPG21");
+    QCOMPARE(diff->y(), treeArea->mapTo(child<QWidget>("PG2"), QPoint()).y() + 10);
+    QCOMPARE(diff->height(), treeArea->height() - 10);
+    window().resize(1000, 760);
+    QTRY_COMPARE(diff->height(), treeArea->height() - 10);
+    QCOMPARE(diff->x(), 470);
+    // The banner sits at the search strip's right end.
+    auto *banner = child<QLabel>("ImageCC");
+    QCOMPARE(banner->geometry().right(), child<QWidget>("PG3")->width() - 2);
+  }
+
+  void firstRunSizeAndCentring() {
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    QCOMPARE(window().size(), QSize(907, 660));
+    QCOMPARE(window().pos(), centred(QSize(907, 660)));
+    QCOMPARE(window().Messages.Messages.size(), 29);
+    QCOMPARE(window().Messages.message(20), QStringLiteral("Zapisać ?"));
+    QCOMPARE(window().DescriptionTableName, QStringLiteral("Oblivion.dbf"));
+    QVERIFY(!window().IniModified);
+  }
+
+  void savedSizeRestoredPositionCentred() {
+    writeAll(settingsFile(),
+             "[Main]\r\nVerLangActive=1\r\nLangActive=1\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;angielski;english.xml\r\n"
+             "[TFOblivionMain]\r\nLine0='<P>.Height=500'\r\nLine1='<P>.Left=3'\r\n"
+             "Line2='<P>.Top=4'\r\nLine3='<P>.Width=720'\r\n"
+             "Line4='PG2.RPG22.<P>.Height=120'\r\n");
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    QCOMPARE(window().size(), QSize(720, 500));
+    QCOMPARE(window().pos(), centred(QSize(720, 500)));
+    QTRY_COMPARE(child<QWidget>("RPG22")->height(), 120);
+    // The language list chose the button's caption and the language-version menu.
+    QCOMPARE(child<QToolButton>("ABLng")->text(), QStringLiteral("ENU"));
+    QVERIFY(child<QMenu>("VerLang1")->menuAction()->isVisible());
+  }
+
+  void closeWritesTheWindowState() {
+    writeAll(settingsFile(), "[Main]\r\nVerLangActive=0\r\nLangActive=0\r\n[Language]\r\n"
+                             "Language_0=PLK;polski;polish.xml\r\n[TFOblivionMain]\r\n"
+                             "Line5='stale'\r\nLine6='stale'\r\n");
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    window().resize(800, 600);
+    QVERIFY(window().close());
+    const auto state = WindowState::Load(settingsFile());
+    QVERIFY(state);
+    QCOMPARE(state->Width, 800);
+    QCOMPARE(state->Height, 600);
+    QCOMPARE(state->Left, window().x());
+    QCOMPARE(state->DescriptionHeight, child<QWidget>("RPG22")->height());
+    QVERIFY(!readAll(settingsFile()).contains("stale"));
+  }
+
+  void closeOutcomes_data() {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("outcome");    // of the unsaved-changes dialog; -1: not asked
+    QTest::addColumn<int>("saveAnswer"); // to "Zapisać ?": -1 not asked, 0 No, 1 Yes
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("nothing to save") << false << -1 << -1 << true;
+    QTest::newRow("Zakończ") << true << int(TZAnulujClose::CloseWithoutSaving) << -1 << true;
+    QTest::newRow("Anuluj") << true << int(TZAnulujClose::KeepRunning) << -1 << false;
+    QTest::newRow("close box") << true << int(QDialog::Rejected) << -1 << true;
+    QTest::newRow("save, then No") << true << int(TZAnulujClose::SaveAndClose) << 0 << true;
+    // No save command writes the document yet: the edits must stay on screen.
+    QTest::newRow("save, Yes, nothing written")
+        << true << int(TZAnulujClose::SaveAndClose) << 1 << false;
+  }
+
+  void closeOutcomes() {
+    QFETCH(bool, modified);
+    QFETCH(int, outcome);
+    QFETCH(int, saveAnswer);
+    QFETCH(bool, closes);
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    window().IniModified = modified;
+    if (outcome != -1)
+      m_dialogs->expectExec(QStringLiteral("ZAnulujClose"), outcome);
+    if (saveAnswer != -1)
+      m_dialogs->expectConfirm(QStringLiteral("Zapisać ?"), saveAnswer == 1);
+    QCOMPARE(window().close(), closes);
+    QCOMPARE(window().isVisible(), !closes);
+    // The window state is written only when the close goes ahead.
+    QCOMPARE(WindowState::Load(settingsFile()).has_value(), closes);
+  }
+
+  void unsavedChangesDialog() {
+    TZAnulujClose dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Zapomiany zapis ?"));
+    QCOMPARE(dialog.size(), QSize(384, 124));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Zmiany w pliku INI nie zostały zapisane!"));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("Czy na pewno chcesz zakończyć pracę?"));
+    QCOMPARE(dialog.BBtnZapisz->text(), QStringLiteral("Zapisz zmiany i zakończ"));
+    QCOMPARE(dialog.BBtnZapisz->width(), 178);
+    const std::pair<QPushButton *, int> buttons[] = {
+        {dialog.BBtnZapisz, TZAnulujClose::SaveAndClose},
+        {dialog.BBtnZakoncz, TZAnulujClose::CloseWithoutSaving},
+        {dialog.BBtnAnuluj, TZAnulujClose::KeepRunning}};
+    for (const auto &[button, outcome] : buttons) {
+      dialog.show();
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(dialog.result(), outcome);
+      QVERIFY(!dialog.isVisible());
+    }
+    // Escape keeps the program running instead of dropping the edits.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(dialog.result(), int(TZAnulujClose::KeepRunning));
+  }
+
+  void setState() {
+    TFOblivionMain &main = window();
+    auto *status = child<TStatusBarIni>("StatusBarIni");
+    auto *runGame = child<QAction>("RunGame");
+
+    status->setHintMode(true);
+    status->setPanelWidth(0, 254);
+    status->setPanelText(0, QStringLiteral("hint"));
+    status->setPanelText(1, QStringLiteral("KEY"));
+    main.SetState(3);
+    QVERIFY(!status->hintMode());
+    QCOMPARE(status->panelWidth(0), 32);
+    QCOMPARE(status->panelText(0), QString());
+    QCOMPARE(status->panelText(1), QString());
+
+    main.SetState(4);
+    QVERIFY(main.IniModified);
+
+    const bool flags[][3] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto &[exeExists, defaultActive, enabled] : flags) {
+      main.GameExeExists = exeExists;
+      main.DefaultGameActive = defaultActive;
+      main.SetState(6);
+      QCOMPARE(runGame->isEnabled(), enabled);
+    }
+
+    // Other codes change nothing.
+    main.IniModified = false;
+    main.GameExeExists = main.DefaultGameActive = true;
+    status->setPanelText(0, QStringLiteral("7"));
+    for (int code : {0, 1, 2, 5, 7, 255})
+      main.SetState(static_cast<quint8>(code));
+    QVERIFY(!main.IniModified);
+    QVERIFY(!runGame->isEnabled());
+    QCOMPARE(status->panelText(0), QStringLiteral("7"));
+  }
+
+  void secondWindowIsASecondInstance() {
+    QVERIFY(!window().SecondInstance());
+    TFOblivionMain second(startupSettings());
+    QVERIFY(second.SecondInstance());
+  }
+
+  void secondProcessEndsWithoutShowing() {
+    // A copy of the program in a folder of its own, so its settings land there.
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString lock = SingleInstance::lockPath(QStringLiteral("VELDR_INI"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock) && QFile::exists(settingsFile()), 20000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    // A shown window would have left its state in the settings file when it ended.
+    QVERIFY(!WindowState::Load(settingsFile()));
+
+    // The lock of a copy that died is taken over by the next one.
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(exe, {});
+    QVERIFY(third.waitForStarted());
+    QVERIFY(!third.waitForFinished(1500));
+    third.kill();
+    third.waitForFinished(5000);
+  }
+};
+
+VELDR_TEST(MainWindowTest)
+#include "MainWindowTest.moc"
