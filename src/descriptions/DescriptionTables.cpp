@@ -14,6 +14,17 @@ QString withSeparator(const QString &path) {
   return path + QDir::separator();
 }
 
+// Writes what the user typed before the cursor closes. An edit that cannot be written is
+// dropped as the error goes on, so the next attempt is not blocked by it.
+void postPending(DbfCursor &cursor) {
+  try {
+    cursor.post();
+  } catch (const VeldrError &) {
+    cursor.cancel();
+    throw;
+  }
+}
+
 void closeCursor(DbfCursor &cursor) {
   cursor.close();
   cursor.setFolder(QString());
@@ -69,7 +80,7 @@ bool isGameFolder(const QString &path, const QString &programDir) {
 
 void DescriptionTables::OpisyKluczy() {
   // 1. The shown table closes; the memo lets go of it first.
-  ActiveSet.post();
+  postPending(ActiveSet);
   Q_EMIT memoDetached();
   closeCursor(ActiveSet);
   // 2. A loaded description file closes.
@@ -79,7 +90,7 @@ void DescriptionTables::OpisyKluczy() {
   if (DescriptionDir.isEmpty())
     throw VeldrError(QStringLiteral("No description folder is set for the current game."));
   // 4.
-  UwagiSet.post();
+  postPending(UwagiSet);
   UwagiSet.clearIndexFiles();
   UwagiSet.close();
   UwagiSet.setFolder(DescriptionDir);

@@ -132,9 +132,18 @@ void DbfCursor::requireEditing(const char *what) const {
                          .arg(QDir::toNativeSeparators(table().path()), QLatin1String(what)));
 }
 
+// Moving away posts the pending edit. When that post fails (a read-only table, a full disk) the
+// edit is dropped before the error goes on, so the cursor does not stay stuck in edit mode and
+// fail every later move the same way.
 void DbfCursor::leaveEditing() {
-  if (isEditing())
+  if (!isEditing())
+    return;
+  try {
     post();
+  } catch (const VeldrError &) {
+    cancel();
+    throw;
+  }
 }
 
 // --- index -------------------------------------------------------------------------------------

@@ -80,7 +80,8 @@ public:
 
   // Insert starts a new blank record; it becomes the current record when posted. Edit makes the
   // current record editable (on an empty table it inserts). Post writes the pending record, memo
-  // texts first; while nothing is pending it does nothing. Moving the cursor posts a pending edit.
+  // texts first; while nothing is pending it does nothing; when it fails the edit stays pending.
+  // Moving the cursor posts a pending edit, and drops it when that post fails.
   void insert();
   void edit();
   void post();

@@ -114,6 +114,25 @@ private Q_SLOTS:
     QCOMPARE(check.memoText(kText), QByteArray("typed"));
   }
 
+  void typedTextThatCannotBeWrittenDoesNotBlockReopening() {
+    QTemporaryDir program;
+    const QString other = program.filePath(QStringLiteral("inne.dbf"));
+    addRecord(other, "BFULL SCREEN", "other");
+    QFile::setPermissions(other, QFile::ReadOwner);
+    DescriptionTables tables;
+    tables.DescriptionDir = program.path();
+    tables.OpisyKluczy();
+    tables.ActiveSet.close();
+    tables.ActiveSet.setTableName(other);
+    tables.ActiveSet.open();
+    tables.ActiveSet.edit();
+    tables.ActiveSet.setMemoText(kText, "typed");
+
+    QVERIFY_THROWS_EXCEPTION(VeldrError, tables.OpisyKluczy()); // reported once
+    tables.OpisyKluczy();
+    QCOMPARE(tables.ActiveSet.tableName(), QStringLiteral("Oblivion.dbf"));
+  }
+
   void strayMemoFileIsReplaced() {
     QTemporaryDir program;
     writeFile(program.filePath(QStringLiteral("Oblivion.dbt")), QByteArray(3000, 'x'));

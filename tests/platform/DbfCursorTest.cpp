@@ -593,6 +593,11 @@ private Q_SLOTS:
       QVERIFY2(e.message().contains(QStringLiteral("read-only")), qPrintable(e.message()));
     }
     QCOMPARE(readAll(table.path()) + readAll(table.memoPath()), before);
+    // Moving on reports the failed post once, then the cursor works again.
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.find("A", true, false));
+    QVERIFY(!cursor.isEditing());
+    QVERIFY(cursor.find("A", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("old"));
   }
 
   void appendsOfAnotherProgramAreTakenIn() {
