@@ -18,8 +18,8 @@ QByteArray withoutTrailingBlanks(const char *data, qsizetype size) {
 }
 
 // "klucz;C;48;0" -> the field, or false when the text is not such a description.
-bool parseFieldSpec(const QString &spec, DbfField &field) {
-  const QStringList parts = spec.split(QLatin1Char(';'));
+bool parseFieldDescription(const QString &text, DbfField &field) {
+  const QStringList parts = text.split(QLatin1Char(';'));
   if (parts.size() != 4 || parts[1].size() != 1)
     return false;
   bool widthOk = false, decimalsOk = false;
@@ -49,9 +49,9 @@ bool DbfCursor::createTable(const QStringList &fieldList, bool overwrite) {
   if (isOpen() || fieldList.isEmpty())
     return false;
   std::vector<DbfField> fields;
-  for (const QString &spec : fieldList) {
+  for (const QString &description : fieldList) {
     DbfField field;
-    if (!parseFieldSpec(spec, field))
+    if (!parseFieldDescription(description, field))
       return false;
     fields.push_back(field);
   }

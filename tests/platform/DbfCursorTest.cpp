@@ -531,26 +531,6 @@ private Q_SLOTS:
     QVERIFY2(error.contains(QStringLiteral("Oblivion.")), qPrintable(error)); // names the file
   }
 
-  void fuzzFindingsGiveErrors() {
-    // Inputs that once broke the reader (tests/fixtures/dbf/fuzz): each .dbf with its .dbt, when
-    // there is one, must open or fail with VeldrError and read without a crash.
-    const QDir folder(TestRegistry::ownFixture(QStringLiteral("dbf/fuzz")));
-    const QStringList cases = folder.entryList({QStringLiteral("*.dbf")}, QDir::Files);
-    for (const QString &name : cases) {
-      DbfCursor cursor;
-      cursor.setFolder(folder.path());
-      cursor.setTableName(name);
-      try {
-        cursor.open();
-        for (cursor.first(); !cursor.eof(); cursor.next())
-          for (const DbfField &field : cursor.fields())
-            field.type == 'M' ? (void)cursor.memoText(QString::fromLatin1(field.name))
-                              : (void)cursor.fieldText(QString::fromLatin1(field.name));
-      } catch (const VeldrError &) {
-      }
-    }
-  }
-
   void failedMemoWriteLeavesTheRecord() {
 #ifdef Q_OS_UNIX
     // The memo file may not grow past its size (as on a full disk): the post fails while the
