@@ -1,0 +1,133 @@
+#include "IniLoader.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kEndOfText = '\x1A';
+constexpr qsizetype kPiece = 256 * 1024;
+
+QString fileError(const char *what, const QString &path, const QString &reason) {
+  return QStringLiteral("%1 \"%2\". %3")
+      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+}
+
+// Turns the lines of the tree's text block into nodes. A line's text stays where it was read;
+// the CRs it loses are squeezed out in place.
+class LineSplitter {
+public:
+  explicit LineSplitter(IniTree::Refill &refill) : m_refill(refill) {}
+
+  // Adds every line that ends before `end`; returns where the unfinished line starts.
+  qsizetype addLines(char *data, qsizetype start, qsizetype end) {
+    while (const void *lf = std::memchr(data + start, '\n', size_t(end - start))) {
+      const qsizetype lineEnd = static_cast<const char *>(lf) - data;
+      addLine(data, start, lineEnd);
+      start = lineEnd + 1;
+    }
+    return start;
+  }
+
+  // The last line, which has no line end.
+  void addLast(char *data, qsizetype start, qsizetype end) {
+    if (start < end)
+      addLine(data, start, end);
+  }
+
+private:
+  void addLine(char *data, qsizetype start, qsizetype end) {
+    qsizetype length = end - start;
+    if (length > 0 && data[end - 1] == '\r')
+      --length; // the CR of CR LF, or a lone CR at the very end
+    char *const line = data + start;
+    if (std::memchr(line, '\r', size_t(length)) != nullptr)
+      length = std::remove(line, line + length, '\r') - line;
+    if (length == 0)
+      return;
+    if (IniLoader::isSectionLine(QByteArrayView(line, length)))
+      m_section = m_refill.appendFromBlock(IniNode(), start, length);
+    else
+      m_refill.appendFromBlock(m_section, start, length);
+  }
+
+  IniTree::Refill &m_refill;
+  IniNode m_section;
+};
+
+// Room for the nodes of the whole file, judged from the non-empty lines of its first piece.
+qsizetype expectedNodes(const char *data, qsizetype piece, qsizetype fileSize) {
+  if (piece == 0)
+    return 0;
+  qsizetype lines = 0;
+  const char *start = data;
+  const char *const end = data + piece;
+  while (const void *found = std::memchr(start, '\n', size_t(end - start))) {
+    const char *const lf = static_cast<const char *>(found);
+    if (lf - start > 1 || (lf - start == 1 && *start != '\r'))
+      ++lines;
+    start = lf + 1;
+  }
+  const double expected = double(lines + 1) * double(fileSize) / double(piece) * 1.1 + 64;
+  // A line that is kept takes two bytes at least.
+  return qsizetype(std::min(expected, double(fileSize) / 2 + 1));
+}
+
+} // namespace
+
+bool IniLoader::isSectionLine(QByteArrayView line) {
+  return !line.isEmpty() && line.front() == '[' &&
+         std::memchr(line.data() + 1, ']', size_t(line.size() - 1)) != nullptr;
+}
+
+IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
+  IniTree::Refill refill(tree);
+  if (!QFileInfo::exists(path))
+    return Result::Missing;
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
+
+  // The whole file goes into the tree's block, read in pieces that are split into lines while
+  // they are still in the processor's cache. One byte more than the file's size lets the read that
+  // meets the end return 0 without growing the block; files that report no size (or grow while
+  // read) widen it as needed.
+  const qsizetype fileSize = std::max<qsizetype>(file.size(), 0);
+  qsizetype capacity = fileSize + 1;
+  char *block = refill.textBlock(capacity);
+  LineSplitter splitter(refill);
+  qsizetype held = 0;
+  qsizetype lineStart = 0;
+  bool reserved = false;
+  for (;;) {
+    if (held == capacity) {
+      capacity = std::max<qsizetype>(capacity * 2, kPiece);
+      block = refill.textBlock(capacity);
+    }
+    const qint64 got = file.read(block + held, std::min(kPiece, capacity - held));
+    if (got < 0) // the tree keeps the whole lines read so far
+      throw VeldrError(fileError("Cannot read file", path, file.errorString()));
+    if (got == 0)
+      break;
+    const void *eof = std::memchr(block + held, kEndOfText, size_t(got));
+    const qsizetype end = eof ? static_cast<const char *>(eof) - block : held + qsizetype(got);
+    if (!reserved) {
+      refill.reserveNodes(expectedNodes(block, end, std::max(fileSize, end)));
+      reserved = true;
+    }
+    lineStart = splitter.addLines(block, lineStart, end);
+    held = end;
+    if (eof != nullptr)
+      break;
+  }
+  splitter.addLast(block, lineStart, held);
+  refill.textBlock(held);
+  return Result::Loaded;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "IniTree.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+// Reads an INI or CFG file into an IniTree, one node per non-empty line, without interpreting
+// keys or values:
+// - a line ends at LF or CR LF; any other CR is dropped from the line;
+// - a byte 0x1A ends the text as if the file ended there;
+// - empty lines are skipped; a line of blanks is a line like any other;
+// - a section line (first byte "[" and a "]" somewhere after it) becomes a top-level node and the
+//   lines after it become its children; lines before the first section are top-level nodes.
+namespace IniLoader {
+
+enum class Result { Loaded, Missing };
+
+// Empties the tree and fills it from the file. A missing file leaves the tree empty and returns
+// Missing. A file that cannot be opened or read throws VeldrError with the file's name and the
+// system's reason; the tree then keeps the whole lines read before the failure.
+Result load(const QString &path, IniTree &tree);
+
+bool isSectionLine(QByteArrayView line);
+
+} // namespace IniLoader

@@ -1,0 +1,263 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <new>
+#include <span>
+#include <utility>
+#include <vector>
+
+// A handle to one line of the document. It stays valid until that line is removed or the tree is
+// refilled, and it is never given to another line afterwards, so IniTree::contains() tells a stale
+// handle. The null handle stands for "no node" and, as a parent, for the top level.
+class IniNode {
+public:
+  constexpr IniNode() = default;
+
+  static constexpr IniNode fromId(qint32 id) { return IniNode(id); }
+  constexpr qint32 id() const { return m_id; }
+  constexpr bool isNull() const { return m_id < 0; }
+  constexpr explicit operator bool() const { return m_id >= 0; }
+
+  friend constexpr bool operator==(IniNode, IniNode) = default;
+
+private:
+  constexpr explicit IniNode(qint32 id) : m_id(id) {}
+  qint32 m_id = -1;
+};
+
+// Told about every change of an IniTree, before and after it, in the order a Qt item model needs.
+// Rows follow Qt's conventions: for a move, newRow counts the new parent's children before the
+// move. Every method does nothing unless overridden.
+class IniTreeListener {
+public:
+  virtual ~IniTreeListener() = default;
+
+  virtual void nodeAboutToBeInserted(IniNode parent, int row);
+  virtual void nodeInserted(IniNode node);
+  // The node leaves together with all its descendants.
+  virtual void nodeAboutToBeRemoved(IniNode node);
+  virtual void nodeRemoved(IniNode parent, int row);
+  virtual void nodeAboutToBeMoved(IniNode node, IniNode newParent, int newRow);
+  virtual void nodeMoved(IniNode node);
+  virtual void textChanged(IniNode node);
+  // The whole content is replaced (cleared, loaded from a file).
+  virtual void treeAboutToBeReset();
+  virtual void treeReset();
+};
+
+namespace IniTreeMemory {
+// Memory for the large arrays of a big document (a loaded file's bytes, the node table): see
+// allocate() for why they do not come from the ordinary heap.
+void *allocate(std::size_t bytes);
+void release(void *block, std::size_t bytes) noexcept;
+
+template <typename T> struct BulkAllocator {
+  using value_type = T;
+  BulkAllocator() = default;
+  template <typename U> BulkAllocator(const BulkAllocator<U> &) noexcept {}
+  T *allocate(std::size_t n) { return static_cast<T *>(IniTreeMemory::allocate(n * sizeof(T))); }
+  void deallocate(T *p, std::size_t n) noexcept { IniTreeMemory::release(p, n * sizeof(T)); }
+  // Growing leaves plain bytes and numbers unset: they are written over at once.
+  template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+  template <typename U, typename... A> void construct(U *p, A &&...args) {
+    ::new (static_cast<void *>(p)) U(std::forward<A>(args)...);
+  }
+  friend bool operator==(const BulkAllocator &, const BulkAllocator &) { return true; }
+};
+
+template <typename T> using Vector = std::vector<T, BulkAllocator<T>>;
+} // namespace IniTreeMemory
+
+// The INI document: an ordered forest of lines, each node holding one line's bytes exactly as they
+// were read or typed. The walk order (a node, its descendants, then its next sibling) is the order
+// of the lines in the file, and a node's line number is its position in that order counting from 0.
+//
+// Built for files of a million lines: the bytes of a loaded file stay in one block that the nodes
+// point into (a line typed or changed later gets its own QByteArray); a node knows its parent and
+// its row, and children are kept as arrays of ids, so parent/row/child are O(1). Line numbers come
+// from a numbering of the whole walk, made again once after the shape of the tree changed and a
+// line number is asked for.
+//
+// Every change goes through the operations below, and each one tells the listeners.
+class IniTree {
+public:
+  IniTree() = default;
+  IniTree(const IniTree &) = delete;
+  IniTree &operator=(const IniTree &) = delete;
+
+  void addListener(IniTreeListener *listener);
+  void removeListener(IniTreeListener *listener);
+
+  // --- reading -------------------------------------------------------------------------------
+  // Asking about a node that is not in the tree is a mistake of the caller: debug builds stop on
+  // it, others answer with an empty text, a null node, -1 or 0.
+
+  int size() const { return m_count; }
+  bool isEmpty() const { return m_count == 0; }
+  // True when the node is in the tree: not null, not removed, not from before the last refill.
+  bool contains(IniNode node) const;
+
+  QByteArray text(IniNode node) const;
+  // The same bytes without a copy; valid until the tree next changes.
+  QByteArrayView textView(IniNode node) const;
+  // Null for a top-level node.
+  IniNode parent(IniNode node) const;
+  bool isTopLevel(IniNode node) const { return parent(node).isNull(); }
+  // The node's position among its parent's children (among the top-level nodes for a top-level
+  // one).
+  int row(IniNode node) const;
+  // 0 for a top-level node.
+  int depth(IniNode node) const;
+  // A null parent stands for the top level.
+  int childCount(IniNode parent) const;
+  IniNode child(IniNode parent, int row) const;
+  // True when ancestor is node itself or lies above it.
+  bool isAncestorOrSelf(IniNode ancestor, IniNode node) const;
+
+  // Walk order. Null past either end.
+  IniNode first() const;
+  IniNode last() const;
+  IniNode next(IniNode node) const;
+  IniNode previous(IniNode node) const;
+  // The last node of the node's block in walk order: its last descendant, or itself.
+  IniNode lastInBlock(IniNode node) const;
+
+  // The line number (position in walk order from 0) and its inverse.
+  int lineOf(IniNode node) const;
+  IniNode nodeAtLine(int line) const;
+
+  // Calls f(IniNode node, int depth) for every node in walk order; f must not change the tree.
+  template <typename F> void walk(F &&f) const;
+  // The same for f(QByteArrayView text, int depth), without looking each node up again.
+  template <typename F> void walkTexts(F &&f) const {
+    walk([&](IniNode node, int depth) { f(viewOf(m_slots[size_t(node.id() - m_base)]), depth); });
+  }
+
+  // --- changing ------------------------------------------------------------------------------
+
+  void setText(IniNode node, QByteArray text);
+  // The new node becomes the row-th child of parent (a top-level node for a null parent).
+  IniNode insert(IniNode parent, int row, QByteArray text);
+  // The new node becomes a sibling placed immediately before `before`.
+  IniNode insertBefore(IniNode before, QByteArray text);
+  // The new node becomes the last child of parent (the last top-level node for a null parent).
+  IniNode appendChild(IniNode parent, QByteArray text);
+  IniNode appendTopLevel(QByteArray text) { return appendChild(IniNode(), std::move(text)); }
+  // Removes the node with all its descendants.
+  void remove(IniNode node);
+  // Moves the node with its descendants so that it becomes newParent's child at newRow, where
+  // newRow counts newParent's children before the move (as Qt's beginMoveRows does). Returns false
+  // and changes nothing when the node would not move or would move into its own block.
+  bool move(IniNode node, IniNode newParent, int newRow);
+  bool moveBefore(IniNode node, IniNode before);
+  bool moveToEnd(IniNode node, IniNode newParent);
+  void clear();
+
+  // Replaces the whole content in one step: the tree is emptied when the Refill starts, the nodes
+  // appended through it are not announced one by one, and the listeners hear of a reset instead
+  // when the Refill ends (also when it ends by an exception, keeping what was appended so far).
+  class Refill {
+  public:
+    explicit Refill(IniTree &tree);
+    ~Refill();
+    Refill(const Refill &) = delete;
+    Refill &operator=(const Refill &) = delete;
+
+    IniNode appendChild(IniNode parent, QByteArray text);
+    IniNode appendTopLevel(QByteArray text) { return appendChild(IniNode(), std::move(text)); }
+
+    // For a loader: a block of the given size that the tree keeps, for the file's bytes. Asking
+    // again resizes it, keeping its bytes. Nodes then take their text from a range of it.
+    char *textBlock(qsizetype bytes);
+    void reserveNodes(qsizetype count);
+    IniNode appendFromBlock(IniNode parent, qsizetype offset, qsizetype length);
+
+  private:
+    IniTree &m_tree;
+  };
+
+private:
+  static constexpr qint32 kTopLevel = -1;
+  static constexpr qint32 kRemoved = -2;
+  static constexpr qint32 kNoChildren = -1;
+
+  struct Slot {
+    // >= 0: offset of the text in m_block; < 0: ~index of its QByteArray in m_texts.
+    qint64 text;
+    qint32 length; // of a text in m_block
+    qint32 parent;
+    qint32 row;
+    qint32 children; // index in m_childLists, or kNoChildren
+  };
+
+  // The children of one node. A loaded file's lines come in order, so each section's lines take
+  // a run of one shared array, m_flatChildren; a list gets its own vector when it is first changed.
+  struct ChildList {
+    qint64 flatStart = -1; // >= 0: the ids are m_flatChildren[flatStart, flatStart + flatCount)
+    qint32 flatCount = 0;
+    std::vector<qint32> own;
+  };
+
+  // Slots are indexed from 0; a node's id is m_base + its slot index, and m_base moves past every
+  // id handed out whenever the tree is refilled.
+  qint32 indexOf(IniNode node) const; // -1 when the node is not in the tree
+  IniNode nodeAt(qint32 index) const { return IniNode::fromId(m_base + index); }
+  const Slot *slotOf(IniNode node) const;
+  QByteArrayView viewOf(const Slot &slot) const;
+  std::span<const qint32> childrenOf(qint32 parentIndex) const;
+  std::span<const qint32> childrenOf(const ChildList &list) const;
+  // The children as a vector that may be changed; a node without children gets an empty list.
+  std::vector<qint32> &childrenForChange(qint32 parentIndex);
+  qint32 newChildList(Slot &parent);
+  void dropChildList(Slot &slot);
+  qint64 storeText(QByteArray text);
+  IniNode quietAppend(qint32 parentIndex, qint64 text, qint32 length);
+  void resetContent();
+  void renumberRows(qint32 parentIndex, int from);
+  void ensureLines() const;
+  void shapeChanged() { m_linesValid = false; }
+  template <typename Method, typename... Args> void notify(Method method, Args... args);
+
+  IniTreeMemory::Vector<Slot> m_slots;
+  IniTreeMemory::Vector<char> m_block;
+  std::vector<QByteArray> m_texts;
+  std::vector<qint32> m_top;
+  std::vector<ChildList> m_childLists;
+  IniTreeMemory::Vector<qint32> m_flatChildren;
+  std::vector<qint32> m_freeChildLists;
+  qint32 m_base = 0;
+  int m_count = 0;
+  std::vector<IniTreeListener *> m_listeners;
+
+  // Walk-order numbering, made again on demand after the shape changed.
+  mutable bool m_linesValid = true;
+  mutable IniTreeMemory::Vector<qint32> m_lineOfSlot;
+  mutable IniTreeMemory::Vector<qint32> m_slotAtLine;
+};
+
+template <typename F> void IniTree::walk(F &&f) const {
+  // An explicit stack of (children, next index) keeps deep trees off the call stack.
+  struct Level {
+    std::span<const qint32> children;
+    size_t next;
+  };
+  std::vector<Level> stack;
+  stack.push_back({std::span<const qint32>(m_top), 0});
+  while (!stack.empty()) {
+    Level &level = stack.back();
+    if (level.next == level.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const qint32 index = level.children[level.next++];
+    const int depth = static_cast<int>(stack.size()) - 1;
+    f(nodeAt(index), depth);
+    const qint32 children = m_slots[size_t(index)].children;
+    if (children != kNoChildren)
+      stack.push_back({childrenOf(m_childLists[size_t(children)]), 0});
+  }
+}

@@ -1,0 +1,258 @@
+#include "IniOutline.h"
+#include "TestRegistry.h"
+
+#include "ini/IniLoader.h"
+#include "ini/IniTree.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A byte string that may hold NUL bytes.
+template <size_t N> QByteArray bytesOf(const char (&text)[N]) {
+  return QByteArray(text, N - 1);
+}
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes) {
+  const QString path = dir.filePath(QStringLiteral("game.ini"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    qFatal("cannot write the test file");
+  return path;
+}
+
+} // namespace
+
+class IniLoaderTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void linesBecomeNodes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("outline");
+
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("sections and their lines")
+        << QByteArray("[General]\r\nsA=1\r\nbB=0\r\n[Display]\r\niC=2\r\n")
+        << QByteArray("[General]|.sA=1|.bB=0|[Display]|.iC=2");
+    QTest::newRow("comments before the first section stay top-level")
+        << QByteArray(";one\r\n//two\r\n[S]\r\nk=v\r\n") << QByteArray(";one|//two|[S]|.k=v");
+    QTest::newRow("not a section: no ] or a blank first")
+        << QByteArray("[S]\r\n[General\r\n [General]\r\n]x[\r\n")
+        << QByteArray("[S]|.[General|. [General]|.]x[");
+    QTest::newRow("section: ] anywhere after [")
+        << QByteArray("[]\r\n[Display] ;comment\r\n[a]b=c\r\n")
+        << QByteArray("[]|[Display] ;comment|[a]b=c");
+    QTest::newRow("section right after a section has no lines")
+        << QByteArray("[A]\r\n[B]\r\nk=1\r\n") << QByteArray("[A]|[B]|.k=1");
+    QTest::newRow("empty lines go, blank ones stay")
+        << QByteArray("\r\n[S]\r\n\r\n\r\n   \r\n\t\r\nk=1\r\n\r\n")
+        << QByteArray("[S]|.   |.\t|.k=1");
+    QTest::newRow("LF ends load as CR LF ones")
+        << QByteArray("[S]\nk=1\n\nj=2\n") << QByteArray("[S]|.k=1|.j=2");
+    QTest::newRow("last line without a line end")
+        << QByteArray("[S]\r\nk=1") << QByteArray("[S]|.k=1");
+    QTest::newRow("a lone CR is dropped")
+        << QByteArray("[S]\rk=1\r\na\rb=2\r\r\n\r\rc=3\r") << QByteArray("[S]k=1|.ab=2|.c=3");
+    QTest::newRow("a line of CRs only is empty")
+        << QByteArray("[S]\r\n\r\r\n\r\nk=1\n") << QByteArray("[S]|.k=1");
+    QTest::newRow("0x1A ends the text")
+        << QByteArray("[S]\r\nk=1\r\nj=2\x1A\r\nlost=1\r\n[Lost]\r\n")
+        << QByteArray("[S]|.k=1|.j=2");
+    QTest::newRow("0x1A at the start gives nothing") << QByteArray("\x1A[S]\r\n") << QByteArray();
+    QTest::newRow("bytes stay as they are")
+        << bytesOf("[Controls]\r\n\xC2\xEF\xE5\xF0\xE5\xE4=0011\r\nq=\"a;b\" ;c\t\r\nz=\0x\r\n")
+        << bytesOf("[Controls]|.\xC2\xEF\xE5\xF0\xE5\xE4=0011|.q=\"a;b\" ;c\t|.z=\0x");
+  }
+
+  void linesBecomeNodes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, outline);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, bytes);
+    IniTree tree;
+    IniOutline::build(tree, "[old]|.x");
+    QCOMPARE(IniLoader::load(path, tree), IniLoader::Result::Loaded);
+    QCOMPARE(IniOutline::of(tree), outline);
+  }
+
+  void fileWithoutAKnownSizeLoadsWhole() {
+#ifdef Q_OS_LINUX
+    // Files of /proc report a size of 0 and are read until they end.
+    const QString path = QStringLiteral("/proc/self/mountinfo");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), 0);
+    const QByteArrayList lines = file.readAll().split('\n');
+    IniTree tree;
+    IniLoader::load(path, tree);
+    QCOMPARE(tree.size(), lines.size() - 1);
+    QCOMPARE(tree.text(tree.last()), lines[lines.size() - 2]);
+#else
+    QSKIP("needs /proc");
+#endif
+  }
+
+  // A large file is read in pieces: lines, CR LF pairs and the 0x1A byte fall across their ends.
+  // The loader must agree with the rules applied to the whole text at once.
+  void largeFileReadInPieces_data() {
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("endOfText");
+    for (int shift = 0; shift < 4; ++shift)
+      QTest::addRow("shift %d", shift) << shift << false;
+    QTest::newRow("0x1A late in the file") << 1 << true;
+  }
+
+  void largeFileReadInPieces() {
+    QFETCH(int, shift);
+    QFETCH(bool, endOfText);
+    QRandomGenerator random(7 + quint32(shift));
+    // A first line that puts a CR LF pair on every possible place around the first piece's end.
+    QByteArray bytes = "[Head]\r\n" + QByteArray(256 * 1024 - 8 - shift, 'h') + "\r\n";
+    static const char kBytes[] = "ab[]= \r\r\t;\xB9";
+    while (bytes.size() < 3 * 1024 * 1024) {
+      QByteArray line;
+      if (random.bounded(2000) == 0)
+        line = QByteArray(300 * 1024, 'L'); // longer than a piece
+      if (random.bounded(20) == 0)
+        line += '[';
+      for (int i = random.bounded(60); i > 0; --i)
+        line += kBytes[random.bounded(int(sizeof kBytes) - 1)];
+      bytes += line + (random.bounded(3) == 0 ? "\n" : "\r\n");
+    }
+    if (endOfText)
+      bytes.insert(bytes.size() - 1000, '\x1A');
+
+    IniNode section;
+    IniTree reference;
+    const qsizetype end = bytes.indexOf('\x1A');
+    for (QByteArray line : (end < 0 ? bytes : bytes.left(end)).split('\n')) {
+      line.replace('\r', "");
+      if (line.isEmpty())
+        continue;
+      if (line.startsWith('[') && line.indexOf(']', 1) > 0)
+        section = reference.appendTopLevel(line);
+      else
+        reference.appendChild(section, line);
+    }
+    QTemporaryDir dir;
+    IniTree tree;
+    IniLoader::load(writeFile(dir, bytes), tree);
+    QCOMPARE(tree.size(), reference.size());
+    QVERIFY(IniOutline::of(tree) == IniOutline::of(reference));
+  }
+
+  void missingFileGivesAnEmptyTree() {
+    QTemporaryDir dir;
+    IniTree tree;
+    IniOutline::build(tree, "[old]|.x");
+    QCOMPARE(IniLoader::load(dir.filePath(QStringLiteral("none.ini")), tree),
+             IniLoader::Result::Missing);
+    QVERIFY(tree.isEmpty());
+  }
+
+  void unreadableFileThrowsWithItsName() {
+    // A folder where the file should be: the open fails whoever runs the test.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    QVERIFY(QDir().mkdir(path));
+    IniTree tree;
+    IniOutline::build(tree, "[old]|.x");
+    try {
+      IniLoader::load(path, tree);
+      QFAIL("no error");
+    } catch (const VeldrError &error) {
+      QVERIFY2(error.message().contains(QLatin1Char('"') + path + QLatin1Char('"')),
+               qPrintable(error.message()));
+      QVERIFY2(error.message().size() > path.size() + 20, qPrintable(error.message()));
+    }
+    QVERIFY(tree.isEmpty());
+  }
+
+  void sectionLine_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("section");
+    QTest::newRow("plain") << QByteArray("[General]") << true;
+    QTest::newRow("empty name") << QByteArray("[]") << true;
+    QTest::newRow("text after ]") << QByteArray("[Display] ;c") << true;
+    QTest::newRow("no ]") << QByteArray("[General") << false;
+    QTest::newRow("lone [") << QByteArray("[") << false;
+    QTest::newRow("] before [") << QByteArray("][") << false;
+    QTest::newRow("blank first") << QByteArray(" [General]") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+  }
+
+  void sectionLine() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, section);
+    QCOMPARE(IniLoader::isSectionLine(line), section);
+  }
+
+  void realFilesLoad_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<QByteArray>("lastSection");
+    QTest::newRow("user, CR LF") << u"oblivion-user-crlf.ini"_s << 706 << 37
+                                 << QByteArray("[CopyProtectionStrings]");
+    QTest::newRow("near vanilla") << u"oblivion-near-vanilla.ini"_s << 701 << 37
+                                  << QByteArray("[CopyProtectionStrings]");
+    QTest::newRow("cp1251") << u"oblivion-russian-cp1251.ini"_s << 736 << 37
+                            << QByteArray("[CopyProtectionStrings]");
+    QTest::newRow("template, LF") << u"oblivion-default-template-lf.ini"_s << 531 << 37
+                                  << QByteArray("[CopyProtectionStrings]");
+    QTest::newRow("Fallout 3") << u"fallout3-duplicate-keys.ini"_s << 784 << 45
+                               << QByteArray("[Launcher]");
+    QTest::newRow("Skyrim, LF") << u"skyrim-small-lf.ini"_s << 59 << 12 << QByteArray("[Papyrus]");
+  }
+
+  void realFilesLoad() {
+    QFETCH(QString, file);
+    QFETCH(int, nodes);
+    QFETCH(int, sections);
+    QFETCH(QByteArray, lastSection);
+    const QString path = TestRegistry::sharedFixtures(QStringLiteral("ini/") + file);
+    VELDR_REQUIRE_SHARED_FIXTURES(path);
+    IniTree tree;
+    QCOMPARE(IniLoader::load(path, tree), IniLoader::Result::Loaded);
+    QCOMPARE(tree.size(), nodes);
+    // None of these files has lines before its first section: the top level is the sections.
+    QCOMPARE(tree.childCount(IniNode()), sections);
+    for (int i = 0; i < sections; ++i)
+      QVERIFY(IniLoader::isSectionLine(tree.text(tree.child(IniNode(), i))));
+    QCOMPARE(tree.text(tree.first()), QByteArray("[General]"));
+    QCOMPARE(tree.text(tree.child(IniNode(), sections - 1)), lastSection);
+    tree.walk([&](IniNode node, int) {
+      QVERIFY(!tree.text(node).isEmpty());
+      QVERIFY(!tree.text(node).contains('\r'));
+    });
+  }
+
+  void realFileKeepsContinuationLinesInTheirSection() {
+    // A value that runs on over lines without "=" stays with its section, as do repeated keys.
+    const QString path = TestRegistry::sharedFixtures(QStringLiteral("ini/oblivion-user-crlf.ini"));
+    VELDR_REQUIRE_SHARED_FIXTURES(path);
+    IniTree tree;
+    IniLoader::load(path, tree);
+    int repeated = 0;
+    tree.walk([&](IniNode node, int) {
+      const QByteArray &text = tree.text(node);
+      if (text == "but not necessarily fix any errors.")
+        QCOMPARE(tree.text(tree.parent(node)), QByteArray("[GeneralWarnings]"));
+      if (text == "STestFile1=") {
+        QCOMPARE(tree.text(tree.parent(node)), QByteArray("[General]"));
+        ++repeated;
+      }
+    });
+    QCOMPARE(repeated, 2);
+  }
+};
+
+VELDR_TEST(IniLoaderTest)
+#include "IniLoaderTest.moc"
