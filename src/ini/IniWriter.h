@@ -1,0 +1,26 @@
+#pragma once
+
+#include "IniTree.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Writes an IniTree back to disk: every node's bytes followed by CR LF, in walk order, and nothing
+// else (an empty tree gives an empty file).
+namespace IniWriter {
+
+// The file's bytes as save() writes them.
+QByteArray toBytes(const IniTree &tree);
+
+// Writes the file at exactly this path. The bytes go to a temporary file in the same folder that
+// then replaces the target in one rename, so a failure leaves an existing file as it was. A failure
+// throws VeldrError naming the file and giving the system's reason.
+void save(const IniTree &tree, const QString &path);
+
+// The name a save writes for the path the user chose: blanks around it are removed; a name ending
+// in ".ini" or ".cfg" in any letter case is kept, so a game's CFG file is written where the game
+// reads it; any other extension is replaced by ".INI", and a name without one gets ".INI".
+// An empty choice stays empty.
+QString saveName(const QString &chosen);
+
+} // namespace IniWriter
