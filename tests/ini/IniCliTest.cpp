@@ -1,0 +1,148 @@
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+  int code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run cli(const QStringList &args) {
+  QProcess process;
+  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
+  Run run;
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    return run;
+  run.code = process.exitCode();
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
+}
+
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class IniCliTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY2(m_dir.isValid(), "no temporary folder");
+    QVERIFY(writeAll(m_dir.filePath(QStringLiteral("good.ini")),
+                     ";head\n[S]\r\n\r\nk=\xB9\t1\r\n   \r\n[T]\r\n"));
+    QVERIFY(writeAll(m_dir.filePath(QStringLiteral("plain-file")), "x"));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.ini")));
+  }
+
+  void exitCodes_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stderrHas"); // "%D" stands for the temporary folder
+
+    QTest::newRow("no command") << QStringList() << 2 << u"usage: veldr-ini-cli"_s;
+    QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << 2 << u"tree FILE"_s;
+    QTest::newRow("tree without a file") << QStringList{u"tree"_s} << 2 << u"tree FILE"_s;
+    QTest::newRow("tree with two files")
+        << QStringList{u"tree"_s, u"%D/good.ini"_s, u"x"_s} << 2 << u"resave IN OUT"_s;
+    QTest::newRow("resave without OUT")
+        << QStringList{u"resave"_s, u"%D/good.ini"_s} << 2 << u"resave IN OUT"_s;
+    QTest::newRow("tree of a missing file")
+        << QStringList{u"tree"_s, u"%D/none.ini"_s} << 1 << u"\"%D/none.ini\""_s;
+    QTest::newRow("tree of a folder")
+        << QStringList{u"tree"_s, u"%D/folder.ini"_s} << 1 << u"\"%D/folder.ini\""_s;
+    QTest::newRow("resave of a missing file")
+        << QStringList{u"resave"_s, u"%D/none.ini"_s, u"%D/out-missing.ini"_s} << 1
+        << u"\"%D/none.ini\""_s;
+    QTest::newRow("resave into a folder that is a file")
+        << QStringList{u"resave"_s, u"%D/good.ini"_s, u"%D/plain-file/out.ini"_s} << 1
+        << u"\"%D/plain-file/out.ini\""_s;
+    QTest::newRow("tree") << QStringList{u"tree"_s, u"%D/good.ini"_s} << 0 << u""_s;
+    QTest::newRow("resave") << QStringList{u"resave"_s, u"%D/good.ini"_s, u"%D/out.txt"_s} << 0
+                            << u""_s;
+  }
+
+  void exitCodes() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, stderrHas);
+    for (QString &arg : args)
+      arg.replace(QLatin1String("%D"), m_dir.path());
+    stderrHas.replace(QLatin1String("%D"), m_dir.path());
+    const Run run = cli(args);
+    QCOMPARE(run.code, code);
+    QVERIFY2(run.err.contains(stderrHas.toLocal8Bit()), run.err.constData());
+    if (code == 1) {
+      QCOMPARE(run.err.count('\n'), 1);
+      QVERIFY(run.out.isEmpty());
+    }
+    if (code == 0)
+      QVERIFY(run.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("out-missing.ini"))));
+  }
+
+  void treeShowsEveryNodeInWalkOrder() {
+    const Run run = cli({QStringLiteral("tree"), m_dir.filePath(QStringLiteral("good.ini"))});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out,
+             QByteArray("0\t0\t;head\n1\t0\t[S]\n2\t1\tk=\xB9\t1\n3\t1\t   \n4\t0\t[T]\n"));
+  }
+
+  void resaveWritesExactlyOut() {
+    // No extension rule here: the named file is written as named, over an existing one.
+    const QString out = m_dir.filePath(QStringLiteral("exact.txt"));
+    QVERIFY(writeAll(out, "old"));
+    QCOMPARE(cli({QStringLiteral("resave"), m_dir.filePath(QStringLiteral("good.ini")), out}).code,
+             0);
+    QCOMPARE(readAll(out), QByteArray(";head\r\n[S]\r\nk=\xB9\t1\r\n   \r\n[T]\r\n"));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("exact.INI"))));
+  }
+
+  void realFilesSurviveResave_data() {
+    QTest::addColumn<QString>("file");
+    for (const char *name :
+         {"oblivion-user-crlf.ini", "oblivion-near-vanilla.ini", "oblivion-russian-cp1251.ini",
+          "oblivion-default-template-lf.ini", "fallout3-duplicate-keys.ini", "skyrim-small-lf.ini"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+
+  // Byte for byte the same file, less its empty lines, with CR LF ends.
+  void realFilesSurviveResave() {
+    QFETCH(QString, file);
+    const QString in = TestRegistry::sharedFixtures(QStringLiteral("ini/") + file);
+    VELDR_REQUIRE_SHARED_FIXTURES(in);
+    const QString out = m_dir.filePath(file);
+    const Run run = cli({QStringLiteral("resave"), in, out});
+    QCOMPARE(run.code, 0);
+    QByteArray expected;
+    for (QByteArray line : readAll(in).split('\n')) {
+      if (line.endsWith('\r'))
+        line.chop(1);
+      if (!line.isEmpty())
+        expected += line + "\r\n";
+    }
+    QCOMPARE(readAll(out), expected);
+  }
+
+private:
+  QTemporaryDir m_dir;
+};
+
+VELDR_TEST(IniCliTest)
+#include "IniCliTest.moc"
