@@ -60,17 +60,17 @@ private:
     Exec
   };
   struct Expectation {
-    Kind kind;
-    QString match;
+    Kind kind = Kind::Warning;
+    QString match = {};
     bool containsMatch = false;
     bool yes = false;
     Answer answer = Answer::Cancel;
-    QString path;
+    QString path = {};
     int result = 0;
-    std::optional<QFont> fontAnswer;
-    std::optional<QColor> colorAnswer;
-    std::function<void(const FileDialogOptions &)> fileCheck;
-    std::function<void(QDialog *)> during;
+    std::optional<QFont> fontAnswer = {};
+    std::optional<QColor> colorAnswer = {};
+    std::function<void(const FileDialogOptions &)> fileCheck = {};
+    std::function<void(QDialog *)> during = {};
   };
 
   // The next expectation when it is of that kind and matches `subject`; otherwise records the
