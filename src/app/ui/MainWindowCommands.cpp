@@ -11,9 +11,11 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -47,11 +49,12 @@ void TFOblivionMain::FormCreate() {
   DragPanelDiff->hide();
 
   DescriptionTableName = QStringLiteral("Oblivion.dbf");
+  Descriptions.DescriptionTableName = DescriptionTableName;
   IniModified = false;
   DragPanelKey->hide();
   DragPanelMove->hide();
 
-  SetState(6);
+  Guarded(this, [this] { ReloadGame(0); });
 }
 
 void TFOblivionMain::FormShow() {
@@ -133,7 +136,13 @@ void TFOblivionMain::closeEvent(QCloseEvent *event) {
 }
 
 bool TFOblivionMain::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+  if (watched == TreeViewINI->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    // The press has already made the line under the mouse the current one.
+    TreeViewINIClick();
+  } else if (watched == TreeViewINI && event->type() == QEvent::KeyRelease) {
+    TreeViewINIKeyUp(static_cast<QKeyEvent *>(event)->key());
+  } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
     if (watched == RPG21)
       FormResize();
     else if (watched == PG3)

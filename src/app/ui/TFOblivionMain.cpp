@@ -2,6 +2,7 @@
 
 #include "TStatusBarIni.h"
 #include "TZAnulujClose.h"
+#include "ini/IniTreeModel.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/Hints.h"
 
@@ -288,6 +289,10 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   treePalette.setColor(QPalette::Base, QColor(240, 251, 255));
   TreeViewINI->setPalette(treePalette);
   Hints::set(TreeViewINI, kTreeHint);
+  TreeModel = new IniTreeModel(Tree, this);
+  TreeViewINI->setModel(TreeModel);
+  TreeViewINI->viewport()->installEventFilter(this);
+  TreeViewINI->installEventFilter(this);
   treeFill->addWidget(TreeViewINI);
   RPG21->installEventFilter(this);
 

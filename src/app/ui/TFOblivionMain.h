@@ -2,6 +2,8 @@
 
 #include "app/Messages.h"
 #include "app/StartupSettings.h"
+#include "descriptions/DescriptionTables.h"
+#include "ini/IniTree.h"
 #include "platform/SingleInstance.h"
 
 #include <QMainWindow>
@@ -10,6 +12,7 @@
 #include <memory>
 
 class DragPanel;
+class IniTreeModel;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -55,7 +58,16 @@ public:
   bool DefaultGameActive = false;
   QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
 
-  QString CurrentKeyName;
+  // The document: every non-empty line of CurrentIniPath, shown by TreeViewINI through TreeModel.
+  IniTree Tree;
+  IniTreeModel *TreeModel = nullptr;
+
+  // The current game's description tables: UwagiSet, ActiveSet, UwagiTempSet.
+  DescriptionTables Descriptions;
+
+  // The line remembered by the last selection step; never a line that left the tree.
+  IniNode SelectedNode;
+  QByteArray CurrentKeyName;
   bool DescriptionFound = false;
 
   // ---- window-level handlers ----------------------------------------------------------------
@@ -72,9 +84,26 @@ public:
   // current game. Any other code changes nothing.
   void SetState(quint8 code);
 
-  // ---- commands of the document ------------------------------------------------------------
+  // ---- the document: loading and saving -----------------------------------------------------
+  // Empties the tree and fills it from CurrentIniPath; a missing file gives an empty tree.
+  void INIToTreeView();
+  // Opens the current game's description table and reads its INI file again.
+  void ReloadGame(int game);
+  // The open command of the tool bar.
+  void CzytajVELDRIniExecute();
   // The save command; true when it wrote the file.
   bool Zapisz_INIExecute();
+  // Asked by every command that refills the tree from disk: while the document holds unsaved
+  // edits, "Zapisać ?" with Yes (save, and go on only when written), No (drop them) and Cancel.
+  // True when the command may go on.
+  bool MayDropEdits();
+
+  // ---- selection ----------------------------------------------------------------------------
+  // The selection step: remembers the tree's selected line, looks its key up in ActiveSet and
+  // shows its number and name in the status bar, black when described and red when not.
+  void TreeViewINIClick();
+  // The selection step for the Up and Down arrow keys only.
+  void TreeViewINIKeyUp(int key);
 
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
@@ -157,6 +186,8 @@ private:
   void saveWindowState();
   void centreOnDesktop();
   int descriptionAreaHeight() const;
+  // The tree's selected line, or none.
+  IniNode treeSelectedNode() const;
   void setDescriptionAreaHeight(int height);
 
   SingleInstance m_instance;

@@ -299,9 +299,6 @@ private Q_SLOTS:
     QTest::newRow("Anuluj") << true << int(TZAnulujClose::KeepRunning) << -1 << false;
     QTest::newRow("close box") << true << int(QDialog::Rejected) << -1 << true;
     QTest::newRow("save, then No") << true << int(TZAnulujClose::SaveAndClose) << 0 << true;
-    // No save command writes the document yet: the edits must stay on screen.
-    QTest::newRow("save, Yes, nothing written")
-        << true << int(TZAnulujClose::SaveAndClose) << 1 << false;
   }
 
   void closeOutcomes() {
@@ -320,6 +317,47 @@ private Q_SLOTS:
     QCOMPARE(window().isVisible(), !closes);
     // The window state is written only when the close goes ahead.
     QCOMPARE(WindowState::Load(settingsFile()).has_value(), closes);
+  }
+
+  // "Zapisz zmiany i zakończ", Yes: the program ends only when the save wrote the file.
+  void closeAfterSave_data() {
+    QTest::addColumn<QString>("target"); // empty: the save dialog is cancelled
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("save dialog cancelled") << QString() << false << false << false;
+    QTest::newRow("written") << QStringLiteral("out.ini") << false << false << true;
+    QTest::newRow("overwrite declined") << QStringLiteral("out.ini") << true << false << false;
+    QTest::newRow("overwritten") << QStringLiteral("out.ini") << true << true << true;
+    QTest::newRow("write fails") << QStringLiteral("blocker/out.ini") << false << false << false;
+  }
+
+  void closeAfterSave() {
+    QFETCH(QString, target);
+    QFETCH(bool, exists);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, closes);
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    window().Tree.appendTopLevel("[General]");
+    window().SetState(4);
+    writeAll(m_dir->filePath(QStringLiteral("blocker")), "a file, not a folder");
+    const QString path = target.isEmpty() ? QString() : m_dir->filePath(target);
+    if (exists)
+      writeAll(path, "old");
+    m_dialogs->expectExec(QStringLiteral("ZAnulujClose"), TZAnulujClose::SaveAndClose)
+        .expectConfirm(QStringLiteral("Zapisać ?"), true)
+        .expectSaveFile(QStringLiteral("Zapis plku konfiguracyjnego"), path);
+    if (exists)
+      m_dialogs->expectConfirm(QStringLiteral("Ten pik istnieje - nadpisać ?"), overwrite);
+    if (target.startsWith(QLatin1String("blocker")))
+      m_dialogs->expectError(path);
+    QCOMPARE(window().close(), closes);
+    QCOMPARE(window().IniModified, !closes);
+    if (closes)
+      QCOMPARE(readAll(path), QByteArray("[General]\r\n"));
+    else if (exists)
+      QCOMPARE(readAll(path), QByteArray("old"));
   }
 
   void unsavedChangesDialog() {

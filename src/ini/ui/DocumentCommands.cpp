@@ -1,0 +1,112 @@
+// Reading the INI file into the tree, the open and save commands, and the question that guards
+// unsaved edits.
+
+#include "app/ui/TFOblivionMain.h"
+
+#include "app/PathFunc.h"
+#include "ini/IniLoader.h"
+#include "ini/IniWriter.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorGuard.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+const QString kIniFilter = QStringLiteral("*.ini| *.INI");
+
+// The busy cursor while files are worked on; the previous cursor comes back however the work ends.
+class BusyCursor {
+public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor &) = delete;
+  BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+QString folderOf(const QString &path) {
+  return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+void TFOblivionMain::INIToTreeView() {
+  SelectedNode = IniNode();
+  IniLoader::load(CurrentIniPath, Tree);
+}
+
+void TFOblivionMain::ReloadGame(int /*game*/) {
+  // A game's table is opened only once a game is current and has its description folder.
+  if (!Descriptions.DescriptionDir.isEmpty())
+    Descriptions.OpisyKluczy();
+  INIToTreeView();
+  // The tree holds the file as it is on disk again; edits were saved or dropped before.
+  IniModified = false;
+  SetState(6);
+}
+
+bool TFOblivionMain::MayDropEdits() {
+  if (!IniModified)
+    return true;
+  switch (Dialogs::instance().confirmOrCancel(this, Messages.message(20))) {
+  case Dialogs::Answer::Yes:
+    return Zapisz_INIExecute();
+  case Dialogs::Answer::No:
+    return true;
+  case Dialogs::Answer::Cancel:
+  default:
+    return false;
+  }
+}
+
+void TFOblivionMain::CzytajVELDRIniExecute() {
+  Guarded(this, [this] {
+    if (!MayDropEdits())
+      return;
+    FileDialogOptions options;
+    options.title = Messages.message(10);
+    options.filter = kIniFilter;
+    options.defaultExtension = QStringLiteral("ini");
+    options.startDir = folderOf(CurrentIniPath);
+    const QString chosen = Dialogs::instance().openFileName(this, options);
+    if (!chosen.isEmpty()) {
+      CurrentExePath.clear();
+      BusyCursor busy;
+      LVELDRINI->setText(chosen);
+      LVELDRINI->repaint();
+      CurrentIniPath = chosen.trimmed();
+      INIToTreeView();
+      IniModified = false;
+      setWindowTitle(QStringLiteral("Plik konfiguracyjny gry: ") + QFileInfo(chosen).fileName());
+    }
+    SetState(6);
+  });
+}
+
+bool TFOblivionMain::Zapisz_INIExecute() {
+  bool written = false;
+  Guarded(this, [&] {
+    FileDialogOptions options;
+    options.title = Messages.message(24);
+    options.filter = kIniFilter;
+    options.defaultExtension = QStringLiteral("ini");
+    options.startDir = folderOf(CurrentIniPath);
+    options.fileName = QFileInfo(CurrentIniPath).fileName();
+    const QString chosen = Dialogs::instance().saveFileName(this, options);
+    if (chosen.trimmed().isEmpty())
+      return;
+    CurrentIniPath = IniWriter::saveName(chosen);
+    if (QFileInfo::exists(CurrentIniPath) &&
+        !Dialogs::instance().confirm(this, Messages.message(6))) {
+      SetState(4);
+      return;
+    }
+    BusyCursor busy;
+    IniWriter::save(Tree, CurrentIniPath);
+    IniModified = false;
+    written = true;
+  });
+  return written;
+}
