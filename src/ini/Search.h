@@ -1,0 +1,51 @@
+#pragma once
+
+#include "IniTree.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// 1-based position of the first occurrence of ch in text at or after position start; 0 when there
+// is none, when the text is empty or when start lies beyond its end. A start below 1 counts as 1.
+qsizetype FindCharFrom(QByteArrayView text, char ch, qsizetype start);
+
+// Whole-text match of subject against pattern, where "*" stands for any run of bytes and every
+// other byte (also "?") for itself, compared exactly. The text before the first "*" must begin the
+// subject; each later segment between stars is looked for at its first occurrence only, with no
+// second try further on. So "XXX" matches the text XXX alone, "XXX*" a text that begins with XXX,
+// "*XXX*" one that holds XXX anywhere, and "*XXX" one whose first XXX ends it.
+bool MatchWildcard(QByteArrayView subject, QByteArrayView pattern);
+
+// The search of the editor's search strip over the document's lines.
+namespace IniSearch {
+
+struct Options {
+  // The whole line must match the pattern with "*" wildcards (MatchWildcard); otherwise the
+  // pattern is looked for as a substring.
+  bool wholeNames = false;
+  // Letter case counts; otherwise line and pattern are compared with a to z upper-cased (only
+  // those: other letters keep their case).
+  bool matchCase = false;
+};
+
+// Tells whether one line is a hit for a pattern. An empty pattern hits nothing. Made once per
+// search, so the pattern is prepared once; no line's text is copied.
+class Matcher {
+public:
+  Matcher(QByteArrayView pattern, Options options);
+  bool matches(QByteArrayView line) const;
+
+private:
+  QByteArray m_pattern; // upper-cased unless case counts
+  Options m_options;
+};
+
+// The first hit after `start` in walk order (file order), whether or not its line is displayed,
+// or null when there is none: the search stops at the last line, it does not wrap around.
+// The start itself is never a hit. A null or stale start gives null; the handler, which does
+// nothing at all without a selected line, tells that case from "no hit" by looking first.
+IniNode findNext(const IniTree &tree, IniNode start, QByteArrayView pattern, Options options);
+// The same upwards: the first hit before `start`, stopping at the first line.
+IniNode findPrevious(const IniTree &tree, IniNode start, QByteArrayView pattern, Options options);
+
+} // namespace IniSearch

@@ -1,0 +1,327 @@
+#include "IniOutline.h"
+#include "TestRegistry.h"
+
+#include "ini/IniLoader.h"
+#include "ini/Search.h"
+#include "platform/AnsiCodec.h"
+#include "platform/Ascii.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+  int code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run cli(const QStringList &args) {
+  QProcess process;
+  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
+  Run run;
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    return run;
+  run.code = process.exitCode();
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What pressing the search button again and again finds, from the given line on, as line
+// numbers; -1 starts from no line.
+QList<int> hits(const IniTree &tree, int startLine, bool down, const QByteArray &pattern,
+                IniSearch::Options options) {
+  QList<int> lines;
+  IniNode node = tree.nodeAtLine(startLine);
+  for (;;) {
+    node = down ? IniSearch::findNext(tree, node, pattern, options)
+                : IniSearch::findPrevious(tree, node, pattern, options);
+    if (node.isNull())
+      return lines;
+    lines << tree.lineOf(node);
+  }
+}
+
+// The CLI's answer in the same form as hits().
+QByteArray listing(const IniTree &tree, const QList<int> &lines) {
+  QByteArray out;
+  for (int line : lines)
+    out += QByteArray::number(line) + '\t' + tree.text(tree.nodeAtLine(line)) + '\n';
+  return out;
+}
+
+// Lines 0..8; the Polish letters are windows-1250 (0xB9 "ą", 0xA5 "Ą").
+const QByteArray kDocument = "[General]|.sLanguage=POL|.bFull Screen=0|..;bfull screen=1|"
+                             "[Display]|.iSize=100|.bFull Screen=1|.sName=\xB9|general=1";
+
+} // namespace
+
+class SearchTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void findCharFrom_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("position");
+    QTest::newRow("first") << QByteArray("a*b*") << 1 << 2;
+    QTest::newRow("at start") << QByteArray("a*b*") << 2 << 2;
+    QTest::newRow("after start") << QByteArray("a*b*") << 3 << 4;
+    QTest::newRow("the last position") << QByteArray("a*b*") << 4 << 4;
+    QTest::newRow("start beyond the end") << QByteArray("a*b*") << 5 << 0;
+    QTest::newRow("none") << QByteArray("abc") << 1 << 0;
+    QTest::newRow("empty text") << QByteArray() << 1 << 0;
+  }
+
+  void findCharFrom() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(int, position);
+    QCOMPARE(FindCharFrom(text, '*', start), qsizetype(position));
+  }
+
+  void matchWildcard_data() {
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("match");
+
+    const QByteArray full = "bFull Screen=0";
+    QTest::newRow("no star: the whole line") << full << full << true;
+    QTest::newRow("no star: a part is not enough") << full << QByteArray("bFull Screen") << false;
+    QTest::newRow("XXX*: beginning") << full << QByteArray("bFull*") << true;
+    QTest::newRow("XXX*: not the beginning") << full << QByteArray("Full*") << false;
+    QTest::newRow("XXX*: longer than the line")
+        << QByteArray("bF") << QByteArray("bFull*") << false;
+    QTest::newRow("*XXX: end") << full << QByteArray("*=0") << true;
+    QTest::newRow("*XXX: the first 0 is not at the end")
+        << QByteArray("iSize=100") << QByteArray("*0") << false;
+    QTest::newRow("*XXX: the first 00 is") << QByteArray("iSize=100") << QByteArray("*00") << true;
+    QTest::newRow("*XXX*: anywhere") << full << QByteArray("*Scr*") << true;
+    QTest::newRow("*XXX*: absent") << full << QByteArray("*scr*") << false;
+    QTest::newRow("star in the middle")
+        << QByteArray("key=value") << QByteArray("key*value") << true;
+    QTest::newRow("no backtracking: the first b must end the line")
+        << QByteArray("abcab") << QByteArray("a*b") << false;
+    QTest::newRow("no backtracking: the first ab must end the line")
+        << QByteArray("abxab") << QByteArray("*ab") << false;
+    QTest::newRow("segments in order") << QByteArray("abcbd") << QByteArray("a*b*d") << true;
+    QTest::newRow("segments out of order") << QByteArray("adcb") << QByteArray("*b*d*") << false;
+    QTest::newRow("* alone") << full << QByteArray("*") << true;
+    QTest::newRow("* alone, empty line") << QByteArray() << QByteArray("*") << true;
+    QTest::newRow("two stars") << full << QByteArray("**") << true;
+    QTest::newRow("empty pattern") << full << QByteArray() << false;
+    QTest::newRow("? is an ordinary character") << QByteArray("abc") << QByteArray("a?c") << false;
+    QTest::newRow("? matches itself") << QByteArray("a?c") << QByteArray("a?c") << true;
+    QTest::newRow("letter case counts here") << full << QByteArray("BFULL*") << false;
+    QTest::newRow("the first ab in any case comes earlier")
+        << QByteArray("xAbab") << QByteArray("*ab") << true;
+  }
+
+  void matchWildcard() {
+    QFETCH(QByteArray, subject);
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, match);
+    QCOMPARE(MatchWildcard(subject, pattern), match);
+    // The search's own whole-name matching gives the same, and without letter case what
+    // upper-casing both texts first gives.
+    QCOMPARE(IniSearch::Matcher(pattern, {true, true}).matches(subject), match);
+    QCOMPARE(IniSearch::Matcher(pattern, {true, false}).matches(subject),
+             MatchWildcard(Ascii::upper(subject), Ascii::upper(pattern)));
+  }
+
+  void matcher_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("wholeNames");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("hit");
+
+    const QByteArray full = "bFull Screen=0";
+    QTest::newRow("substring, any case") << full << QByteArray("bfull") << false << false << true;
+    QTest::newRow("substring, case counts")
+        << full << QByteArray("bfull") << false << true << false;
+    QTest::newRow("substring, same case") << full << QByteArray("bFull") << false << true << true;
+    QTest::newRow("section line") << QByteArray("[Display]") << QByteArray("DISP") << false << false
+                                  << true;
+    QTest::newRow("blanks count") << full << QByteArray(" bfull") << false << false << false;
+    QTest::newRow("empty substring") << full << QByteArray() << false << false << false;
+    QTest::newRow("empty whole name") << full << QByteArray() << true << false << false;
+    QTest::newRow("whole name, any case") << full << QByteArray("BFULL*") << true << false << true;
+    QTest::newRow("whole name, case counts")
+        << full << QByteArray("BFULL*") << true << true << false;
+    QTest::newRow("whole name without a star")
+        << full << QByteArray("bFull Screen") << true << false << false;
+    QTest::newRow("Polish letters keep their case")
+        << QByteArray("sName=\xB9") << QByteArray("\xA5") << false << false << false;
+    QTest::newRow("Polish letter, same case")
+        << QByteArray("sName=\xB9") << QByteArray("NAME=\xB9") << false << false << true;
+    QTest::newRow("bytes above 127 are not letters a to z")
+        << QByteArray("x=\xE1") << QByteArray("X=\xC1") << false << false << false;
+  }
+
+  void matcher() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, wholeNames);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, hit);
+    QCOMPARE(IniSearch::Matcher(pattern, {wholeNames, matchCase}).matches(line), hit);
+  }
+
+  void walks_data() {
+    QTest::addColumn<int>("start"); // line number
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("wholeNames");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QList<int>>("lines"); // the hits of repeated presses, then nothing
+
+    QTest::newRow("down from the first line, a sub-line included")
+        << 0 << true << QByteArray("bFull") << false << false << QList<int>{2, 3, 6};
+    QTest::newRow("down, case counts")
+        << 0 << true << QByteArray("bFull") << false << true << QList<int>{2, 6};
+    QTest::newRow("the first line is not found from itself")
+        << 0 << true << QByteArray("[GENERAL]") << false << false << QList<int>{};
+    QTest::newRow("down from a middle line: no wrap-around")
+        << 4 << true << QByteArray("GENERAL") << false << false << QList<int>{8};
+    QTest::newRow("down from the last line")
+        << 8 << true << QByteArray("*") << true << false << QList<int>{};
+    QTest::newRow("up from the last line")
+        << 8 << false << QByteArray("full s") << false << false << QList<int>{6, 3, 2};
+    QTest::newRow("up: no wrap-around")
+        << 4 << false << QByteArray("SIZE") << false << false << QList<int>{};
+    QTest::newRow("up from the first line")
+        << 0 << false << QByteArray("*") << true << false << QList<int>{};
+    QTest::newRow("whole names down")
+        << 0 << true << QByteArray("*=1") << true << false << QList<int>{3, 6, 8};
+    QTest::newRow("empty pattern") << 0 << true << QByteArray() << false << false << QList<int>{};
+    QTest::newRow("no start") << -1 << true << QByteArray("*") << true << false << QList<int>{};
+  }
+
+  void walks() {
+    QFETCH(int, start);
+    QFETCH(bool, down);
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, wholeNames);
+    QFETCH(bool, matchCase);
+    QFETCH(QList<int>, lines);
+    IniTree tree;
+    IniOutline::build(tree, kDocument);
+    QCOMPARE(hits(tree, start, down, pattern, {wholeNames, matchCase}), lines);
+  }
+
+  // Lines added or changed after loading keep their text apart from the loaded bytes; the
+  // search sees them like the others, and never sees a removed line.
+  void editedLinesAreSearched() {
+    IniTree tree;
+    IniOutline::build(tree, "[A]|.a1=1|[B]|.b1=needle");
+    tree.setText(tree.nodeAtLine(1), "a1=needle");
+    tree.appendChild(tree.nodeAtLine(2), "b2=needle");
+    tree.remove(tree.nodeAtLine(3));
+    QCOMPARE(hits(tree, 0, true, "NEEDLE", {}), (QList<int>{1, 3}));
+  }
+
+  void cliExitCodes_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+
+    const QString doc = u"%D/doc.ini"_s;
+    QTest::newRow("hits") << QStringList{u"search"_s, doc, u"bfull"_s} << 0
+                          << QByteArray("2\tbFull Screen=0\n4\tbFull Screen=1\n");
+    QTest::newRow("flags after the operands")
+        << QStringList{u"search"_s, doc, u"bFull*"_s, u"--whole-names"_s, u"--match-case"_s} << 0
+        << QByteArray("2\tbFull Screen=0\n4\tbFull Screen=1\n");
+    QTest::newRow("flags before the operands")
+        << QStringList{u"search"_s, u"--match-case"_s, doc, u"bfull"_s} << 3 << QByteArray();
+    QTest::newRow("whole names") << QStringList{u"search"_s, doc, u"*0"_s, u"--whole-names"_s} << 0
+                                 << QByteArray("2\tbFull Screen=0\n");
+    QTest::newRow("only the first line has it")
+        << QStringList{u"search"_s, doc, u"gener"_s} << 3 << QByteArray();
+    QTest::newRow("empty pattern") << QStringList{u"search"_s, doc, u""_s} << 3 << QByteArray();
+    QTest::newRow("pattern in the code page") << QStringList{u"search"_s, doc, u"=zażółć"_s} << 0
+                                              << QByteArray("5\tsName=za\xBF\xF3\xB3\xE6\n");
+    QTest::newRow("Polish capitals are not folded")
+        << QStringList{u"search"_s, doc, u"ZAŻÓŁĆ"_s} << 3 << QByteArray();
+    QTest::newRow("missing file") << QStringList{u"search"_s, u"%D/none.ini"_s, u"x"_s} << 1
+                                  << QByteArray();
+    QTest::newRow("a folder") << QStringList{u"search"_s, u"%D"_s, u"x"_s} << 1 << QByteArray();
+    QTest::newRow("no pattern") << QStringList{u"search"_s, doc} << 2 << QByteArray();
+    QTest::newRow("three operands")
+        << QStringList{u"search"_s, doc, u"a"_s, u"b"_s} << 2 << QByteArray();
+  }
+
+  void cliExitCodes() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeAll(dir.filePath(u"doc.ini"_s), "[General]\r\nsLanguage=POL\r\nbFull Screen=0\r\n"
+                                                 "\r\n[Display]\r\nbFull Screen=1\r\n"
+                                                 "sName=za\xBF\xF3\xB3\xE6\r\n"));
+    for (QString &arg : args)
+      arg.replace(QLatin1String("%D"), dir.path());
+    const Run run = cli(args);
+    QCOMPARE(run.code, code);
+    QCOMPARE(run.out, out);
+    if (code == 1)
+      QCOMPARE(run.err.count('\n'), 1);
+    else if (code == 2)
+      QVERIFY(run.err.contains("search FILE PATTERN [--whole-names] [--match-case]"));
+    else
+      QVERIFY(run.err.isEmpty());
+  }
+
+  // The command lists exactly what repeated downward searches from the first line find.
+  void cliListsWhatTheEditorFinds_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("wholeNames");
+    QTest::addColumn<bool>("matchCase");
+    const QString user = u"oblivion-user-crlf.ini"_s;
+    const QString russian = u"oblivion-russian-cp1251.ini"_s;
+    QTest::newRow("substring") << user << u"fade"_s << false << false;
+    QTest::newRow("substring, case counts") << user << u"Shadow"_s << false << true;
+    QTest::newRow("whole names") << user << u"b*=1"_s << true << false;
+    QTest::newRow("every line but the first") << russian << u"*"_s << true << false;
+    QTest::newRow("section lines") << russian << u"[*]"_s << true << false;
+  }
+
+  void cliListsWhatTheEditorFinds() {
+    QFETCH(QString, file);
+    QFETCH(QString, pattern);
+    QFETCH(bool, wholeNames);
+    QFETCH(bool, matchCase);
+    const QString path = TestRegistry::sharedFixtures(u"ini/"_s + file);
+    VELDR_REQUIRE_SHARED_FIXTURES(path);
+    IniTree tree;
+    IniLoader::load(path, tree);
+    const QList<int> lines =
+        hits(tree, 0, true, AnsiCodec::fromUnicode(pattern), {wholeNames, matchCase});
+    QVERIFY(!lines.isEmpty());
+
+    QStringList args{u"search"_s, path, pattern};
+    if (wholeNames)
+      args << u"--whole-names"_s;
+    if (matchCase)
+      args << u"--match-case"_s;
+    const Run run = cli(args);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, listing(tree, lines));
+  }
+};
+
+VELDR_TEST(SearchTest)
+#include "SearchTest.moc"
