@@ -229,6 +229,8 @@ void TFOblivionMain::buildToolBar(QWidget *central) {
   BZapiszPolik =
       toolButton("BZapiszPolik", QStyle::SP_DialogSaveButton,
                  QStringLiteral("Zapisz plik konfiguracyjny|Zapisz plik konfiguracyjny"));
+  connect(BWczytajPolik, &QToolButton::clicked, this, &TFOblivionMain::CzytajVELDRIniExecute);
+  connect(BZapiszPolik, &QToolButton::clicked, this, [this] { Zapisz_INIExecute(); });
 
   PopupMenuLng = named(new QMenu(this), "PopupMenuLng");
   lngENU = addItem(PopupMenuLng, "lngENU", QStringLiteral("Angielski"));

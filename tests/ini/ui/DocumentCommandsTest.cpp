@@ -1,0 +1,291 @@
+#include "TestRegistry.h"
+#include "ui/ScriptedDialogs.h"
+
+#include "app/ui/TFOblivionMain.h"
+#include "app/ui/TStatusBarIni.h"
+#include "ini/IniTreeModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QStringList lines(const IniTree &tree) {
+  QStringList result;
+  tree.walk([&](IniNode node, int depth) {
+    result << QString(depth, u'.') + QString::fromLatin1(tree.text(node));
+  });
+  return result;
+}
+
+const QString kOpenTitle = QStringLiteral("Odczyt pliku konfiguracyjnego");
+const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
+const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+} // namespace
+
+class DocumentCommandsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<TFOblivionMain> m_window;
+
+  QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
+
+  TFOblivionMain &window() { return *m_window; }
+
+  // Opens a file through the tool bar's open button.
+  void open(const QString &file) {
+    m_dialogs->expectOpenFile(kOpenTitle, file);
+    m_window->BWczytajPolik->click();
+  }
+
+private Q_SLOTS:
+  void init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_window = std::make_unique<TFOblivionMain>(
+        StartupSettings::Load(ResolveProgramPaths(path("veldr-ini"))));
+    new QAbstractItemModelTester(m_window->TreeModel,
+                                 QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 m_window.get());
+  }
+
+  void cleanup() {
+    m_window.reset();
+    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
+    m_dialogs.reset();
+    m_dir.reset();
+  }
+
+  void openFillsTheTree() {
+    writeAll(path("Oblivion.ini"),
+             ";top\r\n[General]\r\nsLanguage=ENGLISH\r\n\r\n[Display]\niSize W=1024");
+    window().CurrentIniPath = path("older/Oblivion.ini");
+    window().CurrentExePath = QStringLiteral("/games/Oblivion.exe");
+    window().SetState(4);
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::No);
+    m_dialogs->expectOpenFile(kOpenTitle, QStringLiteral("  ") + path("Oblivion.ini") + u' ',
+                              [this](const FileDialogOptions &options) {
+                                QCOMPARE(options.filter, QStringLiteral("*.ini| *.INI"));
+                                QCOMPARE(options.defaultExtension, QStringLiteral("ini"));
+                                QCOMPARE(options.startDir, path("older"));
+                              });
+    window().BWczytajPolik->click();
+
+    QCOMPARE(lines(window().Tree),
+             (QStringList{QStringLiteral(";top"), QStringLiteral("[General]"),
+                          QStringLiteral(".sLanguage=ENGLISH"), QStringLiteral("[Display]"),
+                          QStringLiteral(".iSize W=1024")}));
+    QCOMPARE(window().CurrentIniPath, path("Oblivion.ini"));
+    QCOMPARE(window().CurrentExePath, QString());
+    QVERIFY(!window().IniModified);
+    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Oblivion.ini "));
+    QCOMPARE(window().LVELDRINI->text(), QStringLiteral("  ") + path("Oblivion.ini") + u' ');
+    QCOMPARE(window().TreeViewINI->model()->rowCount(), 3);
+  }
+
+  void cancelledOpenChangesNothing() {
+    writeAll(path("a.ini"), "[A]\r\nx=1\r\n");
+    open(path("a.ini"));
+    window().SetState(4);
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::Yes)
+        .expectSaveFile(kSaveTitle, QString()); // the save is cancelled: nothing may be dropped
+    window().BWczytajPolik->click();
+    QVERIFY(window().IniModified);
+
+    window().IniModified = false;
+    open(QString());
+    QCOMPARE(window().CurrentIniPath, path("a.ini"));
+    QCOMPARE(window().Tree.size(), 2);
+
+    // Cancel at the question leaves everything as it was.
+    window().SetState(4);
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::Cancel);
+    window().BWczytajPolik->click();
+    QCOMPARE(window().Tree.size(), 2);
+    QVERIFY(window().IniModified);
+  }
+
+  void unsavedEditsSavedBeforeOpening() {
+    writeAll(path("a.ini"), "[A]\r\nx=1\r\n");
+    writeAll(path("b.ini"), "[B]\r\n");
+    open(path("a.ini"));
+    window().Tree.setText(window().Tree.last(), "x=2");
+    window().SetState(4);
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::Yes)
+        .expectSaveFile(kSaveTitle, path("a.ini"))
+        .expectConfirm(kOverwrite, true)
+        .expectOpenFile(kOpenTitle, path("b.ini"));
+    window().BWczytajPolik->click();
+    QCOMPARE(readAll(path("a.ini")), QByteArray("[A]\r\nx=2\r\n"));
+    QCOMPARE(lines(window().Tree), QStringList{QStringLiteral("[B]")});
+    QVERIFY(!window().IniModified);
+  }
+
+  void openingANewNameGivesAnEmptyTree() {
+    writeAll(path("a.ini"), "[A]\r\n");
+    open(path("a.ini"));
+    open(path("new.ini"));
+    QVERIFY(window().Tree.isEmpty());
+    QCOMPARE(window().CurrentIniPath, path("new.ini"));
+    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: new.ini"));
+  }
+
+  void unreadableFileGoesToTheErrorBox() {
+    QDir().mkpath(path("folder.ini"));
+    m_dialogs->expectOpenFile(kOpenTitle, path("folder.ini")).expectError(path("folder.ini"));
+    window().BWczytajPolik->click();
+    QVERIFY(window().Tree.isEmpty());
+  }
+
+  void save_data() {
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("proposed name")
+        << QStringLiteral("Oblivion.ini") << QStringLiteral("Oblivion.ini")
+        << QStringLiteral("Oblivion.ini");
+    QTest::newRow("a CFG stays a CFG")
+        << QStringLiteral("game.cfg") << QStringLiteral("game.cfg") << QStringLiteral("game.cfg");
+    QTest::newRow("other extension")
+        << QStringLiteral("game.cfg") << QStringLiteral("copy.txt ") << QStringLiteral("copy.INI");
+    QTest::newRow("no extension") << QStringLiteral("game.cfg") << QStringLiteral("copy")
+                                  << QStringLiteral("copy.INI");
+  }
+
+  void save() {
+    QFETCH(QString, loaded);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    const QString source = m_dir->filePath(loaded);
+    writeAll(source, "; lead\n\n[General]\r\n  \r\nbFull Screen=0\r\n\r\n[Display]");
+    open(source);
+    const bool overwriting = written == loaded;
+    m_dialogs->expectSaveFile(kSaveTitle, m_dir->filePath(chosen),
+                              [&](const FileDialogOptions &options) {
+                                QCOMPARE(options.fileName, loaded);
+                                QCOMPARE(options.startDir, m_dir->path());
+                                QCOMPARE(options.defaultExtension, QStringLiteral("ini"));
+                              });
+    if (overwriting)
+      m_dialogs->expectConfirm(kOverwrite, true);
+    window().BZapiszPolik->click();
+    QCOMPARE(readAll(m_dir->filePath(written)),
+             QByteArray("; lead\r\n[General]\r\n  \r\nbFull Screen=0\r\n[Display]\r\n"));
+    QCOMPARE(window().CurrentIniPath, m_dir->filePath(written));
+    QVERIFY(!window().IniModified);
+    // The save neither reloads the tree nor changes what the tool bar shows.
+    QCOMPARE(window().LVELDRINI->text(), source);
+  }
+
+  void declinedOverwriteMarksModified() {
+    writeAll(path("a.ini"), "[A]\r\n");
+    writeAll(path("b.INI"), "old");
+    open(path("a.ini"));
+    m_dialogs->expectSaveFile(kSaveTitle, path("b")).expectConfirm(kOverwrite, false);
+    QVERIFY(!window().Zapisz_INIExecute());
+    QCOMPARE(readAll(path("b.INI")), QByteArray("old"));
+    QCOMPARE(window().CurrentIniPath, path("b.INI"));
+    QVERIFY(window().IniModified);
+  }
+
+  void failedSaveKeepsTheOldFileAndTheEdits() {
+    writeAll(path("a.ini"), "[A]\r\nx=1\r\n");
+    open(path("a.ini"));
+    window().Tree.setText(window().Tree.last(), "x=2");
+    window().SetState(4);
+    // A read-only folder stops no write of root; a folder that is a file stops every write.
+    writeAll(path("blocker"), "");
+    m_dialogs->expectSaveFile(kSaveTitle, path("blocker/a.ini")).expectError(path("blocker/a.ini"));
+    QVERIFY(!window().Zapisz_INIExecute());
+    QVERIFY(window().IniModified);
+    QCOMPARE(readAll(path("a.ini")), QByteArray("[A]\r\nx=1\r\n"));
+  }
+
+  void selectionStep() {
+    writeAll(path("a.ini"), "[Display]\r\nbFull Screen=0\r\niSize W=1024\r\n");
+    open(path("a.ini"));
+    // A description table holding one of the keys.
+    window().Descriptions.DescriptionDir = path("Oblivion");
+    window().ReloadGame(0);
+    DbfCursor &active = window().Descriptions.ActiveSet;
+    active.insert();
+    active.setFieldText(QStringLiteral("klucz"), "ISIZE W");
+    active.post();
+
+    QTreeView *tree = window().TreeViewINI;
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    tree->expandAll();
+    auto *status = window().StatusBarIni;
+    const QModelIndex section = tree->model()->index(0, 0);
+    const QModelIndex fullScreen = tree->model()->index(0, 0, section);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(fullScreen).center());
+    QCOMPARE(window().CurrentKeyName, QByteArray("BFULL SCREEN").leftJustified(48, ' '));
+    QCOMPARE(status->panelText(0), QStringLiteral("1"));
+    QCOMPARE(status->panelText(1), QString::fromLatin1(window().CurrentKeyName));
+    QCOMPARE(status->fontColor(), QColor(255, 0, 0));
+    QVERIFY(!window().DescriptionFound);
+
+    // Down arrow: the next line, which has a description.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(status->panelText(0), QStringLiteral("2"));
+    QVERIFY(window().DescriptionFound);
+    QCOMPARE(status->fontColor(), QColor(0, 0, 0));
+
+    // Other keys move the tree's selection but not the step.
+    QTest::keyClick(tree, Qt::Key_Home);
+    QCOMPARE(status->panelText(0), QStringLiteral("2"));
+    QCOMPARE(window().Tree.text(window().SelectedNode), QByteArray("iSize W=1024"));
+
+    // A section line keeps its text as the lookup name; a refill forgets the selection.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(section).center());
+    QCOMPARE(window().CurrentKeyName, QByteArray("[Display]"));
+    open(path("a.ini"));
+    QVERIFY(!window().SelectedNode);
+  }
+
+  void realFilesSurviveOpenAndSave() {
+    const QString folder = TestRegistry::sharedFixtures(QStringLiteral("ini"));
+    VELDR_REQUIRE_SHARED_FIXTURES(folder);
+    const QString copy = path("copy.ini");
+    for (const QFileInfo &file :
+         QDir(folder).entryInfoList({QStringLiteral("*.ini")}, QDir::Files)) {
+      QFile::remove(copy);
+      open(file.filePath());
+      QVERIFY2(!window().Tree.isEmpty(), qPrintable(file.fileName()));
+      m_dialogs->expectSaveFile(kSaveTitle, copy);
+      QVERIFY(window().Zapisz_INIExecute());
+      QByteArray expected;
+      for (QByteArray line : readAll(file.filePath()).split('\n')) {
+        if (line.endsWith('\r'))
+          line.chop(1);
+        if (!line.isEmpty())
+          expected += line + "\r\n";
+      }
+      QVERIFY2(readAll(copy) == expected, qPrintable(file.fileName()));
+    }
+  }
+};
+
+VELDR_TEST(DocumentCommandsTest)
+#include "DocumentCommandsTest.moc"
