@@ -165,6 +165,9 @@ TFOblivionMain::~TFOblivionMain() {
   // was ever shown.
   if (m_shownOnce && !m_stateSaved)
     saveWindowState();
+  // The model listens to Tree, which goes before the window's children do.
+  TreeViewINI->setModel(nullptr);
+  delete TreeModel;
 }
 
 void TFOblivionMain::buildMenus() {
