@@ -154,6 +154,11 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
 
   StatusBarIni = new TStatusBarIni(this);
   setStatusBar(StatusBarIni);
+  buildKeyPanel();
+  buildMovePanel();
+  buildDescriptionPanel();
+  connectLineCommands();
+  connectSearchCommands();
 
   FormCreate();
 

@@ -105,6 +105,39 @@ public:
   // The selection step for the Up and Down arrow keys only.
   void TreeViewINIKeyUp(int key);
 
+  // ---- key edit panel -----------------------------------------------------------------------
+  // Places and shows the key edit panel, then fills it from the tree's selected line.
+  void TreeViewINIDblClick();
+  void FillKeyPanel();
+  // The type check while the user types in the value field.
+  void BLDPEditValueChange();
+  // Writes key + "=" + value into the tree's selected line.
+  void BLDPZapiszClick();
+  void BLDPZamknijClick();
+
+  // ---- description memo under the tree ------------------------------------------------------
+  void DBMTextEnter();
+  void DBMTextExit();
+  void PopupMenuOpisIniPopup();
+
+  // ---- line operations (tree pop-up menu and the Move panel) ---------------------------------
+  void RozwinListeClick();
+  void ZwinListeClick();
+  void DuplikatRExecute();
+  void DodajSINIClick();
+  void DodajKINIClick();
+  void KasujLinieClick();
+  void PrzeniesWierszClick();
+  void BDPlMoveUpClick();
+  void BDPlMoveDnClick();
+  void BDPlMoveZamknijClick();
+
+  // ---- search strip -------------------------------------------------------------------------
+  void SearchTextEnter();
+  void SearchTextKeyDown(int key);
+  void ButtonININextClick();
+  void ButtonINIPrevClick();
+
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
   QMenu *Gra1;
@@ -143,8 +176,26 @@ public:
   QTreeView *TreeViewINI;
   QWidget *RPG22;
   QPlainTextEdit *DBMText;
+  QMenu *PopupMenuOpisIni = nullptr;
   DragPanel *DragPanelKey;
+  QLabel *LDPlSection = nullptr;
+  QLabel *LDPlSectionE = nullptr;
+  QLabel *LDPlKey = nullptr;
+  QLineEdit *BLDPEditKey = nullptr;
+  QLabel *LDPlValue = nullptr;
+  QLineEdit *BLDPEditValue = nullptr;
+  QLabel *LDPCharB = nullptr;
+  QLabel *LDPCharS = nullptr;
+  QLabel *LDPCharI = nullptr;
+  QLabel *LDPCharF = nullptr;
+  QPushButton *BLDPZapisz = nullptr;
+  QPushButton *BLDPZamknij = nullptr;
   DragPanel *DragPanelMove;
+  QLabel *LDPlMoveKlucz = nullptr;
+  QLabel *LDPlMove_Klucz = nullptr;
+  QToolButton *BDPlMoveUp = nullptr;
+  QToolButton *BDPlMoveDn = nullptr;
+  QPushButton *BDPlMoveZamknij = nullptr;
   DragPanel *DragPanelDiff;
   QListWidget *ListBoxDiff;
 
@@ -182,6 +233,13 @@ private:
   void buildToolBar(QWidget *central);
   void buildWorkArea(QWidget *central);
   void buildSearchPanel(QWidget *central);
+  // The controls of the movable panels and the wiring of their commands, each in the file of
+  // its commands.
+  void buildKeyPanel();
+  void buildMovePanel();
+  void connectLineCommands();
+  void connectSearchCommands();
+  void buildDescriptionPanel();
   void restoreWindowState();
   void saveWindowState();
   void centreOnDesktop();

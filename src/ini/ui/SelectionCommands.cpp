@@ -8,6 +8,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/ui/ErrorGuard.h"
 
+#include <QLabel>
 #include <QTreeView>
 
 IniNode TFOblivionMain::treeSelectedNode() const {
@@ -22,6 +23,7 @@ void TFOblivionMain::TreeViewINIClick() {
       return;
     const QByteArray text = Tree.text(SelectedNode);
     CurrentKeyName = KeyLookupName(text);
+    LDPlMove_Klucz->setText(AnsiCodec::toUnicode(text));
     DbfCursor &active = Descriptions.ActiveSet;
     DescriptionFound = active.isOpen() && active.find(CurrentKeyName, false, false);
     StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));

@@ -1,0 +1,5 @@
+// The key edit panel.
+
+#include "app/ui/TFOblivionMain.h"
+
+void TFOblivionMain::buildKeyPanel() {}
