@@ -140,6 +140,8 @@ bool TFOblivionMain::eventFilter(QObject *watched, QEvent *event) {
       static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
     // The press has already made the line under the mouse the current one.
     TreeViewINIClick();
+  } else if (watched == TreeViewINI->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    TreeViewINIDblClick();
   } else if (watched == TreeViewINI && event->type() == QEvent::KeyRelease) {
     TreeViewINIKeyUp(static_cast<QKeyEvent *>(event)->key());
   } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {

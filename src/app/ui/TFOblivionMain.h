@@ -240,6 +240,15 @@ private:
   void connectLineCommands();
   void connectSearchCommands();
   void buildDescriptionPanel();
+  // Shows the text of ActiveSet's current record in DBMText.
+  void showCurrentDescription();
+
+  // What FillKeyPanel put into the two fields, so that a field the user left alone is written
+  // back with the line's own bytes, whatever the code page can show of them.
+  QString m_filledKeyText, m_filledValueText;
+  QByteArray m_filledKey, m_filledValue;
+  // True while the program, not the user, changes DBMText's text.
+  bool m_showingDescription = false;
   void restoreWindowState();
   void saveWindowState();
   void centreOnDesktop();

@@ -1,5 +1,211 @@
-// The key edit panel.
+// The key edit panel: a movable panel over the tree that edits one line as key and value, with
+// a check of the value against the type the key's first letter announces.
 
 #include "app/ui/TFOblivionMain.h"
 
-void TFOblivionMain::buildKeyPanel() {}
+#include "ini/IniTreeModel.h"
+#include "ini/KeyValue.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DragPanel.h"
+#include "platform/ui/ErrorGuard.h"
+#include "platform/ui/Hints.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+QFont panelFont(const char *family, int pixelSize) {
+  QFont font{QLatin1String(family)};
+  font.setPixelSize(pixelSize);
+  font.setBold(true);
+  return font;
+}
+
+void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+QLabel *caption(QWidget *panel, const char *name, const QString &text, const QColor &colour,
+                QPoint at) {
+  auto *label = new QLabel(text, panel);
+  label->setObjectName(QLatin1String(name));
+  label->setFont(panelFont("Times New Roman", 16));
+  setColour(label, QPalette::WindowText, colour);
+  label->move(at);
+  label->adjustSize();
+  return label;
+}
+
+// One square of the legend of type letters.
+QLabel *legend(QWidget *panel, const char *name, const QString &letter, const QColor &colour,
+               int left, const QString &hint) {
+  auto *label = new QLabel(letter, panel);
+  label->setObjectName(QLatin1String(name));
+  label->setGeometry(left, 112, 21, 21);
+  label->setAlignment(Qt::AlignCenter);
+  label->setFont(panelFont("Tahoma", 13));
+  label->setAutoFillBackground(true);
+  setColour(label, QPalette::Window, Qt::white);
+  setColour(label, QPalette::WindowText, colour);
+  Hints::set(label, u'|' + hint);
+  return label;
+}
+
+// The place right of a caption: its end plus 5 pixels, on the caption's own line.
+void placeAfter(QLabel *label, QWidget *field) {
+  label->adjustSize();
+  field->move(label->geometry().right() + 1 + 5, field->y());
+}
+
+} // namespace
+
+void TFOblivionMain::buildKeyPanel() {
+  DragPanel *panel = DragPanelKey;
+  panel->setFixedSize(359, 153);
+  setColour(panel, QPalette::Window, panel->palette().color(QPalette::Button));
+
+  const QColor navy(0, 0, 128);
+  LDPlSection = caption(panel, "LDPlSection", QStringLiteral("Sekcja"), navy, {20, 10});
+  LDPlSectionE = caption(panel, "LDPlSectionE", QString(), QColor(0, 128, 0), {20, 10});
+  LDPlKey = caption(panel, "LDPlKey", QStringLiteral("Klucz"), navy, {20, 40});
+  LDPlValue = caption(panel, "LDPlValue", QStringLiteral("Wartość"), navy, {20, 73});
+
+  BLDPEditKey = new QLineEdit(panel);
+  BLDPEditKey->setObjectName(QStringLiteral("BLDPEditKey"));
+  BLDPEditKey->setGeometry(0, 38, 253, 24);
+  BLDPEditKey->setFont(panelFont("Tahoma", 13));
+  const QString keyHint = QStringLiteral(
+      "Pole edycji nazwy klucza\r\n\r\nAby ustawić klucz jako nieaktywny wpisz // lub ;  przed "
+      "nazwą klucza");
+  Hints::set(BLDPEditKey, keyHint + u'|' + keyHint);
+
+  BLDPEditValue = new QLineEdit(panel);
+  BLDPEditValue->setObjectName(QStringLiteral("BLDPEditValue"));
+  BLDPEditValue->setGeometry(0, 72, 197, 21);
+  Hints::set(BLDPEditValue,
+             QStringLiteral("Pole edycji wartości klucza.|Pole edycji wartości klucza."));
+
+  LDPCharB = legend(panel, "LDPCharB", QStringLiteral("b"), QColor(128, 0, 0), 16,
+                    QStringLiteral("Klucz zaczynający się od literki b to  zmienna logiczna "
+                                   "akceptowane wartości to 0 i 1."));
+  LDPCharS = legend(panel, "LDPCharS", QStringLiteral("s"), QColor(0, 0, 255), 43,
+                    QStringLiteral("Klucz zaczynający się od literki s to  zmienna łańcuchowa "
+                                   "akceptowane wartości to tekst."));
+  LDPCharI = legend(panel, "LDPCharI", QStringLiteral("i"), QColor(255, 0, 0), 70,
+                    QStringLiteral("Klucz zaczynający się od literki i to  zmienna numeryczna "
+                                   "akceptowane wartości to liczby całkowite.."));
+  LDPCharF = legend(panel, "LDPCharF", QStringLiteral("f"), QColor(255, 0, 255), 97,
+                    QStringLiteral("Klucz zaczynający się od literki f to  zmienna numeryczna "
+                                   "zmiennoprzecinkowa, akceptowane wartości to liczby "
+                                   "rzeczywiste."));
+
+  BLDPZapisz = new QPushButton(QStringLiteral("Zapisz"), panel);
+  BLDPZapisz->setObjectName(QStringLiteral("BLDPZapisz"));
+  BLDPZapisz->setGeometry(166, 110, 75, 25);
+  BLDPZamknij = new QPushButton(QStringLiteral("Zamknij"), panel);
+  BLDPZamknij->setObjectName(QStringLiteral("BLDPZamknij"));
+  BLDPZamknij->setGeometry(262, 110, 75, 25);
+
+  QWidget::setTabOrder(BLDPZamknij, BLDPEditValue);
+  QWidget::setTabOrder(BLDPEditValue, BLDPEditKey);
+  QWidget::setTabOrder(BLDPEditKey, BLDPZapisz);
+
+  placeAfter(LDPlSection, LDPlSectionE);
+  placeAfter(LDPlKey, BLDPEditKey);
+  placeAfter(LDPlValue, BLDPEditValue);
+
+  connect(BLDPEditValue, &QLineEdit::textChanged, this, &TFOblivionMain::BLDPEditValueChange);
+  connect(BLDPZapisz, &QPushButton::clicked, this, &TFOblivionMain::BLDPZapiszClick);
+  connect(BLDPZamknij, &QPushButton::clicked, this, &TFOblivionMain::BLDPZamknijClick);
+}
+
+void TFOblivionMain::TreeViewINIDblClick() {
+  Guarded(this, [this] {
+    // The panel edits the selected line; without one there is nothing to show.
+    if (!treeSelectedNode())
+      return;
+    DragPanelKey->move(124, 40);
+    // The captions may have been translated to other widths.
+    placeAfter(LDPlSection, LDPlSectionE);
+    placeAfter(LDPlKey, BLDPEditKey);
+    placeAfter(LDPlValue, BLDPEditValue);
+    DragPanelKey->show();
+    DragPanelKey->raise();
+    FillKeyPanel();
+  });
+}
+
+void TFOblivionMain::FillKeyPanel() {
+  const IniNode node = treeSelectedNode();
+  if (!node)
+    return;
+  IniNode section = node;
+  while (!Tree.isTopLevel(section))
+    section = Tree.parent(section);
+  LDPlSectionE->setText(AnsiCodec::toUnicode(Tree.text(section)));
+  LDPlSectionE->adjustSize();
+
+  const QByteArray line = Tree.text(node);
+  m_filledKey = KeyValue::keyPart(line);
+  m_filledValue = KeyValue::valuePart(line);
+  m_filledKeyText = AnsiCodec::toUnicode(m_filledKey);
+  m_filledValueText = AnsiCodec::toUnicode(m_filledValue);
+  BLDPEditKey->setText(m_filledKeyText);
+  // A line whose first letter announces no type keeps the colour of the previous fill.
+  if (const auto colour = KeyValue::typeColour(KeyValue::keyType(line)))
+    setColour(BLDPEditKey, QPalette::Text, QColor(colour->red, colour->green, colour->blue));
+  // The value field does not hold the focus here, so this fill runs no type check.
+  BLDPEditValue->setText(m_filledValueText);
+}
+
+void TFOblivionMain::BLDPEditValueChange() {
+  // Only what the user types is checked; the program's own fills are not.
+  if (!BLDPEditValue->hasFocus())
+    return;
+  Guarded(this, [this] {
+    const int message = KeyValue::typeCheckMessage(BLDPEditKey->text(), BLDPEditValue->text());
+    if (message != KeyValue::kNoMessage)
+      Dialogs::instance().warning(this, Messages.message(message));
+  });
+}
+
+void TFOblivionMain::BLDPZapiszClick() {
+  Guarded(this, [this] {
+    // The line selected now, which may be another than the one the panel was filled from.
+    const IniNode node = treeSelectedNode();
+    if (!node)
+      return;
+    const QString keyText = BLDPEditKey->text();
+    const QString valueText = BLDPEditValue->text();
+    const QByteArray key =
+        keyText == m_filledKeyText ? m_filledKey : AnsiCodec::fromUnicode(keyText);
+    const QByteArray value =
+        valueText == m_filledValueText ? m_filledValue : AnsiCodec::fromUnicode(valueText);
+    Tree.setText(node, key + '=' + value);
+    SetState(4);
+
+    DbfCursor &active = Descriptions.ActiveSet;
+    if (active.isOpen()) {
+      if (active.recordCount() > 0) {
+        active.edit();
+        active.post();
+      } else {
+        active.insert();
+        active.setFieldText(DescriptionTable::keyField(), key);
+        active.post();
+      }
+    }
+    DragPanelKey->hide();
+  });
+}
+
+void TFOblivionMain::BLDPZamknijClick() {
+  DragPanelKey->hide();
+}

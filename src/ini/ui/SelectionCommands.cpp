@@ -29,6 +29,8 @@ void TFOblivionMain::TreeViewINIClick() {
     StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(Tree.lineOf(SelectedNode)));
     StatusBarIni->setPanelText(1, AnsiCodec::toUnicode(CurrentKeyName));
+    // The memo follows the record the lookup left current.
+    showCurrentDescription();
   });
 }
 

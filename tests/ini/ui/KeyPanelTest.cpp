@@ -1,0 +1,250 @@
+#include "TestRegistry.h"
+#include "ui/ScriptedDialogs.h"
+
+#include "app/ui/TFOblivionMain.h"
+#include "ini/IniTreeModel.h"
+#include "platform/ui/DragPanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+const QString kLogical = QStringLiteral("Akceptowana wartość: 0 lub 1 !");
+const QString kInteger = QStringLiteral("To musi być liczba całkowita !");
+const QString kReal = QStringLiteral("To musi być liczba rzeczywista !");
+} // namespace
+
+class KeyPanelTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<TFOblivionMain> m_window;
+
+  TFOblivionMain &w() { return *m_window; }
+
+  // A window showing these lines under one section, with an open (empty) description table.
+  void load(const QList<QByteArray> &lines) {
+    QFile file(m_dir->filePath(QStringLiteral("Oblivion.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Display]\r\n" + lines.join("\r\n") + "\r\n");
+    file.close();
+    w().CurrentIniPath = file.fileName();
+    w().Descriptions.DescriptionDir = m_dir->filePath(QStringLiteral("Oblivion"));
+    w().ReloadGame(0);
+    w().TreeViewINI->expandAll();
+  }
+
+  void select(int line) {
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(w().Tree.nodeAtLine(line)));
+    w().TreeViewINIClick();
+  }
+
+  void openPanelOn(int line) {
+    select(line);
+    w().TreeViewINIDblClick();
+  }
+
+  // Types into the value field as the user does, with the focus in it.
+  void typeValue(const QString &text, bool replace = true) {
+    w().BLDPEditValue->setFocus();
+    QVERIFY(w().BLDPEditValue->hasFocus());
+    if (replace) {
+      w().BLDPEditValue->selectAll();
+      w().BLDPEditValue->insert(text);
+    } else {
+      QTest::keyClicks(w().BLDPEditValue, text);
+    }
+  }
+
+private Q_SLOTS:
+  void init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_window = std::make_unique<TFOblivionMain>(
+        StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini")))));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+  }
+
+  void cleanup() {
+    m_window.reset();
+    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
+    m_dialogs.reset();
+    m_dir.reset();
+  }
+
+  void panelLayout() {
+    load({"bFull Screen=0"});
+    w().DragPanelKey->move(5, 5);
+    openPanelOn(1);
+    QVERIFY(w().DragPanelKey->isVisible());
+    QCOMPARE(w().DragPanelKey->pos(), QPoint(124, 40));
+    QCOMPARE(w().DragPanelKey->size(), QSize(359, 153));
+    QCOMPARE(w().BLDPEditKey->size(), QSize(253, 24));
+    QCOMPARE(w().BLDPEditValue->size(), QSize(197, 21));
+    QCOMPARE(w().BLDPEditKey->x(), w().LDPlKey->geometry().right() + 1 + 5);
+    QCOMPARE(w().BLDPEditValue->x(), w().LDPlValue->geometry().right() + 1 + 5);
+    QCOMPARE(w().LDPlSectionE->x(), w().LDPlSection->geometry().right() + 1 + 5);
+    QCOMPARE(w().BLDPZapisz->geometry(), QRect(166, 110, 75, 25));
+    QCOMPARE(w().BLDPZamknij->geometry(), QRect(262, 110, 75, 25));
+    QCOMPARE(w().BLDPZamknij->nextInFocusChain(), w().BLDPEditValue);
+    QCOMPARE(w().BLDPEditValue->nextInFocusChain(), w().BLDPEditKey);
+    QCOMPARE(w().BLDPEditKey->nextInFocusChain(), w().BLDPZapisz);
+    w().BLDPZamknij->click();
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QVERIFY(!w().IniModified);
+  }
+
+  void fill_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("section line") << QByteArray("x=1") << 0 << QString()
+                                  << QStringLiteral("[Display]");
+    QTest::newRow("blank before '='") << QByteArray("iSize W = 1024") << 1
+                                      << QStringLiteral("iSize W ") << QStringLiteral("1024");
+    QTest::newRow("value keeps later '='")
+        << QByteArray("sName=a=b") << 1 << QStringLiteral("sName") << QStringLiteral("a=b");
+    QTest::newRow("no '='") << QByteArray("  bare word ") << 1 << QString()
+                            << QStringLiteral("bare word");
+  }
+
+  void fill() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, at);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    load({line});
+    openPanelOn(at);
+    QCOMPARE(w().LDPlSectionE->text(), QStringLiteral("[Display]"));
+    QCOMPARE(w().BLDPEditKey->text(), key);
+    QCOMPARE(w().BLDPEditValue->text(), value);
+  }
+
+  void keyColourFollowsTheTypeLetter() {
+    load({"bUseJoystick=1", ";bUseJoystick=1", "fFOV=75", "Other=1"});
+    const auto colour = [this] { return w().BLDPEditKey->palette().color(QPalette::Text); };
+    openPanelOn(1);
+    QCOMPARE(colour(), QColor(128, 0, 0));
+    // A commented key announces no type: the colour stays, and nothing is checked.
+    openPanelOn(2);
+    QCOMPARE(colour(), QColor(128, 0, 0));
+    typeValue(QStringLiteral("7"));
+    openPanelOn(3);
+    QCOMPARE(colour(), QColor(255, 0, 255));
+    openPanelOn(4);
+    QCOMPARE(colour(), QColor(255, 0, 255));
+  }
+
+  void typeCheck_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed"); // typed key by key
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("real with a comma, from the comma on")
+        << QStringLiteral("fDefaultFOV") << QStringLiteral("75,5") << QStringList{kReal, kReal};
+    QTest::newRow("real with a point")
+        << QStringLiteral("fDefaultFOV") << QStringLiteral("75.5") << QStringList();
+    QTest::newRow("minus alone is no integer")
+        << QStringLiteral("iSize") << QStringLiteral("-5") << QStringList{kInteger};
+    QTest::newRow("logical 01") << QStringLiteral("bFull") << QStringLiteral("01") << QStringList();
+    QTest::newRow("logical 10") << QStringLiteral("bFull") << QStringLiteral("10")
+                                << QStringList{kLogical};
+    QTest::newRow("text takes anything")
+        << QStringLiteral("sName") << QStringLiteral("x,y") << QStringList();
+    QTest::newRow("empty key: no check") << QString() << QStringLiteral("abc") << QStringList();
+  }
+
+  void typeCheck() {
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, warnings);
+    load({"iX=1"});
+    openPanelOn(1);
+    w().BLDPEditKey->setText(key);
+    w().BLDPEditValue->clear();
+    for (const QString &warning : warnings)
+      m_dialogs->expectWarning(warning);
+    typeValue(typed, false);
+    QCOMPARE(w().BLDPEditValue->text(), typed); // nothing is undone
+  }
+
+  void checkFollowsTheKeyField() {
+    load({"iX=1"});
+    openPanelOn(1);
+    // The whole text at once: "7.5E1" is a real number, but not an integer.
+    m_dialogs->expectWarning(kInteger);
+    typeValue(QStringLiteral("7.5E1"));
+    w().BLDPEditKey->setText(QStringLiteral("fX"));
+    typeValue(QStringLiteral("7.5E1 "));
+    // The colour stays that of the fill.
+    QCOMPARE(w().BLDPEditKey->palette().color(QPalette::Text), QColor(255, 0, 0));
+  }
+
+  void saveWritesIntoTheSelectedLine() {
+    load({"iSize W = 1024", "iOther=2"});
+    openPanelOn(1);
+    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 0);
+    w().BLDPEditValue->setText(QStringLiteral("800"));
+    // Another line selected while the panel is open receives the panel's key and value.
+    select(2);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), QByteArray("iSize W =800"));
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("iSize W = 1024"));
+    QVERIFY(w().IniModified);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    // An empty table gets a record with the key as typed.
+    DbfCursor &active = w().Descriptions.ActiveSet;
+    QCOMPARE(active.recordCount(), 1);
+    QCOMPARE(active.fieldText(QStringLiteral("klucz")).trimmed(), QByteArray("iSize W"));
+
+    // With records in the table no record is added.
+    openPanelOn(1);
+    w().BLDPZapisz->click();
+    QCOMPARE(active.recordCount(), 1);
+  }
+
+  void sectionLineSavedAsKeyLine() {
+    load({"x=1"});
+    openPanelOn(0);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(0)), QByteArray("=[Display]"));
+  }
+
+  void untouchedFieldsKeepTheLineBytes() {
+    // 0x98 has no character in windows-1250.
+    load({QByteArray("sName\x98=v\x98 ")});
+    openPanelOn(1);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("sName\x98=v\x98"));
+  }
+
+  void nothingWithoutASelectedLine() {
+    load({"x=1"});
+    w().TreeViewINI->setCurrentIndex(QModelIndex());
+    w().TreeViewINIDblClick();
+    QVERIFY(!w().DragPanelKey->isVisible());
+    w().BLDPZapisz->click();
+    QVERIFY(!w().IniModified);
+  }
+
+  void doubleClickOnTheTree() {
+    load({"bFull Screen=0"});
+    QTreeView *tree = w().TreeViewINI;
+    const QPoint at = tree->visualRect(w().TreeModel->indexOf(w().Tree.nodeAtLine(1))).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(w().DragPanelKey->isVisible());
+    QCOMPARE(w().BLDPEditKey->text(), QStringLiteral("bFull Screen"));
+  }
+};
+
+VELDR_TEST(KeyPanelTest)
+#include "KeyPanelTest.moc"
