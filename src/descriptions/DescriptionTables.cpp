@@ -1,5 +1,6 @@
 #include "DescriptionTables.h"
 
+#include "app/PathFunc.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -7,12 +8,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString withSeparator(const QString &path) {
-  if (path.isEmpty() || path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
-    return path;
-  return path + QDir::separator();
-}
 
 // Writes what the user typed before the cursor closes. An edit that cannot be written is
 // dropped as the error goes on, so the next attempt is not blocked by it.
@@ -86,7 +81,7 @@ void DescriptionTables::OpisyKluczy() {
   // 2. A loaded description file closes.
   closeCursor(UwagiTempSet);
   // 3.
-  DescriptionDir = withSeparator(DescriptionDir);
+  DescriptionDir = AddBackslash(DescriptionDir);
   if (DescriptionDir.isEmpty())
     throw VeldrError(QStringLiteral("No description folder is set for the current game."));
   // 4.
