@@ -1,5 +1,120 @@
-// The search strip under the tree.
+// The search strip under the tree: the search box with its focus step and Enter key, and the
+// buttons that find the next and the previous matching line.
 
 #include "app/ui/TFOblivionMain.h"
 
-void TFOblivionMain::connectSearchCommands() {}
+#include "ini/IniTreeModel.h"
+#include "ini/Search.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorGuard.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+// Hands the search box's focus and key events to the window's handlers.
+class SearchTextEvents : public QObject {
+public:
+  explicit SearchTextEvents(TFOblivionMain *window) : QObject(window), m_window(window) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::FocusIn) {
+      // Only a focus that moves into the box counts: not the focus coming back when the window
+      // is activated again or a message box or pop-up menu closes, or the search position would
+      // go back to the top after every "Brak danych !".
+      const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_window->SearchTextEnter();
+    } else if (event->type() == QEvent::KeyPress) {
+      m_window->SearchTextKeyDown(static_cast<QKeyEvent *>(event)->key());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  TFOblivionMain *m_window;
+};
+
+IniSearch::Options searchOptions(const TFOblivionMain &window) {
+  return {window.CBFragment->isChecked(), window.CBLiterki->isChecked()};
+}
+
+// Shows a hit: the tree takes the focus, the line's section is expanded and the line selected,
+// and the selection step runs. Only the hit's own ancestors are expanded, so a hit deep in a big
+// document costs no walk of the view.
+void showHit(TFOblivionMain &window, IniNode hit) {
+  QTreeView *tree = window.TreeViewINI;
+  tree->setFocus();
+  for (IniNode up = window.Tree.parent(hit); up; up = window.Tree.parent(up))
+    tree->expand(window.TreeModel->indexOf(up));
+  const QModelIndex index = window.TreeModel->indexOf(hit);
+  tree->setCurrentIndex(index);
+  tree->scrollTo(index);
+  window.TreeViewINIClick();
+  window.SelectedNode = window.TreeModel->nodeOf(tree->currentIndex());
+}
+
+} // namespace
+
+void TFOblivionMain::connectSearchCommands() {
+  SearchText->installEventFilter(new SearchTextEvents(this));
+  connect(ButtonININext, &QPushButton::clicked, this, &TFOblivionMain::ButtonININextClick);
+  connect(ButtonINIPrev, &QPushButton::clicked, this, &TFOblivionMain::ButtonINIPrevClick);
+}
+
+void TFOblivionMain::SearchTextEnter() {
+  Guarded(this, [&] {
+    // A focus the window does not really hold (it is inactive, or the focus only passes by)
+    // starts nothing.
+    if (!SearchText->hasFocus())
+      return;
+    // The next downward search starts from the top. The selection step does not run.
+    TreeViewINI->setCurrentIndex(TreeModel->indexOf(Tree.first()));
+    ButtonININext->setEnabled(true);
+  });
+}
+
+void TFOblivionMain::SearchTextKeyDown(int key) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SearchText->hasFocus())
+    ButtonININextClick();
+}
+
+void TFOblivionMain::ButtonININextClick() {
+  Guarded(this, [&] {
+    ButtonINIPrev->setEnabled(true);
+    const IniNode start = treeSelectedNode();
+    if (!start)
+      return;
+    const IniNode hit = IniSearch::findNext(Tree, start, AnsiCodec::fromUnicode(SearchText->text()),
+                                            searchOptions(*this));
+    if (hit) {
+      showHit(*this, hit);
+    } else {
+      ButtonININext->setEnabled(false);
+      Dialogs::instance().warning(this, Messages.message(3));
+    }
+  });
+}
+
+void TFOblivionMain::ButtonINIPrevClick() {
+  Guarded(this, [&] {
+    ButtonININext->setEnabled(true);
+    const IniNode start = treeSelectedNode();
+    if (!start)
+      return;
+    const IniNode hit = IniSearch::findPrevious(
+        Tree, start, AnsiCodec::fromUnicode(SearchText->text()), searchOptions(*this));
+    if (hit) {
+      showHit(*this, hit);
+    } else {
+      ButtonINIPrev->setEnabled(false);
+      Dialogs::instance().warning(this, Messages.message(3));
+    }
+  });
+}
