@@ -170,6 +170,9 @@ TFOblivionMain::~TFOblivionMain() {
   // was ever shown.
   if (m_shownOnce && !m_stateSaved)
     saveWindowState();
+  // Hidden while the window is still whole, so the focus leaving the memo or the search box
+  // reaches handlers that can still run (the memo posts what was typed).
+  hide();
   // The model listens to Tree, which goes before the window's children do.
   TreeViewINI->setModel(nullptr);
   delete TreeModel;
