@@ -10,16 +10,9 @@
 #include <QTest>
 
 namespace {
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
 
-void writeAll(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 } // namespace
 
 class StartupSettingsTest : public QObject {

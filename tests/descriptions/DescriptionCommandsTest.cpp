@@ -6,24 +6,8 @@
 #include <QTest>
 
 namespace {
-
-struct Run {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
-  Run run;
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-    return run;
-  run.exitCode = process.exitCode();
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
-}
+using Run = TestRegistry::CliRun;
+using TestRegistry::runCli;
 
 } // namespace
 
@@ -34,8 +18,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("Oblivion.dbf"));
     const auto set = [&](const QString &key, const QString &text) {
-      const Run run = cli({QStringLiteral("set-description"), table, key, text});
-      QCOMPARE(run.exitCode, 0);
+      const Run run = runCli({QStringLiteral("set-description"), table, key, text});
+      QCOMPARE(run.code, 0);
     };
     set(QStringLiteral("iSize H"), QStringLiteral("Wysokość\r\nokna\t\\px"));
     set(QStringLiteral("  bFull Screen "), QStringLiteral("first"));
@@ -43,19 +27,19 @@ private Q_SLOTS:
     // A key that only begins another key gets its own record.
     set(QStringLiteral("iSize"), QStringLiteral("own"));
 
-    const Run list = cli({QStringLiteral("descriptions"), table});
-    QCOMPARE(list.exitCode, 0);
+    const Run list = runCli({QStringLiteral("descriptions"), table});
+    QCOMPARE(list.code, 0);
     QCOMPARE(list.out, QByteArray("BFULL SCREEN\treplaced\n"
                                   "ISIZE\town\n"
                                   "ISIZE H\tWysoko\x9C\xE6\\r\\nokna\\t\\\\px\n"));
 
-    Run found = cli({QStringLiteral("describe"), table, QStringLiteral("bFull Screen")});
-    QCOMPARE(found.exitCode, 0);
+    Run found = runCli({QStringLiteral("describe"), table, QStringLiteral("bFull Screen")});
+    QCOMPARE(found.code, 0);
     QCOMPARE(found.out, QByteArray("replaced\n"));
-    found = cli({QStringLiteral("describe"), table, QStringLiteral("ISIZE H")});
+    found = runCli({QStringLiteral("describe"), table, QStringLiteral("ISIZE H")});
     QCOMPARE(found.out, QByteArray("Wysoko\x9C\xE6\r\nokna\t\\px\n"));
-    const Run missing = cli({QStringLiteral("describe"), table, QStringLiteral("sNothing")});
-    QCOMPARE(missing.exitCode, 3);
+    const Run missing = runCli({QStringLiteral("describe"), table, QStringLiteral("sNothing")});
+    QCOMPARE(missing.code, 3);
     QCOMPARE(missing.out, QByteArray());
   }
 
@@ -90,8 +74,8 @@ private Q_SLOTS:
       file.write(table);
     }
     args.replaceInStrings(QStringLiteral("TABLE"), path);
-    const Run run = cli(args);
-    QCOMPARE(run.exitCode, exitCode);
+    const Run run = runCli(args);
+    QCOMPARE(run.code, exitCode);
     QVERIFY(!run.err.isEmpty());
     if (exitCode == 1)
       QCOMPARE(run.err.count('\n'), 1);

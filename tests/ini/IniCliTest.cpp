@@ -9,29 +9,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run {
-  int code = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
-  Run run;
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-    return run;
-  run.code = process.exitCode();
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
-}
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestRegistry::readAll;
+using Run = TestRegistry::CliRun;
+using TestRegistry::runCli;
 
 bool writeAll(const QString &path, const QByteArray &bytes) {
   QFile file(path);
@@ -85,7 +65,7 @@ private Q_SLOTS:
     for (QString &arg : args)
       arg.replace(QLatin1String("%D"), m_dir.path());
     stderrHas.replace(QLatin1String("%D"), m_dir.path());
-    const Run run = cli(args);
+    const Run run = runCli(args);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(stderrHas.toLocal8Bit()), run.err.constData());
     if (code == 1) {
@@ -98,7 +78,7 @@ private Q_SLOTS:
   }
 
   void treeShowsEveryNodeInWalkOrder() {
-    const Run run = cli({QStringLiteral("tree"), m_dir.filePath(QStringLiteral("good.ini"))});
+    const Run run = runCli({QStringLiteral("tree"), m_dir.filePath(QStringLiteral("good.ini"))});
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out,
              QByteArray("0\t0\t;head\n1\t0\t[S]\n2\t1\tk=\xB9\t1\n3\t1\t   \n4\t0\t[T]\n"));
@@ -108,8 +88,9 @@ private Q_SLOTS:
     // No extension rule here: the named file is written as named, over an existing one.
     const QString out = m_dir.filePath(QStringLiteral("exact.txt"));
     QVERIFY(writeAll(out, "old"));
-    QCOMPARE(cli({QStringLiteral("resave"), m_dir.filePath(QStringLiteral("good.ini")), out}).code,
-             0);
+    QCOMPARE(
+        runCli({QStringLiteral("resave"), m_dir.filePath(QStringLiteral("good.ini")), out}).code,
+        0);
     QCOMPARE(readAll(out), QByteArray(";head\r\n[S]\r\nk=\xB9\t1\r\n   \r\n[T]\r\n"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("exact.INI"))));
   }
@@ -128,7 +109,7 @@ private Q_SLOTS:
     const QString in = TestRegistry::sharedFixtures(QStringLiteral("ini/") + file);
     VELDR_REQUIRE_SHARED_FIXTURES(in);
     const QString out = m_dir.filePath(file);
-    const Run run = cli({QStringLiteral("resave"), in, out});
+    const Run run = runCli({QStringLiteral("resave"), in, out});
     QCOMPARE(run.code, 0);
     QByteArray expected;
     for (QByteArray line : readAll(in).split('\n')) {

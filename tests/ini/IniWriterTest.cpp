@@ -21,11 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using TestRegistry::readAll;
 
 bool writeAll(const QString &path, const QByteArray &bytes) {
   QFile file(path);

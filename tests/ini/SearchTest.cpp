@@ -15,24 +15,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run {
-  int code = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
-  Run run;
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-    return run;
-  run.code = process.exitCode();
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
-}
+using Run = TestRegistry::CliRun;
+using TestRegistry::runCli;
 
 bool writeAll(const QString &path, const QByteArray &bytes) {
   QFile file(path);
@@ -273,7 +257,7 @@ private Q_SLOTS:
                                                  "sName=za\xBF\xF3\xB3\xE6\r\n"));
     for (QString &arg : args)
       arg.replace(QLatin1String("%D"), dir.path());
-    const Run run = cli(args);
+    const Run run = runCli(args);
     QCOMPARE(run.code, code);
     QCOMPARE(run.out, out);
     if (code == 1)
@@ -317,7 +301,7 @@ private Q_SLOTS:
       args << u"--whole-names"_s;
     if (matchCase)
       args << u"--match-case"_s;
-    const Run run = cli(args);
+    const Run run = runCli(args);
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, listing(tree, lines));
   }

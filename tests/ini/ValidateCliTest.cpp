@@ -9,23 +9,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run {
-  int code = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using Run = TestRegistry::CliRun;
 
 Run validate(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), QStringList{u"validate"_s} + args);
-  Run run;
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-    return run;
-  run.code = process.exitCode();
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
+  return TestRegistry::runCli(QStringList{u"validate"_s} + args);
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes) {

@@ -15,25 +15,14 @@
 #endif
 
 namespace {
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
 
 const QString kKey = QStringLiteral("klucz");
 const QString kText = QStringLiteral("tekst");
 
 QStringList descriptionFields() {
   return {QStringLiteral("klucz;C;48;0"), QStringLiteral("tekst;M;10;0")};
-}
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray padded(const QByteArray &text, int width) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,8 +70,31 @@ void TestRegistry::isolateEnvironment() {
   for (const auto &dir : dirs) {
     const QByteArray path = root + dir[1];
     QDir().mkpath(QFile::decodeName(path));
-    QFile::setPermissions(QFile::decodeName(path), QFile::ReadOwner | QFile::WriteOwner |
-                                                       QFile::ExeOwner);
+    QFile::setPermissions(QFile::decodeName(path),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv(dir[0], path);
   }
+}
+
+QByteArray TestRegistry::readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestRegistry::writeAll(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+}
+
+TestRegistry::CliRun TestRegistry::runCli(const QStringList &args) {
+  QProcess process;
+  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
+  CliRun run;
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    return run;
+  run.code = process.exitCode();
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
 }

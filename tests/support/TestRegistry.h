@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,20 @@ void isolateEnvironment();
 QString sharedFixtures(const QString &relative);
 // Small fixtures of our own (tests/fixtures).
 QString ownFixture(const QString &relative);
+
+// A file's bytes, or "<missing>" when it cannot be read, so a missing file never equals
+// expected content.
+QByteArray readAll(const QString &path);
+// Writes the bytes, replacing the file; a failure fails the running test.
+void writeAll(const QString &path, const QByteArray &bytes);
+
+// One run of veldr-ini-cli from the build folder.
+struct CliRun {
+  int code = -1; // -1: it did not end normally
+  QByteArray out;
+  QByteArray err;
+};
+CliRun runCli(const QStringList &args);
 } // namespace TestRegistry
 
 #define VELDR_TEST(Class)                                                                          \

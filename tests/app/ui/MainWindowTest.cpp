@@ -27,16 +27,8 @@
 #include <memory>
 
 namespace {
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
 
 // The caption of any named control of the window.
 QString captionOf(const QObject *object) {

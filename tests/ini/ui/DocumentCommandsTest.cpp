@@ -16,16 +16,8 @@
 #include <memory>
 
 namespace {
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
 
 QStringList lines(const IniTree &tree) {
   QStringList result;
