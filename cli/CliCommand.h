@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 
 // veldr-ini-cli: each subcommand registers itself with VELDR_CLI_COMMAND in its own file.
 // A subcommand gets its arguments (the subcommand's name excluded) and returns the exit code.
 // Exit codes shared by all subcommands: 0 success, 1 a file that cannot be read or written
 // (a one-line message on stderr), 2 a usage error (the usage text on stderr).
+class IniTree;
+
 namespace Cli {
 
 constexpr int kOk = 0;
@@ -28,6 +33,25 @@ int usage();
 int fail(const QString &message);
 // Writes raw bytes to stdout.
 void out(const QByteArray &bytes);
+
+// Loads an INI file as the editor does. A missing file is an error here, not an empty
+// document: it is reported on stderr and the result is false.
+bool loadExisting(const QString &path, IniTree &tree);
+
+// Standard output in large pieces: each line is its fields joined by tabs.
+class LineWriter {
+public:
+  LineWriter() = default;
+  LineWriter(const LineWriter &) = delete;
+  LineWriter &operator=(const LineWriter &) = delete;
+  ~LineWriter() { flush(); }
+
+  void line(std::initializer_list<QByteArrayView> fields);
+  void flush();
+
+private:
+  QByteArray m_buffer;
+};
 
 } // namespace Cli
 

@@ -37,29 +37,20 @@ int search(const QStringList &args) {
     return Cli::usage();
 
   IniTree tree;
-  if (IniLoader::load(operands[0], tree) == IniLoader::Result::Missing)
-    return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file")
-                         .arg(QDir::toNativeSeparators(operands[0])));
+  if (!Cli::loadExisting(operands[0], tree))
+    return Cli::kFileError;
 
   IniSearch::Matcher matcher(AnsiCodec::fromUnicode(operands[1]), options);
-  QByteArray out;
+  Cli::LineWriter out;
   int line = 0;
   bool found = false;
   tree.walkTexts([&](QByteArrayView text, int) {
     if (line > 0 && matcher.matches(text)) {
       found = true;
-      out.append(QByteArray::number(line));
-      out.append('\t');
-      out.append(text);
-      out.append('\n');
-      if (out.size() >= 256 * 1024) {
-        Cli::out(out);
-        out.resize(0);
-      }
+      out.line({QByteArray::number(line), text});
     }
     ++line;
   });
-  Cli::out(out);
   return found ? Cli::kOk : kNoHit;
 }
 

@@ -22,13 +22,12 @@ int validate(const QStringList &args) {
   if (args.size() != 1)
     return Cli::usage();
   IniTree tree;
-  if (IniLoader::load(args[0], tree) == IniLoader::Result::Missing)
-    return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file")
-                         .arg(QDir::toNativeSeparators(args[0])));
+  if (!Cli::loadExisting(args[0], tree))
+    return Cli::kFileError;
 
   MessageTable messages;
   messages.FillMessages();
-  QByteArray out;
+  Cli::LineWriter out;
   int line = 0;
   bool anyFailed = false;
   tree.walkTexts([&](QByteArrayView text, int) {
@@ -36,20 +35,10 @@ int validate(const QStringList &args) {
         KeyValue::typeCheckMessage(KeyValue::keyPart(text), KeyValue::valuePart(text));
     if (message != KeyValue::kNoMessage) {
       anyFailed = true;
-      out.append(QByteArray::number(line));
-      out.append('\t');
-      out.append(messages.message(message).toUtf8());
-      out.append('\t');
-      out.append(text);
-      out.append('\n');
-      if (out.size() >= 256 * 1024) {
-        Cli::out(out);
-        out.resize(0);
-      }
+      out.line({QByteArray::number(line), messages.message(message).toUtf8(), text});
     }
     ++line;
   });
-  Cli::out(out);
   return anyFailed ? kInvalidValues : Cli::kOk;
 }
 

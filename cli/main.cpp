@@ -1,8 +1,10 @@
 #include "CliCommand.h"
 
+#include "ini/IniLoader.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <algorithm>
 #include <vector>
@@ -34,7 +36,36 @@ int Cli::fail(const QString &message) {
   return kFileError;
 }
 
-void Cli::out(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }
+void Cli::out(const QByteArray &bytes) {
+  std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+}
+
+bool Cli::loadExisting(const QString &path, IniTree &tree) {
+  if (IniLoader::load(path, tree) == IniLoader::Result::Missing) {
+    fail(QStringLiteral("Cannot open file \"%1\". No such file")
+             .arg(QDir::toNativeSeparators(path)));
+    return false;
+  }
+  return true;
+}
+
+void Cli::LineWriter::line(std::initializer_list<QByteArrayView> fields) {
+  bool first = true;
+  for (const QByteArrayView field : fields) {
+    if (!first)
+      m_buffer.append('\t');
+    m_buffer.append(field);
+    first = false;
+  }
+  m_buffer.append('\n');
+  if (m_buffer.size() >= 256 * 1024)
+    flush();
+}
+
+void Cli::LineWriter::flush() {
+  out(m_buffer);
+  m_buffer.resize(0);
+}
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
