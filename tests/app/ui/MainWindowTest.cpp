@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "ui/ScriptedDialogs.h"
+#include "ui/WindowFixture.h"
 
 #include "app/WindowState.h"
 #include "app/ui/TFOblivionMain.h"
@@ -50,18 +50,10 @@ QPoint centred(const QSize &size) {
 }
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> m_dir;
-  std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<TFOblivionMain> m_window;
-
   QString settingsFile() const { return m_dir->filePath(QStringLiteral("veldr-ini_Src.INI")); }
-
-  StartupSettings startupSettings() const {
-    return StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini"))));
-  }
 
   TFOblivionMain &window() {
     if (!m_window)
@@ -78,16 +70,10 @@ private Q_SLOTS:
     // Any warning fails the test, but the offscreen platform's note about size hints.
     QTest::failOnWarning(QRegularExpression(
         QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
+    startFolder();
   }
 
-  void cleanup() {
-    m_window.reset();
-    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { finish(); }
 
   void controls_data() {
     QTest::addColumn<QString>("name");

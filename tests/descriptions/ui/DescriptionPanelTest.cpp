@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "ui/ScriptedDialogs.h"
+#include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
@@ -17,12 +17,8 @@ namespace {
 const QByteArray kDefaultText("Opis klucza - popraw lub wyczy\x9C\xE6"); // windows-1250
 }
 
-class DescriptionPanelTest : public QObject {
+class DescriptionPanelTest : public QObject, protected WindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<QTemporaryDir> m_dir;
-  std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<TFOblivionMain> m_window;
 
   TFOblivionMain &w() { return *m_window; }
   DbfCursor &active() { return w().Descriptions.ActiveSet; }
@@ -49,10 +45,7 @@ class DescriptionPanelTest : public QObject {
 
 private Q_SLOTS:
   void init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_window = std::make_unique<TFOblivionMain>(
-        StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini")))));
+    startWindow();
     QFile file(m_dir->filePath(QStringLiteral("Oblivion.ini")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Display]\r\nbFull Screen=0\r\niSize W=1024\r\n");
@@ -65,12 +58,7 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
   }
 
-  void cleanup() {
-    m_window.reset();
-    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { finish(); }
 
   void enteringAddsOneRecordForAnUndescribedLine() {
     select(1);

@@ -1,11 +1,10 @@
 #include "TestRegistry.h"
-#include "ui/ScriptedDialogs.h"
+#include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
 
-#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -32,12 +31,8 @@ const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
 const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
 } // namespace
 
-class DocumentCommandsTest : public QObject {
+class DocumentCommandsTest : public QObject, protected WindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<QTemporaryDir> m_dir;
-  std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<TFOblivionMain> m_window;
 
   QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
 
@@ -50,22 +45,9 @@ class DocumentCommandsTest : public QObject {
   }
 
 private Q_SLOTS:
-  void init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_window = std::make_unique<TFOblivionMain>(
-        StartupSettings::Load(ResolveProgramPaths(path("veldr-ini"))));
-    new QAbstractItemModelTester(m_window->TreeModel,
-                                 QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                 m_window.get());
-  }
+  void init() { startWindow(); }
 
-  void cleanup() {
-    m_window.reset();
-    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { finish(); }
 
   void openFillsTheTree() {
     writeAll(path("Oblivion.ini"),

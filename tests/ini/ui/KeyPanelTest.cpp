@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "ui/ScriptedDialogs.h"
+#include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
 #include "ini/IniTreeModel.h"
@@ -20,12 +20,8 @@ const QString kInteger = QStringLiteral("To musi być liczba całkowita !");
 const QString kReal = QStringLiteral("To musi być liczba rzeczywista !");
 } // namespace
 
-class KeyPanelTest : public QObject {
+class KeyPanelTest : public QObject, protected WindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<QTemporaryDir> m_dir;
-  std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<TFOblivionMain> m_window;
 
   TFOblivionMain &w() { return *m_window; }
 
@@ -65,20 +61,12 @@ class KeyPanelTest : public QObject {
 
 private Q_SLOTS:
   void init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_window = std::make_unique<TFOblivionMain>(
-        StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini")))));
+    startWindow();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
   }
 
-  void cleanup() {
-    m_window.reset();
-    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { finish(); }
 
   void panelLayout() {
     load({"bFull Screen=0"});

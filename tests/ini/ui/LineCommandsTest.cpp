@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "ui/ScriptedDialogs.h"
+#include "ui/WindowFixture.h"
 
 #include "../ViewOutline.h"
 
@@ -8,7 +8,6 @@
 #include "ini/IniTreeModel.h"
 #include "platform/ui/DragPanel.h"
 
-#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -30,12 +29,8 @@ const QByteArray kSubLine = QByteArrayLiteral("Nowy_klucz=warto\x9C\xE6");
 
 // The tree's pop-up menu and the Move panel, driven through their actions and buttons on a
 // hidden window, so that only the commands (not the view's own scrolling) expand lines.
-class LineCommandsTest : public QObject {
+class LineCommandsTest : public QObject, protected WindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<QTemporaryDir> m_dir;
-  std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<TFOblivionMain> m_window;
 
   TFOblivionMain &w() { return *m_window; }
 
@@ -88,21 +83,9 @@ class LineCommandsTest : public QObject {
   }
 
 private Q_SLOTS:
-  void init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_window = std::make_unique<TFOblivionMain>(
-        StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini")))));
-    new QAbstractItemModelTester(
-        w().TreeModel, QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
-  }
+  void init() { startWindow(); }
 
-  void cleanup() {
-    m_window.reset();
-    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { finish(); }
 
   void movePanel() {
     QCOMPARE(w().DragPanelMove->size(), QSize(336, 128));

@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "ui/ScriptedDialogs.h"
+#include "ui/WindowFixture.h"
 
 #include "../ViewOutline.h"
 
@@ -7,7 +7,6 @@
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
 
-#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,12 +27,8 @@ const QByteArray kDocument = QByteArrayLiteral(
 
 // The search strip on a shown, active window: the focus step acts only when the search box
 // really holds the focus.
-class SearchCommandsTest : public QObject {
+class SearchCommandsTest : public QObject, protected WindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<QTemporaryDir> m_dir;
-  std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<TFOblivionMain> m_window;
 
   TFOblivionMain &w() { return *m_window; }
 
@@ -72,23 +67,13 @@ class SearchCommandsTest : public QObject {
 
 private Q_SLOTS:
   void init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_window = std::make_unique<TFOblivionMain>(
-        StartupSettings::Load(ResolveProgramPaths(m_dir->filePath(QStringLiteral("veldr-ini")))));
-    new QAbstractItemModelTester(
-        w().TreeModel, QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
+    startWindow();
     ViewOutline::build(w().Tree, kDocument);
     w().show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
   }
 
-  void cleanup() {
-    m_window.reset();
-    QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { finish(); }
 
   void walkThroughTheDocument() {
     QVERIFY(w().ButtonININext->isEnabled());
