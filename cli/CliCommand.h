@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AnsiCodec.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringList>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 // veldr-ini-cli: each subcommand registers itself with VELDR_CLI_COMMAND in its own file.
 // A subcommand gets its arguments (the subcommand's name excluded) and returns the exit code.
@@ -31,6 +34,11 @@ int add(Command command);
 int usage();
 // A one-line error on stderr; returns kFileError.
 int fail(const QString &message);
+// An argument (in the locale's encoding) as bytes of the program's code page, through the same
+// checked conversion as typed text. A refused argument is reported on stderr, naming `what` and
+// the character; the caller then returns kUsage.
+std::optional<QByteArray> argumentBytes(const QString &what, const QString &text,
+                                        AnsiCodec::Purpose purpose = AnsiCodec::Purpose::Line);
 // Writes raw bytes to stdout.
 void out(const QByteArray &bytes);
 

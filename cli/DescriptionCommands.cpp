@@ -38,13 +38,6 @@ QByteArray escaped(const QByteArray &text) {
   return out;
 }
 
-// An argument in the program's code page; false when it holds a character the code page lacks,
-// which would otherwise be stored as "?".
-bool toCodePage(const QString &text, QByteArray &bytes) {
-  bytes = AnsiCodec::fromUnicode(text);
-  return AnsiCodec::toUnicode(bytes) == text;
-}
-
 // The key as the tree looks it up: trimmed, padded to the key width, ASCII upper-cased.
 QByteArray lookupKey(const QByteArray &key) {
   return Ascii::upper(PadKeyName(key, kKeyNameWidth));
@@ -60,11 +53,6 @@ void openIndexed(DbfCursor &cursor, const QString &path) {
   pointAt(cursor, path);
   cursor.open();
   DescriptionTables::BuildKeyIndex(cursor, DescriptionTable::shownIndex());
-}
-
-int notInCodePage(const QString &what) {
-  Cli::fail(QStringLiteral("the %1 holds characters that windows-1250 cannot store").arg(what));
-  return Cli::kUsage;
 }
 
 int listDescriptions(const QStringList &args) {
@@ -86,12 +74,12 @@ int listDescriptions(const QStringList &args) {
 int describe(const QStringList &args) {
   if (args.size() != 2)
     return Cli::usage();
-  QByteArray key;
-  if (!toCodePage(args[1], key))
-    return notInCodePage(QStringLiteral("key"));
+  const auto key = Cli::argumentBytes(QStringLiteral("key"), args[1]);
+  if (!key)
+    return Cli::kUsage;
   DbfCursor table;
   openIndexed(table, args[0]);
-  if (!table.find(lookupKey(key), false, false))
+  if (!table.find(lookupKey(*key), false, false))
     return kNoDescription;
   Cli::out(table.memoText(DescriptionTable::textField()) + '\n');
   return Cli::kOk;
@@ -102,25 +90,26 @@ int describe(const QStringList &args) {
 int setDescription(const QStringList &args) {
   if (args.size() != 3)
     return Cli::usage();
-  QByteArray key, text;
-  if (!toCodePage(args[1], key))
-    return notInCodePage(QStringLiteral("key"));
-  if (!toCodePage(args[2], text))
-    return notInCodePage(QStringLiteral("text"));
+  const auto key = Cli::argumentBytes(QStringLiteral("key"), args[1]);
+  if (!key)
+    return Cli::kUsage;
+  const auto text = Cli::argumentBytes(QStringLiteral("text"), args[2], AnsiCodec::Purpose::Memo);
+  if (!text)
+    return Cli::kUsage;
   DbfCursor table;
   pointAt(table, args[0]);
   if (DbfTable::locate(table.filePath()).isEmpty() &&
       !DescriptionTables::CreateDescriptionTable(table))
     return Cli::fail(QStringLiteral("cannot create the table %1").arg(table.filePath()));
   openIndexed(table, args[0]);
-  const QByteArray name = lookupKey(key);
+  const QByteArray name = lookupKey(*key);
   if (table.find(name, true, true)) {
     table.edit();
   } else {
     table.insert();
     table.setFieldText(DescriptionTable::keyField(), name);
   }
-  table.setMemoText(DescriptionTable::textField(), text);
+  table.setMemoText(DescriptionTable::textField(), *text);
   table.post();
   return Cli::kOk;
 }

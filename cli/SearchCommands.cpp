@@ -40,7 +40,10 @@ int search(const QStringList &args) {
   if (!Cli::loadExisting(operands[0], tree))
     return Cli::kFileError;
 
-  IniSearch::Matcher matcher(AnsiCodec::fromUnicode(operands[1]), options);
+  const auto pattern = Cli::argumentBytes(QStringLiteral("pattern"), operands[1]);
+  if (!pattern)
+    return Cli::kUsage;
+  IniSearch::Matcher matcher(*pattern, options);
   Cli::LineWriter out;
   int line = 0;
   bool found = false;

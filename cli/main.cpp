@@ -36,6 +36,16 @@ int Cli::fail(const QString &message) {
   return kFileError;
 }
 
+std::optional<QByteArray> Cli::argumentBytes(const QString &what, const QString &text,
+                                             AnsiCodec::Purpose purpose) {
+  AnsiCodec::Encoded encoded = AnsiCodec::encode(text, purpose);
+  if (!encoded.ok()) {
+    fail(QStringLiteral("the %1 is refused: %2").arg(what, encoded.refusal));
+    return std::nullopt;
+  }
+  return std::move(encoded.bytes);
+}
+
 void Cli::out(const QByteArray &bytes) {
   std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
 }

@@ -11,7 +11,7 @@ namespace {
 
 const QByteArray kTop = "Nowa sekcja /klucz";
 const QByteArray kNested = "Nowa sekcaja / klucz";
-const QByteArray kSub = AnsiCodec::fromUnicode(QStringLiteral("Nowy_klucz=wartość"));
+const QByteArray kSub = AnsiCodec::encode(QStringLiteral("Nowy_klucz=wartość")).bytes;
 
 LineOperations::Outcome run(const QString &op, IniTree &tree, IniNode node,
                             const LineOperations::ExpandedPredicate &isExpanded) {

@@ -293,7 +293,7 @@ private Q_SLOTS:
     IniTree tree;
     IniLoader::load(path, tree);
     const QList<int> lines =
-        hits(tree, 0, true, AnsiCodec::fromUnicode(pattern), {wholeNames, matchCase});
+        hits(tree, 0, true, AnsiCodec::encode(pattern).bytes, {wholeNames, matchCase});
     QVERIFY(!lines.isEmpty());
 
     QStringList args{u"search"_s, path, pattern};

@@ -18,7 +18,7 @@ private Q_SLOTS:
     const QByteArray bytes("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1");
     const QString text = AnsiCodec::toUnicode(bytes);
     QCOMPARE(text, QStringLiteral("Zażółć gęślą jaźń"));
-    QCOMPARE(AnsiCodec::fromUnicode(text), bytes);
+    QCOMPARE(AnsiCodec::encode(text).bytes, bytes);
   }
 };
 

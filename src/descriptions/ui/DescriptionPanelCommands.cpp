@@ -16,7 +16,8 @@
 namespace {
 
 const QByteArray kNewDescription =
-    AnsiCodec::fromUnicode(QStringLiteral("Opis klucza - popraw lub wyczyść"));
+    AnsiCodec::encode(QStringLiteral("Opis klucza - popraw lub wyczyść"), AnsiCodec::Purpose::Memo)
+        .bytes;
 
 // The memo's lines end in CR LF in the table and in LF in the editor.
 QString toEditor(const QByteArray &memo) {
@@ -26,7 +27,7 @@ QString toEditor(const QByteArray &memo) {
 QByteArray toMemo(const QString &text) {
   QString crlf = text;
   crlf.replace(u'\n', QStringLiteral("\r\n"));
-  return AnsiCodec::fromUnicode(crlf);
+  return AnsiCodec::encode(crlf, AnsiCodec::Purpose::Memo).bytes;
 }
 
 // Focus changes of the memo, without those a pop-up menu causes.

@@ -10,6 +10,7 @@
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/TypedText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -184,11 +185,16 @@ void TFOblivionMain::BLDPZapiszClick() {
       return;
     const QString keyText = BLDPEditKey->text();
     const QString valueText = BLDPEditValue->text();
-    const QByteArray key =
-        keyText == m_filledKeyText ? m_filledKey : AnsiCodec::fromUnicode(keyText);
-    const QByteArray value =
-        valueText == m_filledValueText ? m_filledValue : AnsiCodec::fromUnicode(valueText);
-    Tree.setText(node, key + '=' + value);
+    // Text the code page cannot hold is refused before anything is written.
+    const std::optional<QByteArray> key =
+        keyText == m_filledKeyText ? m_filledKey : TypedBytes(this, keyText);
+    if (!key)
+      return;
+    const std::optional<QByteArray> value =
+        valueText == m_filledValueText ? m_filledValue : TypedBytes(this, valueText);
+    if (!value)
+      return;
+    Tree.setText(node, *key + '=' + *value);
     SetState(4);
 
     DbfCursor &active = Descriptions.ActiveSet;
@@ -198,7 +204,7 @@ void TFOblivionMain::BLDPZapiszClick() {
         active.post();
       } else {
         active.insert();
-        active.setFieldText(DescriptionTable::keyField(), key);
+        active.setFieldText(DescriptionTable::keyField(), *key);
         active.post();
       }
     }

@@ -5,9 +5,9 @@
 
 #include "ini/IniTreeModel.h"
 #include "ini/Search.h"
-#include "platform/AnsiCodec.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
+#include "platform/ui/TypedText.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -91,8 +91,10 @@ void TFOblivionMain::ButtonININextClick() {
     const IniNode start = treeSelectedNode();
     if (!start)
       return;
-    const IniNode hit = IniSearch::findNext(Tree, start, AnsiCodec::fromUnicode(SearchText->text()),
-                                            searchOptions(*this));
+    const auto pattern = TypedBytes(this, SearchText->text());
+    if (!pattern)
+      return;
+    const IniNode hit = IniSearch::findNext(Tree, start, *pattern, searchOptions(*this));
     if (hit) {
       showHit(*this, hit);
     } else {
@@ -108,8 +110,10 @@ void TFOblivionMain::ButtonINIPrevClick() {
     const IniNode start = treeSelectedNode();
     if (!start)
       return;
-    const IniNode hit = IniSearch::findPrevious(
-        Tree, start, AnsiCodec::fromUnicode(SearchText->text()), searchOptions(*this));
+    const auto pattern = TypedBytes(this, SearchText->text());
+    if (!pattern)
+      return;
+    const IniNode hit = IniSearch::findPrevious(Tree, start, *pattern, searchOptions(*this));
     if (hit) {
       showHit(*this, hit);
     } else {
