@@ -79,6 +79,16 @@ qsizetype expectedNodes(const char *data, qsizetype piece, qsizetype fileSize) {
   return qsizetype(std::min(expected, double(fileSize) / 2 + 1));
 }
 
+bool isUtf16ByteOrderMark(const char *data) {
+  const auto first = static_cast<unsigned char>(data[0]);
+  const auto second = static_cast<unsigned char>(data[1]);
+  return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+}
+
+// Empties the tree and fills it from an existing file; on an error the tree keeps the whole lines
+// read before it.
+void readInto(const QString &path, IniTree &tree);
+
 } // namespace
 
 bool IniLoader::isSectionLine(QByteArrayView line) {
@@ -87,9 +97,22 @@ bool IniLoader::isSectionLine(QByteArrayView line) {
 }
 
 IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
-  IniTree::Refill refill(tree);
-  if (!QFileInfo::exists(path))
+  if (!QFileInfo::exists(path)) {
+    tree.clear();
     return Result::Missing;
+  }
+  // The file is read into a tree of its own, which replaces the document only once the whole
+  // file was read.
+  IniTree fresh;
+  readInto(path, fresh);
+  tree.takeContent(fresh);
+  return Result::Loaded;
+}
+
+namespace {
+
+void readInto(const QString &path, IniTree &tree) {
+  IniTree::Refill refill(tree);
 
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -116,6 +139,11 @@ IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
       throw VeldrError(fileError("Cannot read file", path, file.errorString()));
     if (got == 0)
       break;
+    if (held == 0 && got >= 2 && isUtf16ByteOrderMark(block))
+      throw VeldrError(QStringLiteral("The file \"%1\" is a UTF-16 text file. The editor reads "
+                                      "INI files of 8-bit characters only; the file was not "
+                                      "opened.")
+                           .arg(QDir::toNativeSeparators(path)));
     const void *eof = std::memchr(block + held, kEndOfText, size_t(got));
     const qsizetype end = eof ? static_cast<const char *>(eof) - block : held + qsizetype(got);
     if (!reserved) {
@@ -129,5 +157,6 @@ IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
   }
   splitter.addLast(block, lineStart, held);
   refill.textBlock(held);
-  return Result::Loaded;
 }
+
+} // namespace

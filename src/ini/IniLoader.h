@@ -16,9 +16,10 @@ namespace IniLoader {
 
 enum class Result { Loaded, Missing };
 
-// Empties the tree and fills it from the file. A missing file leaves the tree empty and returns
-// Missing. A file that cannot be opened or read throws VeldrError with the file's name and the
-// system's reason; the tree then keeps the whole lines read before the failure.
+// Fills the tree from the file, replacing what it held. A missing file leaves the tree empty and
+// returns Missing. A file that cannot be opened or read, or one that begins with a UTF-16
+// byte-order mark (its bytes are no 8-bit lines; saved back they would be ruined), throws
+// VeldrError with the file's name and the reason, and the tree keeps what it held before.
 Result load(const QString &path, IniTree &tree);
 
 bool isSectionLine(QByteArrayView line);

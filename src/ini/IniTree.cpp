@@ -459,6 +459,27 @@ void IniTree::clear() {
   Refill refill(*this);
 }
 
+void IniTree::takeContent(IniTree &source) {
+  if (&source == this)
+    return;
+  notify(&IniTreeListener::treeAboutToBeReset);
+  source.notify(&IniTreeListener::treeAboutToBeReset);
+  resetContent();
+  m_slots.swap(source.m_slots);
+  m_block.swap(source.m_block);
+  m_texts.swap(source.m_texts);
+  m_top.swap(source.m_top);
+  m_childLists.swap(source.m_childLists);
+  m_flatChildren.swap(source.m_flatChildren);
+  m_freeChildLists.swap(source.m_freeChildLists);
+  std::swap(m_count, source.m_count);
+  // The nodes keep their slots and so their shape; only their ids start at this tree's base.
+  source.resetContent();
+  shapeChanged();
+  source.notify(&IniTreeListener::treeReset);
+  notify(&IniTreeListener::treeReset);
+}
+
 IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length) {
   const qint32 index = qint32(m_slots.size());
   qint32 row;

@@ -156,6 +156,9 @@ public:
   bool moveBefore(IniNode node, IniNode before);
   bool moveToEnd(IniNode node, IniNode newParent);
   void clear();
+  // Replaces the whole content with source's in one step, as a refill does; source is left
+  // empty. Handles into either tree from before name no node afterwards.
+  void takeContent(IniTree &source);
 
   // Replaces the whole content in one step: the tree is emptied when the Refill starts, the nodes
   // appended through it are not announced one by one, and the listeners hear of a reset instead

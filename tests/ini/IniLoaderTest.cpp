@@ -103,15 +103,18 @@ private Q_SLOTS:
   // The loader must agree with the rules applied to the whole text at once.
   void largeFileReadInPieces_data() {
     QTest::addColumn<int>("shift");
-    QTest::addColumn<bool>("endOfText");
+    // Where a 0x1A byte goes: counted from the start, or from the end when negative; 0 for none.
+    QTest::addColumn<int>("endOfText");
     for (int shift = 0; shift < 4; ++shift)
-      QTest::addRow("shift %d", shift) << shift << false;
-    QTest::newRow("0x1A late in the file") << 1 << true;
+      QTest::addRow("shift %d", shift) << shift << 0;
+    QTest::newRow("0x1A late in the file") << 1 << -1000;
+    QTest::newRow("0x1A in the first piece") << 2 << 100 * 1024;
+    QTest::newRow("0x1A in the second piece") << 3 << 300 * 1024;
   }
 
   void largeFileReadInPieces() {
     QFETCH(int, shift);
-    QFETCH(bool, endOfText);
+    QFETCH(int, endOfText);
     QRandomGenerator random(7 + quint32(shift));
     // A first line that puts a CR LF pair on every possible place around the first piece's end.
     QByteArray bytes = "[Head]\r\n" + QByteArray(256 * 1024 - 8 - shift, 'h') + "\r\n";
@@ -126,8 +129,8 @@ private Q_SLOTS:
         line += kBytes[random.bounded(int(sizeof kBytes) - 1)];
       bytes += line + (random.bounded(3) == 0 ? "\n" : "\r\n");
     }
-    if (endOfText)
-      bytes.insert(bytes.size() - 1000, '\x1A');
+    if (endOfText != 0)
+      bytes.insert(endOfText > 0 ? endOfText : bytes.size() + endOfText, '\x1A');
 
     IniNode section;
     IniTree reference;
@@ -172,7 +175,40 @@ private Q_SLOTS:
                qPrintable(error.message()));
       QVERIFY2(error.message().size() > path.size() + 20, qPrintable(error.message()));
     }
-    QVERIFY(tree.isEmpty());
+    // A failed read leaves the document as it was.
+    QCOMPARE(IniOutline::of(tree), QByteArray("[old]|.x"));
+  }
+
+  // A UTF-16 file is no INI file of 8-bit lines: loaded and saved it would be ruined. It is
+  // refused and the document stays as it was; a UTF-8 mark is kept as the bytes of the first line.
+  void byteOrderMarks_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("outline"); // empty: refused
+    QTest::newRow("UTF-16 LE") << bytesOf("\xFF\xFE[\0A\0]\0\r\0\n\0") << QByteArray();
+    QTest::newRow("UTF-16 BE") << bytesOf("\xFE\xFF\0[\0A\0]\0\r\0\n") << QByteArray();
+    QTest::newRow("UTF-16 LE mark alone") << bytesOf("\xFF\xFE") << QByteArray();
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n")
+                           << QByteArray("\xEF\xBB\xBF[A]|k=1");
+    QTest::newRow("0xFF alone") << QByteArray("\xFF") << QByteArray("\xFF");
+  }
+
+  void byteOrderMarks() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, outline);
+    QTemporaryDir dir;
+    IniTree tree;
+    IniOutline::build(tree, "[old]|.x");
+    const QString path = writeFile(dir, bytes);
+    try {
+      IniLoader::load(path, tree);
+      QVERIFY2(!outline.isEmpty(), "a UTF-16 file was loaded");
+      QCOMPARE(IniOutline::of(tree), outline);
+    } catch (const VeldrError &error) {
+      QVERIFY2(outline.isEmpty(), qPrintable(error.message()));
+      QVERIFY2(error.message().contains(path) && error.message().contains(u"UTF-16"_s),
+               qPrintable(error.message()));
+      QCOMPARE(IniOutline::of(tree), QByteArray("[old]|.x"));
+    }
   }
 
   void sectionLine_data() {

@@ -171,6 +171,29 @@ private Q_SLOTS:
     tree.removeListener(&recorder);
   }
 
+  // A document read into a tree of its own replaces the shown one in one reset; no handle of
+  // either tree names a node afterwards, and the taken lines can be edited like any others.
+  void takeContentReplacesInOneReset() {
+    IniTree tree, read;
+    IniOutline::build(tree, "[old]|.line");
+    IniOutline::build(read, "[A]|.a1|..x|[B]");
+    const IniNode oldNode = tree.first(), readNode = read.nodeAtLine(1);
+    Recorder recorder;
+    tree.addListener(&recorder);
+    tree.takeContent(read);
+    QCOMPARE(recorder.calls, 2);
+    QCOMPARE(recorder.open, 0);
+    QVERIFY(read.isEmpty());
+    QVERIFY(!tree.contains(oldNode) && !tree.contains(readNode) && !read.contains(readNode));
+    QCOMPARE(IniOutline::of(tree), QByteArray("[A]|.a1|..x|[B]"));
+    QCOMPARE(IniOutline::inconsistency(tree), QString());
+    tree.appendChild(tree.nodeAtLine(3), "b");
+    tree.remove(tree.nodeAtLine(1));
+    QCOMPARE(IniOutline::of(tree), QByteArray("[A]|[B]|.b"));
+    QCOMPARE(IniOutline::inconsistency(tree), QString());
+    tree.removeListener(&recorder);
+  }
+
   // Random edits of every kind, with the item model and Qt's model checker following them; after
   // each edit every way of reaching a node must agree.
   void randomEditsKeepEverythingConsistent() {

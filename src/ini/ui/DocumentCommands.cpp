@@ -33,8 +33,9 @@ QString folderOf(const QString &path) {
 } // namespace
 
 void TFOblivionMain::INIToTreeView() {
-  SelectedNode = IniNode();
+  // A file that cannot be read leaves the tree and the selection as they were.
   IniLoader::load(CurrentIniPath, Tree);
+  SelectedNode = IniNode();
 }
 
 void TFOblivionMain::ReloadGame(int /*game*/) {
@@ -72,12 +73,15 @@ void TFOblivionMain::CzytajVELDRIniExecute() {
     options.startDir = folderOf(CurrentIniPath);
     const QString chosen = Dialogs::instance().openFileName(this, options);
     if (!chosen.isEmpty()) {
-      CurrentExePath.clear();
       BusyCursor busy;
+      // The file is read first: when it cannot be, the document, its path, the captions and
+      // the modified flag all stay as they were.
+      const QString path = chosen.trimmed();
+      IniLoader::load(path, Tree);
+      SelectedNode = IniNode();
+      CurrentIniPath = path;
+      CurrentExePath.clear();
       LVELDRINI->setText(chosen);
-      LVELDRINI->repaint();
-      CurrentIniPath = chosen.trimmed();
-      INIToTreeView();
       IniModified = false;
       setWindowTitle(QStringLiteral("Plik konfiguracyjny gry: ") + QFileInfo(chosen).fileName());
     }

@@ -98,6 +98,42 @@ private Q_SLOTS:
     QVERIFY(window().IniModified);
   }
 
+  // A file that cannot be read changes nothing: not the document, not its path, the captions
+  // or the modified flag, so a later save cannot write an empty tree over a real file.
+  void failedOpenChangesNothing_data() {
+    QTest::addColumn<QByteArray>("bytes"); // empty: a folder of that name
+    QTest::newRow("folder") << QByteArray();
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0B\0]\0", 8);
+  }
+
+  void failedOpenChangesNothing() {
+    QFETCH(QByteArray, bytes);
+    writeAll(path("a.ini"), "[A]\r\nx=1\r\n");
+    open(path("a.ini"));
+    window().Tree.setText(window().Tree.last(), "x=2");
+    window().SetState(4);
+    window().CurrentExePath = QStringLiteral("/games/Oblivion.exe");
+    if (bytes.isEmpty())
+      QVERIFY(QDir().mkdir(path("bad.ini")));
+    else
+      writeAll(path("bad.ini"), bytes);
+    const QString title = window().windowTitle();
+    const QString label = window().LVELDRINI->text();
+
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::No)
+        .expectOpenFile(kOpenTitle, path("bad.ini"))
+        .expectError(path("bad.ini"));
+    window().BWczytajPolik->click();
+
+    QCOMPARE(lines(window().Tree), (QStringList{QStringLiteral("[A]"), QStringLiteral(".x=2")}));
+    QCOMPARE(window().CurrentIniPath, path("a.ini"));
+    QCOMPARE(window().CurrentExePath, QStringLiteral("/games/Oblivion.exe"));
+    QCOMPARE(window().windowTitle(), title);
+    QCOMPARE(window().LVELDRINI->text(), label);
+    QVERIFY(window().IniModified);
+    QCOMPARE(window().TreeViewINI->model()->rowCount(), 1);
+  }
+
   void unsavedEditsSavedBeforeOpening() {
     writeAll(path("a.ini"), "[A]\r\nx=1\r\n");
     writeAll(path("b.ini"), "[B]\r\n");
