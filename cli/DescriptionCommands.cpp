@@ -79,14 +79,15 @@ int describe(const QStringList &args) {
     return Cli::kUsage;
   DbfCursor table;
   openIndexed(table, args[0]);
-  if (!table.find(lookupKey(*key), false, false))
+  if (!DescriptionTables::FindKey(table, lookupKey(*key)))
     return kNoDescription;
   Cli::out(table.memoText(DescriptionTable::textField()) + '\n');
   return Cli::kOk;
 }
 
-// Replaces the text of the record whose key equals the lookup key, or appends a record. Only an
-// equal key counts: a key that merely begins with the given one belongs to another line.
+// Replaces the text of the record of the key, or appends a record: the same exact lookup as the
+// editor's, so a key that merely begins another stored key gets a record of its own, and a key
+// longer than the key field finds the one record stored under its first characters.
 int setDescription(const QStringList &args) {
   if (args.size() != 3)
     return Cli::usage();
@@ -103,7 +104,7 @@ int setDescription(const QStringList &args) {
     return Cli::fail(QStringLiteral("cannot create the table %1").arg(table.filePath()));
   openIndexed(table, args[0]);
   const QByteArray name = lookupKey(*key);
-  if (table.find(name, true, true)) {
+  if (DescriptionTables::FindKey(table, name)) {
     table.edit();
   } else {
     table.insert();

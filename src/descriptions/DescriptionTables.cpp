@@ -1,6 +1,7 @@
 #include "DescriptionTables.h"
 
 #include "app/PathFunc.h"
+#include "ini/KeyName.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -8,17 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Writes what the user typed before the cursor closes. An edit that cannot be written is
-// dropped as the error goes on, so the next attempt is not blocked by it.
-void postPending(DbfCursor &cursor) {
-  try {
-    cursor.post();
-  } catch (const VeldrError &) {
-    cursor.cancel();
-    throw;
-  }
-}
 
 void closeCursor(DbfCursor &cursor) {
   cursor.close();
@@ -75,7 +65,7 @@ bool isGameFolder(const QString &path, const QString &programDir) {
 
 void DescriptionTables::OpisyKluczy() {
   // 1. The shown table closes; the memo lets go of it first.
-  postPending(ActiveSet);
+  PostPendingEdit(ActiveSet);
   Q_EMIT memoDetached();
   closeCursor(ActiveSet);
   // 2. A loaded description file closes.
@@ -85,7 +75,7 @@ void DescriptionTables::OpisyKluczy() {
   if (DescriptionDir.isEmpty())
     throw VeldrError(QStringLiteral("No description folder is set for the current game."));
   // 4.
-  postPending(UwagiSet);
+  PostPendingEdit(UwagiSet);
   UwagiSet.clearIndexFiles();
   UwagiSet.close();
   UwagiSet.setFolder(DescriptionDir);
@@ -116,6 +106,19 @@ bool DescriptionTables::CreateDescriptionTable(DbfCursor &cursor) {
 
 void DescriptionTables::BuildKeyIndex(DbfCursor &cursor, const QString &indexFile) {
   cursor.buildIndex(indexFile, DescriptionTable::indexExpression());
+}
+
+bool DescriptionTables::FindKey(DbfCursor &cursor, const QByteArray &lookupName) {
+  return cursor.find(DescriptionIndexKey(lookupName), true, false);
+}
+
+void DescriptionTables::PostPendingEdit(DbfCursor &cursor) {
+  try {
+    cursor.post();
+  } catch (const VeldrError &) {
+    cursor.cancel();
+    throw;
+  }
 }
 
 bool DescriptionTables::ZrobKatalogGry(const QString &path) {

@@ -65,6 +65,14 @@ public:
   static bool CreateDescriptionTable(DbfCursor &cursor);
   // Orders the cursor by the upper-cased key, as every description cursor is ordered.
   static void BuildKeyIndex(DbfCursor &cursor, const QString &indexFile);
+  // Finds the record of a tree line's key (its lookup name, KeyLookupName) on an indexed cursor
+  // and makes it current: the key must equal the stored one (DescriptionIndexKey; trailing blanks
+  // do not count), so a key never finds another key's record that merely begins with it. On a
+  // miss the last record becomes current, as a search that finds nothing leaves the cursor.
+  static bool FindKey(DbfCursor &cursor, const QByteArray &lookupName);
+  // Writes an edit still pending on the cursor. When that fails the edit is dropped as the error
+  // goes on, so the next step is not blocked by it and the error is reported once.
+  static void PostPendingEdit(DbfCursor &cursor);
 
   // Creates the folder (one level) when it does not exist; true when it exists afterwards.
   static bool ZrobKatalogGry(const QString &path);

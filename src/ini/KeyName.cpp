@@ -15,3 +15,7 @@ QByteArray KeyLookupName(const QByteArray &line) {
     return line;
   return Ascii::upper(PadKeyName(line.left(equals), kKeyNameWidth));
 }
+
+QByteArray DescriptionIndexKey(const QByteArray &lookupName) {
+  return Ascii::upper(lookupName.left(kKeyNameWidth));
+}

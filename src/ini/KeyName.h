@@ -13,3 +13,9 @@ QByteArray PadKeyName(const QByteArray &text, int width);
 // text before the first "=", trimmed and padded to kKeyNameWidth, ASCII upper-cased. A line
 // without "=" (a section, a comment, a bare word): the whole line unchanged.
 QByteArray KeyLookupName(const QByteArray &line);
+
+// The key a line's description is stored and found under in the description table's index: the
+// first kKeyNameWidth characters of the lookup name (what the key field can hold), ASCII
+// upper-cased, as the index holds every key. Lines without "=" are upper-cased too, so a section
+// line finds the record that was stored under its own text.
+QByteArray DescriptionIndexKey(const QByteArray &lookupName);

@@ -26,12 +26,20 @@ private Q_SLOTS:
     set(QStringLiteral("bfull screen"), QStringLiteral("replaced"));
     // A key that only begins another key gets its own record.
     set(QStringLiteral("iSize"), QStringLiteral("own"));
+    // A key longer than the key field keeps one record, found by its whole name.
+    const QString longKey = QStringLiteral("s") + QString(59, u'L');
+    set(longKey, QStringLiteral("long 1"));
+    set(longKey, QStringLiteral("long 2"));
 
     const Run list = runCli({QStringLiteral("descriptions"), table});
     QCOMPARE(list.code, 0);
     QCOMPARE(list.out, QByteArray("BFULL SCREEN\treplaced\n"
                                   "ISIZE\town\n"
-                                  "ISIZE H\tWysoko\x9C\xE6\\r\\nokna\\t\\\\px\n"));
+                                  "ISIZE H\tWysoko\x9C\xE6\\r\\nokna\\t\\\\px\n") +
+                           "SL" + QByteArray(46, 'L') + "\tlong 2\n");
+    QCOMPARE(runCli({QStringLiteral("describe"), table, longKey}).out, QByteArray("long 2\n"));
+    // Only the key itself is found, never a key it begins.
+    QCOMPARE(runCli({QStringLiteral("describe"), table, QStringLiteral("iSiz")}).code, 3);
 
     Run found = runCli({QStringLiteral("describe"), table, QStringLiteral("bFull Screen")});
     QCOMPARE(found.code, 0);
@@ -60,6 +68,14 @@ private Q_SLOTS:
     QTest::newRow("text the code page cannot hold")
         << QStringList{QStringLiteral("set-description"), QStringLiteral("TABLE"),
                        QStringLiteral("k"), QStringLiteral("日本")}
+        << QByteArray() << 2;
+    QTest::newRow("key with Ctrl+Z")
+        << QStringList{QStringLiteral("set-description"), QStringLiteral("TABLE"),
+                       QStringLiteral("k\u001A"), QStringLiteral("t")}
+        << QByteArray() << 2;
+    QTest::newRow("key the code page cannot hold")
+        << QStringList{QStringLiteral("describe"), QStringLiteral("TABLE"),
+                       QStringLiteral("Espa\u00F1a")}
         << QByteArray() << 2;
   }
   void failures() {

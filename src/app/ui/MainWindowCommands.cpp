@@ -126,6 +126,12 @@ void TFOblivionMain::resizeEvent(QResizeEvent *event) {
 }
 
 void TFOblivionMain::closeEvent(QCloseEvent *event) {
+  // A description being typed is written first. When it cannot be, the window stays open once,
+  // with the text still on screen, after the error.
+  if (!Guarded(this, [this] { postPendingDescription(); })) {
+    event->ignore();
+    return;
+  }
   if (!FormCloseQuery()) {
     event->ignore();
     return;

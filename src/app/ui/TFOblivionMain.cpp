@@ -4,6 +4,7 @@
 #include "TZAnulujClose.h"
 #include "ini/IniTreeModel.h"
 #include "platform/ui/DragPanel.h"
+#include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
 
 #include <QApplication>
@@ -170,8 +171,8 @@ TFOblivionMain::~TFOblivionMain() {
   // was ever shown.
   if (m_shownOnce && !m_stateSaved)
     saveWindowState();
-  // Hidden while the window is still whole, so the focus leaving the memo or the search box
-  // reaches handlers that can still run (the memo posts what was typed).
+  // A description still being typed is written while the window is whole.
+  Guarded(this, [this] { postPendingDescription(); });
   hide();
   // The model listens to Tree, which goes before the window's children do.
   TreeViewINI->setModel(nullptr);

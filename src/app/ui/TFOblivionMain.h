@@ -240,8 +240,16 @@ private:
   void connectLineCommands();
   void connectSearchCommands();
   void buildDescriptionPanel();
-  // Shows the text of ActiveSet's current record in DBMText.
+  // Shows the text of ActiveSet's current record in DBMText when it is the selected key's own
+  // record; otherwise an empty memo.
   void showCurrentDescription();
+  // Puts a text into DBMText as the program's, not the user's, change.
+  void showDescription(const QString &text, bool readOnly);
+  // What the user typed in DBMText goes to ActiveSet's current record (the edit is posted on
+  // leaving); text the memo file cannot hold is taken back with a warning.
+  void takeTypedDescription();
+  // Writes a description edit still pending on ActiveSet; a failure drops it and is reported.
+  void postPendingDescription();
 
   // What FillKeyPanel put into the two fields, so that a field the user left alone is written
   // back with the line's own bytes, whatever the code page can show of them.
@@ -249,6 +257,8 @@ private:
   QByteArray m_filledKey, m_filledValue;
   // True while the program, not the user, changes DBMText's text.
   bool m_showingDescription = false;
+  // DBMText's text as last shown or accepted, to take a refused change back to.
+  QString m_shownDescription;
   void restoreWindowState();
   void saveWindowState();
   void centreOnDesktop();

@@ -5,6 +5,7 @@
 
 #include "app/ui/TStatusBarIni.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
 
@@ -12,6 +13,10 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,13 +29,14 @@ QString toEditor(const QByteArray &memo) {
   return AnsiCodec::toUnicode(memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QByteArray toMemo(const QString &text) {
-  QString crlf = text;
-  crlf.replace(u'\n', QStringLiteral("\r\n"));
-  return AnsiCodec::encode(crlf, AnsiCodec::Purpose::Memo).bytes;
+QString withCrLf(QString text) {
+  return text.replace(u'\n', QStringLiteral("\r\n"));
 }
 
-// Focus changes of the memo, without those a pop-up menu causes.
+// Focus moves of the memo inside the main window. Focus that comes and goes with the window's
+// activation (a message box, a file dialog, another program) or with a pop-up or the menu bar is
+// no entering or leaving: an error box shown on entering would otherwise enter again when it
+// closes, without end.
 class MemoFocusFilter : public QObject {
 public:
   MemoFocusFilter(TFOblivionMain *window) : QObject(window), m_window(window) {}
@@ -38,8 +44,12 @@ public:
 protected:
   bool eventFilter(QObject *, QEvent *event) override {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-      const auto reason = static_cast<QFocusEvent *>(event)->reason();
-      if (reason != Qt::PopupFocusReason) {
+      switch (static_cast<QFocusEvent *>(event)->reason()) {
+      case Qt::ActiveWindowFocusReason:
+      case Qt::PopupFocusReason:
+      case Qt::MenuBarFocusReason:
+        break;
+      default:
         if (event->type() == QEvent::FocusIn)
           m_window->DBMTextEnter();
         else
@@ -84,36 +94,78 @@ void TFOblivionMain::buildDescriptionPanel() {
           [this](const QPoint &at) { PopupMenuOpisIni->popup(DBMText->mapToGlobal(at)); });
 
   connect(DBMText, &QPlainTextEdit::textChanged, this, [this] {
-    if (m_showingDescription)
-      return;
-    Guarded(this, [this] {
-      DbfCursor &active = Descriptions.ActiveSet;
-      if (!active.isOpen() || !active.hasRecord())
-        return;
-      if (!active.isEditing())
-        active.edit();
-      active.setMemoText(DescriptionTable::textField(), toMemo(DBMText->toPlainText()));
-    });
+    if (!m_showingDescription)
+      Guarded(this, [this] { takeTypedDescription(); });
   });
-  connect(&Descriptions, &DescriptionTables::memoDetached, this, [this] {
-    m_showingDescription = true;
-    DBMText->clear();
-    DBMText->setReadOnly(true);
-    m_showingDescription = false;
+  connect(&Descriptions, &DescriptionTables::memoDetached, this,
+          [this] { showDescription(QString(), true); });
+  connect(&Descriptions, &DescriptionTables::memoAttached, this, [this] {
+    // The reopened table is asked again for the last selected key, so the memo never shows or
+    // edits another key's record under it.
+    DbfCursor &active = Descriptions.ActiveSet;
+    DescriptionFound = active.isOpen() && DescriptionTables::FindKey(active, CurrentKeyName);
+    showCurrentDescription();
   });
-  connect(&Descriptions, &DescriptionTables::memoAttached, this,
-          [this] { showCurrentDescription(); });
   showCurrentDescription();
+}
+
+void TFOblivionMain::showDescription(const QString &text, bool readOnly) {
+  QScopedValueRollback<bool> showing(m_showingDescription, true);
+  DBMText->setReadOnly(readOnly);
+  DBMText->setPlainText(text);
+  m_shownDescription = text;
 }
 
 void TFOblivionMain::showCurrentDescription() {
   const DbfCursor &active = Descriptions.ActiveSet;
-  m_showingDescription = true;
-  DBMText->setReadOnly(!active.isOpen());
-  DBMText->setPlainText(active.isOpen() && active.hasRecord()
-                            ? toEditor(active.memoText(DescriptionTable::textField()))
-                            : QString());
-  m_showingDescription = false;
+  if (!active.isOpen()) {
+    showDescription(QString(), true);
+    return;
+  }
+  // Only the selected key's own record is shown; a key without one shows an empty memo until
+  // entering the memo gives it its record.
+  if (!DescriptionFound || !active.hasRecord()) {
+    showDescription(QString(), false);
+    return;
+  }
+  try {
+    showDescription(toEditor(active.memoText(DescriptionTable::textField())), false);
+  } catch (const VeldrError &) {
+    // A text that cannot be read is not edited either: typing would replace it unseen.
+    showDescription(QString(), true);
+    throw;
+  }
+}
+
+void TFOblivionMain::takeTypedDescription() {
+  DbfCursor &active = Descriptions.ActiveSet;
+  // The memo edits only the selected key's own record.
+  if (!active.isOpen() || !active.hasRecord() || !DescriptionFound)
+    return;
+  const QString typed = DBMText->toPlainText();
+  AnsiCodec::Encoded memo = AnsiCodec::encode(withCrLf(typed), AnsiCodec::Purpose::Memo);
+  if (!memo.ok()) {
+    // The change is taken back before the warning, so the warning comes once and the memo
+    // shows what the table will hold.
+    const int cursorAt = DBMText->textCursor().position();
+    const int back = cursorAt - int(typed.size() - m_shownDescription.size());
+    showDescription(m_shownDescription, DBMText->isReadOnly());
+    QTextCursor cursor = DBMText->textCursor();
+    cursor.setPosition(std::clamp(back, 0, int(m_shownDescription.size())));
+    DBMText->setTextCursor(cursor);
+    Dialogs::instance().warning(this, memo.refusal);
+    return;
+  }
+  if (!active.isEditing())
+    active.edit();
+  active.setMemoText(DescriptionTable::textField(), memo.bytes);
+  m_shownDescription = typed;
+}
+
+void TFOblivionMain::postPendingDescription() {
+  DbfCursor &active = Descriptions.ActiveSet;
+  if (active.isOpen() && active.isEditing())
+    DescriptionTables::PostPendingEdit(active);
 }
 
 void TFOblivionMain::DBMTextEnter() {
@@ -123,14 +175,25 @@ void TFOblivionMain::DBMTextEnter() {
       return;
     StatusBarIni->setFontColor(QColor(255, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(active.recNo()));
-    if (DescriptionFound)
+    // A table without a current record (an empty one) gets the key's record whatever the last
+    // lookup said, so that typed text has a record to go to.
+    if (DescriptionFound && active.hasRecord())
       return;
-    active.insert();
-    active.setFieldText(DescriptionTable::keyField(), CurrentKeyName);
-    active.setMemoText(DescriptionTable::textField(), kNewDescription);
-    active.post();
-    showCurrentDescription();
+    try {
+      active.insert();
+      active.setFieldText(DescriptionTable::keyField(), CurrentKeyName);
+      active.setMemoText(DescriptionTable::textField(), kNewDescription);
+      active.post();
+    } catch (const VeldrError &) {
+      // No insert stays pending for the next leaving to post again, and with no record of its
+      // own the key's memo takes no typing.
+      active.cancel();
+      DescriptionFound = false;
+      showDescription(QString(), true);
+      throw;
+    }
     DescriptionFound = true;
+    showCurrentDescription();
     StatusBarIni->setFontColor(QColor(0, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(active.recNo()));
   });
@@ -138,9 +201,7 @@ void TFOblivionMain::DBMTextEnter() {
 
 void TFOblivionMain::DBMTextExit() {
   Guarded(this, [this] {
-    DbfCursor &active = Descriptions.ActiveSet;
-    if (active.isOpen() && active.isEditing())
-      active.post();
+    postPendingDescription();
     SetState(3);
   });
 }

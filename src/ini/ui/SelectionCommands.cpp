@@ -23,13 +23,13 @@ void TFOblivionMain::TreeViewINIClick() {
       return;
     const QByteArray text = Tree.text(SelectedNode);
     CurrentKeyName = KeyLookupName(text);
-    LDPlMove_Klucz->setText(AnsiCodec::toUnicode(text));
+    LDPlMove_Klucz->setText(IniTreeModel::shownText(text));
     DbfCursor &active = Descriptions.ActiveSet;
-    DescriptionFound = active.isOpen() && active.find(CurrentKeyName, false, false);
+    DescriptionFound = active.isOpen() && DescriptionTables::FindKey(active, CurrentKeyName);
     StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(Tree.lineOf(SelectedNode)));
-    StatusBarIni->setPanelText(1, AnsiCodec::toUnicode(CurrentKeyName));
-    // The memo follows the record the lookup left current.
+    StatusBarIni->setPanelText(1, IniTreeModel::shownText(CurrentKeyName));
+    // The memo shows the key's own record, or nothing when the key has none.
     showCurrentDescription();
   });
 }

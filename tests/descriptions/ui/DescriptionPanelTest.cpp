@@ -5,10 +5,13 @@
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeView>
 
 #include <memory>
@@ -32,6 +35,21 @@ class DescriptionPanelTest : public QObject, protected WindowFixture {
   void enterMemo() {
     w().DBMText->setFocus(Qt::MouseFocusReason);
     QVERIFY(w().DBMText->hasFocus());
+  }
+
+  // Replaces the memo's text by typing, as the user does.
+  void typeReplacing(const QString &text) {
+    w().DBMText->selectAll();
+    QTest::keyClicks(w().DBMText, text);
+  }
+
+  void load(const QList<QByteArray> &lines) {
+    QFile file(m_dir->filePath(QStringLiteral("Oblivion.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Display]\r\n" + lines.join("\r\n") + "\r\n");
+    file.close();
+    w().ReloadGame(0);
+    w().TreeViewINI->expandAll();
   }
 
   // Every record of the shown table as "KEY=text".
@@ -102,9 +120,138 @@ private Q_SLOTS:
     DescriptionTables::BuildKeyIndex(other, QStringLiteral("test.cdx"));
     QVERIFY(other.find("ISIZE W", false, false));
     QCOMPARE(other.memoText(QStringLiteral("tekst")), QByteArray("Szeroko\x9C\xE6\r\nokna"));
-    // The memo now shows the clicked line's record: none found, so the last one in key order.
+    // The clicked line has no record: the memo shows no other key's text.
     QVERIFY(!w().DescriptionFound);
-    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("Szerokość\nokna"));
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+  }
+
+  // A key finds only its own record: not one whose key merely begins with it, and a section line
+  // or a key longer than the key field finds the one record stored for it, however often it is
+  // entered.
+  void keysFindOnlyTheirOwnRecord() {
+    load({"iSize H=1", "iSize=2", QByteArray("s") + QByteArray(59, 'L') + "=3"});
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("height"));
+    select(2);
+    QVERIFY(!w().DescriptionFound);
+    QCOMPARE(w().StatusBarIni->fontColor(), QColor(255, 0, 0));
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+    enterMemo();
+    typeReplacing(QStringLiteral("size"));
+    for (int line : {0, 3, 0, 3, 1, 2}) {
+      select(line);
+      enterMemo();
+    }
+    select(0);
+    QVERIFY(w().DescriptionFound);
+    select(3);
+    QVERIFY(w().DescriptionFound);
+    // The status bar shows the whole name; the table holds its first 48 characters.
+    QCOMPARE(w().StatusBarIni->panelText(1).size(), 60);
+    select(1);
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("height"));
+    QCOMPARE(records(),
+             (QStringList{QStringLiteral("ISIZE=size"), QStringLiteral("ISIZE H=height"),
+                          QStringLiteral("SL") + QString(46, u'L') + u'=' +
+                              QString::fromLatin1(kDefaultText),
+                          QStringLiteral("[Display]=") + QString::fromLatin1(kDefaultText)}));
+  }
+
+  // A character the memo file cannot hold is taken back with one warning; the text typed before
+  // it stays and is written.
+  void refusedCharacterIsTakenBack() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("ok"));
+    m_dialogs->expectWarningContaining(QStringLiteral("U+00F1"));
+    w().DBMText->insertPlainText(QStringLiteral("\u00F1"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("ok"));
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    select(2);
+    QCOMPARE(records(), QStringList{QStringLiteral("BFULL SCREEN=ok!")});
+  }
+
+  // A table that cannot be written: entering reports it once and leaves nothing pending, the
+  // memo takes no typing, and no focus change brings the error back.
+  void failedEnterIsReportedOnce() {
+    QFile::setPermissions(active().filePath(), QFile::ReadOwner | QFile::ReadGroup);
+    select(1);
+    m_dialogs->expectError(QStringLiteral("read-only"));
+    enterMemo();
+    QVERIFY(!active().isEditing());
+    QVERIFY(w().DBMText->isReadOnly());
+    // The focus going away with the window's activation and coming back is no leaving/entering.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w().DBMText, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w().DBMText, &in);
+    select(2);
+    QCOMPARE(active().recordCount(), 0);
+  }
+
+  // A memo text that cannot be read is reported, and later typing is not lost.
+  void unreadableDescriptionDoesNotBlockTyping() {
+    select(2);
+    enterMemo();
+    typeReplacing(QStringLiteral("kept")); // written to block 2 on leaving
+    select(1);
+    enterMemo(); // the default text goes to block 3
+    select(2);
+    // The memo file loses its last block: the first line's text points past its end.
+    QVERIFY(QFile::resize(DbfTable::memoPathFor(active().filePath()), 3 * 512));
+    m_dialogs->expectError(QStringLiteral("beyond the end"));
+    select(1);
+    QVERIFY(w().DBMText->isReadOnly());
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+    select(2);
+    QVERIFY(!w().DBMText->isReadOnly());
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("kept"));
+    enterMemo();
+    w().DBMText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QVERIFY(active().isEditing());
+    QCOMPARE(active().memoText(QStringLiteral("tekst")), QByteArray("kept!"));
+    // The cut memo file is a damaged table that takes no writes; the test ends here.
+    active().cancel();
+  }
+
+  // A shown table without a current record (another, empty file) gets the key's record when the
+  // memo is entered, whatever the last lookup said, and typed text goes into it.
+  void emptyShownTableGetsTheRecordOnEntering() {
+    select(1);
+    enterMemo();
+    QVERIFY(w().DescriptionFound);
+    DbfCursor other;
+    other.setFolder(m_dir->path());
+    other.setTableName(QStringLiteral("other.dbf"));
+    QVERIFY(DescriptionTables::CreateDescriptionTable(other));
+    select(2);
+    active().close();
+    active().setFolder(other.folder());
+    active().setTableName(other.tableName());
+    active().open();
+    DescriptionTables::BuildKeyIndex(active(), QStringLiteral("dd.cdx"));
+    w().DescriptionFound = true;
+    enterMemo();
+    typeReplacing(QStringLiteral("typed"));
+    select(1);
+    QCOMPARE(records(), QStringList{QStringLiteral("ISIZE W=typed")});
+  }
+
+  // Closing the program writes a description still being typed.
+  void closingWritesThePendingDescription() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("at exit"));
+    QVERIFY(w().close());
+    DbfCursor other;
+    other.setFolder(active().folder());
+    other.setTableName(active().tableName());
+    other.open();
+    DescriptionTables::BuildKeyIndex(other, QStringLiteral("test.cdx"));
+    QVERIFY(DescriptionTables::FindKey(other, "BFULL SCREEN"));
+    QCOMPARE(other.memoText(QStringLiteral("tekst")), QByteArray("at exit"));
   }
 
   void enteringBeforeAnySelectionAddsABlankKey() {
