@@ -2,6 +2,12 @@
 
 #include "platform/AnsiCodec.h"
 
+QString IniTreeModel::shownText(QByteArrayView line) {
+  if (line.size() <= kShownLength)
+    return AnsiCodec::toUnicode(line);
+  return AnsiCodec::toUnicode(line.first(kShownLength)) + QChar(0x2026);
+}
+
 IniTreeModel::IniTreeModel(IniTree &tree, QObject *parent)
     : QAbstractItemModel(parent), m_tree(tree) {
   m_tree.addListener(this);
@@ -60,7 +66,7 @@ QVariant IniTreeModel::data(const QModelIndex &index, int role) const {
     return QVariant();
   switch (role) {
   case Qt::DisplayRole:
-    return AnsiCodec::toUnicode(m_tree.text(node));
+    return shownText(m_tree.textView(node));
   case BytesRole:
     return m_tree.text(node);
   default:

@@ -13,6 +13,13 @@ public:
   // The node's bytes as read, next to Qt::DisplayRole's text in the program's code page.
   static constexpr int BytesRole = Qt::UserRole;
 
+  // How much of a line is shown: a line of megabytes would cost seconds at every repaint.
+  static constexpr qsizetype kShownLength = 4096;
+
+  // A line's text as the program shows it (in the tree, labels, the status bar): in the program's
+  // code page, and past kShownLength cut with "…". The node itself keeps every byte.
+  static QString shownText(QByteArrayView line);
+
   explicit IniTreeModel(IniTree &tree, QObject *parent = nullptr);
   ~IniTreeModel() override;
 

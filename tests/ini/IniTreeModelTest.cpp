@@ -87,6 +87,23 @@ private Q_SLOTS:
     QVERIFY(!model.index(0, 1).isValid());
     QVERIFY(!model.index(1, 0).isValid());
   }
+
+  // A line of megabytes is shown cut, so painting its row costs what a few thousand characters
+  // do; the line itself keeps every byte.
+  void longLineShownCut() {
+    IniTree tree;
+    const QByteArray line = "sLong=" + QByteArray(3 * 1024 * 1024, '\xB9');
+    tree.appendTopLevel(line);
+    tree.appendTopLevel(QByteArray(IniTreeModel::kShownLength, 'x'));
+    IniTreeModel model(tree);
+    const QString shown = model.index(0, 0).data().toString();
+    QCOMPARE(shown.size(), IniTreeModel::kShownLength + 1);
+    QVERIFY(shown.startsWith(QStringLiteral("sLong=ąą")));
+    QVERIFY(shown.endsWith(QStringLiteral("ą\u2026")));
+    QCOMPARE(model.index(0, 0).data(IniTreeModel::BytesRole).toByteArray(), line);
+    // A line of exactly the shown length is not cut.
+    QCOMPARE(model.index(1, 0).data().toString(), QString(IniTreeModel::kShownLength, u'x'));
+  }
 };
 
 VELDR_TEST(IniTreeModelTest)

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <limits>
+
 namespace {
 
 QFont panelFont(const char *family, int pixelSize) {
@@ -87,7 +89,12 @@ void TFOblivionMain::buildKeyPanel() {
       "nazwą klucza");
   Hints::set(BLDPEditKey, keyHint + u'|' + keyHint);
 
+  // A key or value may be of any length; the field's default limit of 32,767 characters would
+  // cut it on "Zapisz" even when it was not touched.
+  BLDPEditKey->setMaxLength(std::numeric_limits<int>::max());
+
   BLDPEditValue = new QLineEdit(panel);
+  BLDPEditValue->setMaxLength(std::numeric_limits<int>::max());
   BLDPEditValue->setObjectName(QStringLiteral("BLDPEditValue"));
   BLDPEditValue->setGeometry(0, 72, 197, 21);
   Hints::set(BLDPEditValue,
@@ -150,7 +157,7 @@ void TFOblivionMain::FillKeyPanel() {
   IniNode section = node;
   while (!Tree.isTopLevel(section))
     section = Tree.parent(section);
-  LDPlSectionE->setText(AnsiCodec::toUnicode(Tree.text(section)));
+  LDPlSectionE->setText(IniTreeModel::shownText(Tree.textView(section)));
   LDPlSectionE->adjustSize();
 
   const QByteArray line = Tree.text(node);

@@ -194,7 +194,7 @@ void TFOblivionMain::KasujLinieClick() {
     if (!node)
       return;
     const QString question =
-        Messages.message(12) + AnsiCodec::toUnicode(Tree.text(node)) + QStringLiteral(" ?");
+        Messages.message(12) + IniTreeModel::shownText(Tree.textView(node)) + QStringLiteral(" ?");
     if (Dialogs::instance().confirm(this, question)) {
       LineOperations::deleteLine(Tree, node);
       if (!Tree.contains(SelectedNode))

@@ -214,6 +214,55 @@ private Q_SLOTS:
     QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("sName\x98=v\x98"));
   }
 
+  // Text the code page cannot hold is refused with a warning naming it, and nothing is written:
+  // a substitute byte 0x1A would end the file at its next load.
+  void textOutsideTheCodePageIsRefused_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("ñ in the value") << QStringLiteral("sName") << QStringLiteral("Espa\u00F1a")
+                                    << QStringLiteral("\"\u00F1\" (U+00F1)");
+    QTest::newRow("emoji in the value")
+        << QStringLiteral("sName") << QStringLiteral("a\U0001F600") << QStringLiteral("U+1F600");
+    QTest::newRow("Ctrl+Z in the key")
+        << QStringLiteral("sNa\u001Ame") << QStringLiteral("x") << QStringLiteral("U+001A");
+  }
+
+  void textOutsideTheCodePageIsRefused() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    load({"sName=old", "sNext=1"});
+    openPanelOn(1);
+    w().BLDPEditKey->setText(key);
+    w().BLDPEditValue->setText(value);
+    m_dialogs->expectWarningContaining(named);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("sName=old"));
+    QVERIFY(!w().IniModified);
+    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 0);
+    // Letters the code page holds pass.
+    w().BLDPEditKey->setText(QStringLiteral("sName"));
+    w().BLDPEditValue->setText(QStringLiteral("\u20AC \u0144"));
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("sName=\x80 \xF1"));
+  }
+
+  // Keys and values of any length come back whole, touched or not.
+  void longValuesAreNotCut() {
+    const QByteArray value(40000, 'v');
+    load({"sLong=" + value});
+    openPanelOn(1);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), "sLong=" + value);
+    openPanelOn(1);
+    w().BLDPEditValue->setText(QString(40001, u'w'));
+    w().BLDPEditKey->setText(QString(33000, u'k'));
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)),
+             QByteArray(33000, 'k') + '=' + QByteArray(40001, 'w'));
+  }
+
   void nothingWithoutASelectedLine() {
     load({"x=1"});
     w().TreeViewINI->setCurrentIndex(QModelIndex());

@@ -75,6 +75,18 @@ private Q_SLOTS:
 
   void cleanup() { finish(); }
 
+  // A pattern the code page cannot hold could match nothing: it is refused, naming the
+  // character, and the selection stays.
+  void patternOutsideTheCodePageIsRefused() {
+    click("sLanguage=ENGLISH");
+    w().SearchText->setText(QStringLiteral("Espa\u00F1a"));
+    m_dialogs->expectWarningContaining(QStringLiteral("U+00F1"));
+    w().ButtonININext->click();
+    m_dialogs->expectWarningContaining(QStringLiteral("U+00F1"));
+    w().ButtonINIPrev->click();
+    QCOMPARE(selectedText(), QByteArray("sLanguage=ENGLISH"));
+  }
+
   void walkThroughTheDocument() {
     QVERIFY(w().ButtonININext->isEnabled());
     QVERIFY(w().ButtonINIPrev->isEnabled());
