@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include <memory>
 #include <vector>
@@ -44,8 +46,18 @@ int TestRegistry::runAll(int argc, char **argv) {
     if (!only.isEmpty() && only != entry.name)
       continue;
     std::unique_ptr<QObject> test(entry.factory());
-    if (QTest::qExec(test.get(), static_cast<int>(args.size()), args.data()) != 0)
+    // An exception that escapes a test function is that class's failure, not the end of the
+    // executable: QTest reports it and throws it on.
+    try {
+      if (QTest::qExec(test.get(), static_cast<int>(args.size()), args.data()) != 0)
+        ++failed;
+    } catch (const std::exception &error) {
+      std::fprintf(stderr, "FAIL!  : %s: an exception escaped: %s\n", entry.name, error.what());
       ++failed;
+    } catch (...) {
+      std::fprintf(stderr, "FAIL!  : %s: an exception escaped\n", entry.name);
+      ++failed;
+    }
   }
   return failed;
 }

@@ -12,16 +12,21 @@ const char *kindName(int kind) {
 }
 } // namespace
 
-ScriptedDialogs::ScriptedDialogs() {
+ScriptedDialogs::ScriptedDialogs() : m_previous(&Dialogs::instance()) {
   Dialogs::install(this);
 }
 
 ScriptedDialogs::~ScriptedDialogs() {
-  Dialogs::install(nullptr);
+  Dialogs::install(m_previous);
 }
 
 ScriptedDialogs &ScriptedDialogs::expectWarning(const QString &text) {
   m_queue.push_back({.kind = Kind::Warning, .match = text});
+  return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::expectWarningContaining(const QString &part) {
+  m_queue.push_back({.kind = Kind::Warning, .match = part, .containsMatch = true});
   return *this;
 }
 

@@ -10,13 +10,17 @@
 // The test side of the dialog seam: every modal question a test expects is queued with its
 // answer. A question must meet the next expectation (its kind, and its text, title or window
 // name); any other question fails the running test, and so do answers left over at verify().
-// Installs itself on construction and puts the Qt dialogs back when destroyed.
+// Installs itself on construction and puts back the dialogs installed before it when destroyed
+// (in the widget tests' executables one that fails every question, never the Qt ones, so no test
+// can hang in a real modal box).
 class ScriptedDialogs : public Dialogs {
 public:
   ScriptedDialogs();
   ~ScriptedDialogs() override;
 
   ScriptedDialogs &expectWarning(const QString &text);
+  // A warning whose text holds `part` (texts made by the program, naming a character or file).
+  ScriptedDialogs &expectWarningContaining(const QString &part);
   ScriptedDialogs &expectConfirm(const QString &text, bool yes);
   ScriptedDialogs &expectConfirmOrCancel(const QString &text, Answer answer);
   // The error box; `part` must occur in its text.
@@ -78,6 +82,7 @@ private:
   std::optional<Expectation> take(Kind kind, const QString &subject);
   void fail(const QString &reason);
 
+  Dialogs *m_previous = nullptr;
   std::deque<Expectation> m_queue;
   QStringList m_failures;
 };
