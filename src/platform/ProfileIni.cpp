@@ -103,11 +103,15 @@ public:
     return -1;
   }
 
+  // A line without "=" is no key: not listed, not found, not counted for the section.
   QList<QByteArray> keys(qsizetype header) const {
     QList<QByteArray> result;
     const qsizetype end = sectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
-      const QByteArray name = keyName(m_lines[i].text);
+      const QByteArray &text = m_lines[i].text;
+      if (!text.contains('='))
+        continue;
+      const QByteArray name = keyName(text);
       if (!name.isEmpty() && !name.startsWith(';'))
         result.append(name);
     }
@@ -160,8 +164,9 @@ QByteArray valueOf(const QByteArray &line) {
 
 ProfileIni::ProfileIni(QString path) : m_path(std::move(path)) {}
 
-QByteArray ProfileIni::readString(const QByteArray &section, const QByteArray &key,
+QByteArray ProfileIni::readString(const QByteArray &sectionGiven, const QByteArray &keyGiven,
                                   const QByteArray &defaultValue) const {
+  const QByteArray section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
   const Document doc(m_path);
   const qsizetype header = doc.findSection(section);
   if (header < 0)
@@ -178,8 +183,9 @@ int ProfileIni::readInteger(const QByteArray &section, const QByteArray &key,
   return NumberText::parseInteger(readString(section, key), &value) ? value : defaultValue;
 }
 
-void ProfileIni::writeString(const QByteArray &section, const QByteArray &key,
+void ProfileIni::writeString(const QByteArray &sectionGiven, const QByteArray &keyGiven,
                              const QByteArray &value) {
+  const QByteArray section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
   Document doc(m_path);
   const qsizetype header = doc.findSection(section);
   if (header < 0) {
@@ -207,8 +213,9 @@ bool ProfileIni::sectionExists(const QByteArray &section) const {
 }
 
 bool ProfileIni::valueExists(const QByteArray &section, const QByteArray &key) const {
+  const QByteArray wanted = trimBlanks(key);
   for (const QByteArray &name : keys(section))
-    if (Ascii::equalsIgnoreCase(name, key))
+    if (Ascii::equalsIgnoreCase(name, wanted))
       return true;
   return false;
 }
@@ -224,14 +231,14 @@ QList<QByteArray> ProfileIni::sections() const {
 
 QList<QByteArray> ProfileIni::keys(const QByteArray &section) const {
   const Document doc(m_path);
-  const qsizetype header = doc.findSection(section);
+  const qsizetype header = doc.findSection(trimBlanks(section));
   return header < 0 ? QList<QByteArray>() : doc.keys(header);
 }
 
 void ProfileIni::eraseKey(const QByteArray &section, const QByteArray &key) {
   Document doc(m_path);
-  const qsizetype header = doc.findSection(section);
-  const qsizetype at = header < 0 ? -1 : doc.findKey(header, key);
+  const qsizetype header = doc.findSection(trimBlanks(section));
+  const qsizetype at = header < 0 ? -1 : doc.findKey(header, trimBlanks(key));
   if (at < 0)
     return;
   doc.erase(at, at + 1);
@@ -240,7 +247,7 @@ void ProfileIni::eraseKey(const QByteArray &section, const QByteArray &key) {
 
 void ProfileIni::eraseSection(const QByteArray &section) {
   Document doc(m_path);
-  const qsizetype header = doc.findSection(section);
+  const qsizetype header = doc.findSection(trimBlanks(section));
   if (header < 0)
     return;
   doc.erase(header, doc.sectionEnd(header));

@@ -7,9 +7,11 @@
 // An INI file read and written with the semantics of the Windows private-profile functions:
 // section and key names compare without regard to ASCII letter case; a value is the text after the
 // first "=", blanks around it removed, and one pair of enclosing single or double quotes dropped;
-// at most 2047 characters of a value are read. Writing replaces a key's line in place, adds a
-// missing key after the last line of its section, adds a missing section at the end of the file
-// and creates a missing file; new lines end in CR LF and every other byte of the file is kept.
+// at most 2047 characters of a value are read. A line without "=" is no key. Section and key
+// names given by the program are trimmed of blanks before they are matched or written. Writing
+// replaces a key's line in place, adds a missing key after the last line of its section, adds a
+// missing section at the end of the file and creates a missing file; new lines end in CR LF and
+// every other byte of the file is kept.
 //
 // Every call opens the file, does its work and lets it go: no state is kept between calls. A
 // write that cannot be done throws VeldrError("Unable to write to <path>").

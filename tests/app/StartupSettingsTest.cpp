@@ -118,6 +118,9 @@ private Q_SLOTS:
     QTest::newRow("empty language section: no entry, no file")
         << QByteArray("[Main]\r\nVerLangActive=0\r\nLangActive=3\r\n[Language]\r\n") << 0 << 0
         << QString() << QByteArray();
+    QTest::newRow("a stray line is no language")
+        << "[Main]\r\nVerLangActive=0\r\nLangActive=0\r\n[Language]\r\nstray\r\n" + two.mid(12) << 0
+        << 0 << QStringLiteral("polish.xml") << QByteArray();
   }
 
   void languageSettings() {

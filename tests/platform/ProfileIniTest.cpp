@@ -70,6 +70,11 @@ private Q_SLOTS:
         << file << QByteArray("Nope") << QByteArray("LangActive") << QByteArray("<def>");
     QTest::newRow("missing file") << QByteArray() << QByteArray("Main") << QByteArray("LangActive")
                                   << QByteArray("<def>");
+    QTest::newRow("names given with blanks are trimmed")
+        << file << QByteArray(" Main\t") << QByteArray("  Double ") << QByteArray("x");
+    QTest::newRow("a line without '=' is no key")
+        << QByteArray("[Main]\r\nBare\r\nBare=1\r\n") << QByteArray("Main") << QByteArray("Bare")
+        << QByteArray("1");
   }
 
   void readString() {
@@ -134,6 +139,12 @@ private Q_SLOTS:
     QTest::newRow("missing section at the end, unterminated last line")
         << QByteArray("[A]\r\nx=1") << QByteArray("B") << QByteArray("K")
         << QByteArray("[A]\r\nx=1\r\n[B]\r\nK=v\r\n");
+    QTest::newRow("names given with blanks are written trimmed")
+        << QByteArray("[A]\r\nK=1\r\n") << QByteArray(" A ") << QByteArray(" K ")
+        << QByteArray("[A]\r\nK=v\r\n");
+    QTest::newRow("a line without '=' is not replaced")
+        << QByteArray("[A]\r\nK\r\n") << QByteArray("A") << QByteArray("K")
+        << QByteArray("[A]\r\nK\r\nK=v\r\n");
     QTest::newRow("commented key is not replaced")
         << QByteArray("[A]\r\n;K=1\r\n") << QByteArray("A") << QByteArray("K")
         << QByteArray("[A]\r\n;K=1\r\nK=v\r\n");
@@ -161,13 +172,15 @@ private Q_SLOTS:
   }
 
   void listsInFileOrder() {
-    writeAll(m_path, "[Language]\r\nLanguage_2=c\r\n\r\n;comment\r\nLanguage_0=a\r\n[Empty]\r\n["
-                     "Main]\r\nx=1\r\n");
+    writeAll(m_path, "[Language]\r\nLanguage_2=c\r\n\r\n;comment\r\nstray line\r\nLanguage_0=a\r\n"
+                     "[Empty]\r\nno key here\r\n[Main]\r\nx=1\r\n");
     ProfileIni ini(m_path);
     QCOMPARE(ini.sections(), (QList<QByteArray>{"Language", "Empty", "Main"}));
     QCOMPARE(ini.keys("LANGUAGE"), (QList<QByteArray>{"Language_2", "Language_0"}));
     QVERIFY(ini.valueExists("language", "LANGUAGE_0"));
     QVERIFY(!ini.valueExists("Language", "comment"));
+    QVERIFY(!ini.valueExists("Language", "stray line"));
+    QCOMPARE(ini.keys(" Language "), ini.keys("LANGUAGE"));
     // A section without keys counts as missing.
     QVERIFY(!ini.sectionExists("Empty"));
     QVERIFY(ini.sectionExists("main"));
