@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "platform/FileNames.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -43,12 +45,14 @@ QString runFileDialog(QWidget *parent, const FileDialogOptions &options, bool sa
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(qtFilters(options.filter));
-  dialog.setDefaultSuffix(options.defaultExtension);
+  // No default suffix: a save name gets its extension by the program's own rule, and an open
+  // dialog must be able to open an existing file without one.
   if (!options.fileName.isEmpty())
     dialog.selectFile(options.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return QString();
-  return dialog.selectedFiles().constFirst();
+  const QString chosen = dialog.selectedFiles().constFirst();
+  return save ? chosen : FileNames::openChoice(chosen, options.defaultExtension);
 }
 
 class QtDialogs final : public Dialogs {

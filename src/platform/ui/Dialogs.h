@@ -35,7 +35,9 @@ public:
   virtual Answer confirmOrCancel(QWidget *parent, const QString &text) = 0;
   // The standard error box for an error no handler caught.
   virtual void error(QWidget *parent, const QString &text) = 0;
-  // The chosen path, or an empty text when the dialog was cancelled.
+  // The chosen path, or an empty text when the dialog was cancelled. The save dialog adds no
+  // extension; the open dialog takes a typed name without its extension as the existing file
+  // with the default extension (FileNames::openChoice).
   virtual QString openFileName(QWidget *parent, const FileDialogOptions &options) = 0;
   virtual QString saveFileName(QWidget *parent, const FileDialogOptions &options) = 0;
   virtual std::optional<QFont> font(QWidget *parent, const QFont &initial) = 0;
