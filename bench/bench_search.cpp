@@ -1,7 +1,9 @@
 // The search strip's walk over a 1,000,000-line INI file: from the first line to a hit on the last
 // one (and upwards from the last to the first), as a substring and with wildcards, with and
 // without letter case, next to the floor of walking the same lines by next() and summing their
-// lengths. Every search here looks at every line once.
+// lengths. Every search here looks at every line once. Apart from the file, one long line that a
+// naive search would compare almost in full at every position: a 3,000-byte pattern that differs
+// from the line only in its last byte, in a 2 MB line.
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/Search.h"
@@ -97,6 +99,29 @@ void BM_UpwardSubstringAnyCase(benchmark::State &state) {
   }
 }
 
+// "aaa…ab" against "aaa…a": no hit, and every position of the line begins 2,999 equal bytes.
+void longLine(benchmark::State &state, IniSearch::Options options) {
+  const QByteArray line(2000000, 'a');
+  const QByteArray pattern =
+      options.wholeNames ? '*' + QByteArray(2999, 'a') + "b*" : QByteArray(2999, 'a') + 'b';
+  for (auto _ : state) {
+    const IniSearch::Matcher matcher(pattern, options); // once per search, so timed with it
+    if (matcher.matches(line))
+      state.SkipWithError("a hit where there is none");
+  }
+  state.SetBytesProcessed(state.iterations() * line.size());
+}
+
+void BM_LongLineSubstringAnyCase(benchmark::State &state) {
+  longLine(state, {false, false});
+}
+void BM_LongLineSubstringMatchCase(benchmark::State &state) {
+  longLine(state, {false, true});
+}
+void BM_LongLineWildcardAnyCase(benchmark::State &state) {
+  longLine(state, {true, false});
+}
+
 } // namespace
 
 BENCHMARK(BM_WalkByNext)->Unit(benchmark::kMillisecond);
@@ -106,6 +131,9 @@ BENCHMARK(BM_WildcardAnywhereAnyCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WildcardAnywhereMatchCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WildcardEndAnyCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpwardSubstringAnyCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineSubstringAnyCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineSubstringMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineWildcardAnyCase)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,22 +1,19 @@
-// veldr-ini-cli search FILE PATTERN [--whole-names] [--match-case]: the lines that the editor's
-// "Następny wynik" finds when it is pressed again and again after clicking into the search box.
+// veldr-ini-cli search FILE PATTERN [--whole-names] [--match-case]: every line of the file that
+// the editor's search strip finds with that pattern and those options.
 //
-// Clicking into the search box selects the first line, and each search starts after the selected
-// line, so the first line of the file is never found that way; this command lists exactly those
-// hits, so it never lists line 0 either. The pattern is taken as the editor takes typed text: it
-// is turned into the program's code page (windows-1250), and characters that the code page
-// cannot hold become "?", which, like every character but "*", stands for itself.
+// In the editor, "Następny wynik" reaches every hit below the selected line and "Poprzedni wynik"
+// every hit above it, the first line of the file included; this command lists them all. The
+// pattern is taken as the editor takes typed text: it goes through the checked conversion to the
+// program's code page (windows-1250), and a pattern holding a character that the code page cannot
+// hold is a usage error (exit 2, the character named on stderr), told before the file is read.
+// Every character but "*" stands for itself, "?" included.
 //
 // Output: one line per hit in file order, the line number (from 0, as the status bar counts),
 // a tab and the line's bytes. Exit 0 with hits, 3 without.
 #include "CliCommand.h"
 
-#include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/Search.h"
-#include "platform/AnsiCodec.h"
-
-#include <QDir>
 
 namespace {
 
@@ -35,20 +32,20 @@ int search(const QStringList &args) {
   }
   if (operands.size() != 2)
     return Cli::usage();
+  const auto pattern = Cli::argumentBytes(QStringLiteral("pattern"), operands[1]);
+  if (!pattern)
+    return Cli::kUsage;
 
   IniTree tree;
   if (!Cli::loadExisting(operands[0], tree))
     return Cli::kFileError;
 
-  const auto pattern = Cli::argumentBytes(QStringLiteral("pattern"), operands[1]);
-  if (!pattern)
-    return Cli::kUsage;
-  IniSearch::Matcher matcher(*pattern, options);
+  const IniSearch::Matcher matcher(*pattern, options);
   Cli::LineWriter out;
   int line = 0;
   bool found = false;
   tree.walkTexts([&](QByteArrayView text, int) {
-    if (line > 0 && matcher.matches(text)) {
+    if (matcher.matches(text)) {
       found = true;
       out.line({QByteArray::number(line), text});
     }
@@ -61,6 +58,6 @@ int search(const QStringList &args) {
 
 VELDR_CLI_COMMAND(search, "search",
                   "search FILE PATTERN [--whole-names] [--match-case]\n"
-                  "      the lines that repeated \"next\" searches find from the first line on\n"
-                  "      (the first line itself is not searched); exit 3 when there is none",
+                  "      every line that the editor's search finds, the first line included;\n"
+                  "      exit 3 when there is none",
                   search)

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
+#include <vector>
+
 // 1-based position of the first occurrence of ch in text at or after position start; 0 when there
 // is none, when the text is empty or when start lies beyond its end. A start below 1 counts as 1.
 qsizetype FindCharFrom(QByteArrayView text, char ch, qsizetype start);
@@ -29,15 +32,23 @@ struct Options {
 };
 
 // Tells whether one line is a hit for a pattern. An empty pattern hits nothing. Made once per
-// search, so the pattern is prepared once; no line's text is copied.
+// search and asked about every line, so everything that depends on the pattern alone is prepared
+// in the constructor: a line then costs time linear in its length whatever the pattern, and no
+// allocation (without letter case, each line is upper-cased once into one reused buffer).
+// Not for use from two threads at once.
 class Matcher {
 public:
   Matcher(QByteArrayView pattern, Options options);
+  ~Matcher();
+  Matcher(const Matcher &) = delete;
+  Matcher &operator=(const Matcher &) = delete;
+
   bool matches(QByteArrayView line) const;
 
 private:
-  QByteArray m_pattern; // upper-cased unless case counts
-  Options m_options;
+  struct Prepared;
+  std::unique_ptr<const Prepared> m_prepared; // null for the empty pattern
+  mutable std::vector<char> m_folded;         // the last line upper-cased, when case does not count
 };
 
 // The first hit after `start` in walk order (file order), whether or not its line is displayed,

@@ -110,6 +110,19 @@ private Q_SLOTS:
     QTest::newRow("letter case counts here") << full << QByteArray("BFULL*") << false;
     QTest::newRow("the first ab in any case comes earlier")
         << QByteArray("xAbab") << QByteArray("*ab") << true;
+    // Each step of the rule on its own.
+    QTest::newRow("the text before the star is cut off before the next segment")
+        << QByteArray("a") << QByteArray("a*a") << false;
+    QTest::newRow("a middle segment is taken at its first occurrence")
+        << QByteArray("abab") << QByteArray("*a*b") << false;
+    QTest::newRow("what a middle segment matched is cut off")
+        << QByteArray("ab") << QByteArray("a*b*b") << false;
+    QTest::newRow("each segment after the one before")
+        << QByteArray("ab") << QByteArray("a*b*") << true;
+    QTest::newRow("a trailing star also takes nothing")
+        << QByteArray("bFull") << QByteArray("bFull*") << true;
+    QTest::newRow("two stars between segments") << QByteArray("ab") << QByteArray("a**b") << true;
+    QTest::newRow("empty pattern, empty line") << QByteArray() << QByteArray() << true;
   }
 
   void matchWildcard() {
@@ -117,11 +130,12 @@ private Q_SLOTS:
     QFETCH(QByteArray, pattern);
     QFETCH(bool, match);
     QCOMPARE(MatchWildcard(subject, pattern), match);
-    // The search's own whole-name matching gives the same, and without letter case what
-    // upper-casing both texts first gives.
-    QCOMPARE(IniSearch::Matcher(pattern, {true, true}).matches(subject), match);
+    // The search's own whole-name matching gives the same (but an empty pattern hits nothing
+    // there), and without letter case what upper-casing both texts first gives.
+    QCOMPARE(IniSearch::Matcher(pattern, {true, true}).matches(subject),
+             match && !pattern.isEmpty());
     QCOMPARE(IniSearch::Matcher(pattern, {true, false}).matches(subject),
-             MatchWildcard(Ascii::upper(subject), Ascii::upper(pattern)));
+             MatchWildcard(Ascii::upper(subject), Ascii::upper(pattern)) && !pattern.isEmpty());
   }
 
   void matcher_data() {
@@ -152,6 +166,26 @@ private Q_SLOTS:
         << QByteArray("sName=\xB9") << QByteArray("NAME=\xB9") << false << false << true;
     QTest::newRow("bytes above 127 are not letters a to z")
         << QByteArray("x=\xE1") << QByteArray("X=\xC1") << false << false << false;
+    QTest::newRow("bytes above 127 in a long line")
+        << QByteArray(20, '\xE1') << QByteArray("\xC1") << false << false << false;
+    // A search that has matched part of the pattern and then fails goes on from the right place.
+    QTest::newRow("the hit begins inside a failed attempt")
+        << QByteArray("xaaab") << QByteArray("aab") << false << true << true;
+    QTest::newRow("the hit overlaps a failed attempt")
+        << QByteArray("ababac") << QByteArray("abac") << false << true << true;
+    QTest::newRow("the same without letter case")
+        << QByteArray("AbAbAc") << QByteArray("aBaC") << false << false << true;
+    QTest::newRow("the hit ends the line")
+        << QByteArray("abc") << QByteArray("bc") << false << true << true;
+    QTest::newRow("pattern longer than the line")
+        << QByteArray("ab") << QByteArray("abc") << false << false << false;
+    QTest::newRow("whole names: a segment begins inside a failed attempt")
+        << QByteArray("k=xaaab;") << QByteArray("k=*AAB*") << true << false << true;
+    // Lines longer than a few bytes are upper-cased in blocks; what follows the last one too.
+    QTest::newRow("any case across the end of a block")
+        << QByteArray("0123456789ABCDEFghij") << QByteArray("efGH") << false << false << true;
+    QTest::newRow("any case after the last block")
+        << QByteArray("0123456789ABCDEFghij") << QByteArray("*hiJ") << true << false << true;
   }
 
   void matcher() {
@@ -161,6 +195,18 @@ private Q_SLOTS:
     QFETCH(bool, matchCase);
     QFETCH(bool, hit);
     QCOMPARE(IniSearch::Matcher(pattern, {wholeNames, matchCase}).matches(line), hit);
+  }
+
+  // One matcher serves a whole search: nothing of a longer line shows in a shorter one after it.
+  void oneMatcherForManyLines() {
+    const IniSearch::Matcher substring("needle", {});
+    QVERIFY(substring.matches("sKey=a needle at the end"));
+    QVERIFY(!substring.matches("sKey=a need"));
+    QVERIFY(substring.matches("NEEDLE"));
+    const IniSearch::Matcher wholeName("*needle", {true, false});
+    QVERIFY(wholeName.matches("sKey=a long line that ends in a Needle"));
+    QVERIFY(!wholeName.matches("needl"));
+    QVERIFY(wholeName.matches("NEEDLE"));
   }
 
   void walks_data() {
@@ -231,8 +277,12 @@ private Q_SLOTS:
         << QStringList{u"search"_s, u"--match-case"_s, doc, u"bfull"_s} << 3 << QByteArray();
     QTest::newRow("whole names") << QStringList{u"search"_s, doc, u"*0"_s, u"--whole-names"_s} << 0
                                  << QByteArray("2\tbFull Screen=0\n");
-    QTest::newRow("only the first line has it")
-        << QStringList{u"search"_s, doc, u"gener"_s} << 3 << QByteArray();
+    QTest::newRow("a hit on the first line is listed")
+        << QStringList{u"search"_s, doc, u"gener"_s} << 0 << QByteArray("0\t[General]\n");
+    QTest::newRow("the first line among others")
+        << QStringList{u"search"_s, doc, u"[*]"_s, u"--whole-names"_s} << 0
+        << QByteArray("0\t[General]\n3\t[Display]\n");
+    QTest::newRow("no hit") << QStringList{u"search"_s, doc, u"needle"_s} << 3 << QByteArray();
     QTest::newRow("empty pattern") << QStringList{u"search"_s, doc, u""_s} << 3 << QByteArray();
     QTest::newRow("pattern in the code page") << QStringList{u"search"_s, doc, u"=zażółć"_s} << 0
                                               << QByteArray("5\tsName=za\xBF\xF3\xB3\xE6\n");
@@ -268,7 +318,29 @@ private Q_SLOTS:
       QVERIFY(run.err.isEmpty());
   }
 
-  // The command lists exactly what repeated downward searches from the first line find.
+  // A pattern the code page cannot hold is a usage error, told before the file is read.
+  void cliRefusesPatternBeforeReading_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("an existing file") << u"doc.ini"_s << u"ñ"_s;
+    QTest::newRow("a missing file") << u"none.ini"_s << u"sName=ñ*"_s;
+  }
+
+  void cliRefusesPatternBeforeReading() {
+    QFETCH(QString, file);
+    QFETCH(QString, pattern);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeAll(dir.filePath(u"doc.ini"_s), "[General]\r\nsName=\xF1\r\n"));
+    const Run run = runCli({u"search"_s, dir.filePath(file), pattern, u"--whole-names"_s});
+    QCOMPARE(run.code, 2);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains(u"\"ñ\""_s.toUtf8()), run.err.constData());
+  }
+
+  // The command lists exactly what the editor reaches from the first line: the first line itself
+  // by an upward search from the second, the others by repeated downward searches.
   void cliListsWhatTheEditorFinds_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("pattern");
@@ -279,7 +351,7 @@ private Q_SLOTS:
     QTest::newRow("substring") << user << u"fade"_s << false << false;
     QTest::newRow("substring, case counts") << user << u"Shadow"_s << false << true;
     QTest::newRow("whole names") << user << u"b*=1"_s << true << false;
-    QTest::newRow("every line but the first") << russian << u"*"_s << true << false;
+    QTest::newRow("every line") << russian << u"*"_s << true << false;
     QTest::newRow("section lines") << russian << u"[*]"_s << true << false;
   }
 
@@ -292,8 +364,12 @@ private Q_SLOTS:
     VELDR_REQUIRE_SHARED_FIXTURES(path);
     IniTree tree;
     IniLoader::load(path, tree);
-    const QList<int> lines =
-        hits(tree, 0, true, AnsiCodec::encode(pattern).bytes, {wholeNames, matchCase});
+    const QByteArray bytes = AnsiCodec::encode(pattern).bytes;
+    const IniSearch::Options options{wholeNames, matchCase};
+    QList<int> lines;
+    if (IniSearch::findPrevious(tree, tree.nodeAtLine(1), bytes, options) == tree.nodeAtLine(0))
+      lines << 0;
+    lines += hits(tree, 0, true, bytes, options);
     QVERIFY(!lines.isEmpty());
 
     QStringList args{u"search"_s, path, pattern};
