@@ -2,14 +2,15 @@
 
 #include "Ascii.h"
 #include "Error.h"
+#include "StagedFile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -85,10 +86,21 @@ void checkMemoText(const QByteArray &text) {
                                     "the memo file uses it to mark the end of a text."));
 }
 
-void commit(QSaveFile &file, const QByteArray &bytes) {
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw VeldrError(QStringLiteral("Cannot write the file %1: %2")
-                         .arg(shown(file.fileName()), file.errorString()));
+// The block number in a memo field: ten digits, right-aligned with blanks or zeros; 0 when the
+// field is blank (or NUL), -1 when it holds something else.
+qint64 memoBlockNumber(const char *field) {
+  qsizetype begin = 0, end = DbfTable::kMemoPointerWidth;
+  while (begin < end && (field[begin] == ' ' || field[begin] == '\0'))
+    ++begin;
+  while (end > begin && (field[end - 1] == ' ' || field[end - 1] == '\0'))
+    --end;
+  qint64 block = 0;
+  for (qsizetype i = begin; i < end; ++i) {
+    if (field[i] < '0' || field[i] > '9')
+      return -1;
+    block = block * 10 + (field[i] - '0');
+  }
+  return block;
 }
 
 } // namespace
@@ -233,7 +245,46 @@ void DbfTable::load() {
     if (!m_dbt->open(QIODevice::ReadOnly))
       throw VeldrError(QStringLiteral("Cannot open the memo file %1: %2")
                            .arg(shown(m_memoPath), m_dbt->errorString()));
+    for (const DbfField &field : m_fields)
+      if (field.type == 'M')
+        m_memoOffsets.push_back(field.offset);
+    findHighestMemoBlock();
   }
+}
+
+qint64 DbfTable::highestMemoBlock(qint64 recNo) const {
+  const char *data = m_records.constData() + (recNo - 1) * m_recordLength;
+  qint64 highest = 0;
+  for (const int offset : m_memoOffsets)
+    highest = std::max(highest, memoBlockNumber(data + offset));
+  return highest;
+}
+
+void DbfTable::noteMemoPointers(qint64 recNo) {
+  const qint64 block = highestMemoBlock(recNo);
+  if (block > m_highestMemo.block)
+    m_highestMemo = {block, recNo};
+}
+
+void DbfTable::findHighestMemoBlock() {
+  m_highestMemo = {};
+  for (qint64 recNo = 1; recNo <= m_count; ++recNo)
+    noteMemoPointers(recNo);
+}
+
+void DbfTable::checkMemoPointers() const {
+  if (m_highestMemo.block == 0)
+    return;
+  // A memo file cut short is not written into: its new texts would land in the blocks that the
+  // records past its end point to, and those records would show them as their own.
+  const qint64 size = m_dbt->size();
+  if (m_highestMemo.block * kMemoBlock >= size)
+    damaged(QStringLiteral("the memo of record %1 points to block %2, but the memo file %3 ends "
+                           "after %4 bytes; nothing was written")
+                .arg(m_highestMemo.recNo)
+                .arg(m_highestMemo.block)
+                .arg(shown(m_memoPath))
+                .arg(size));
 }
 
 int DbfTable::fieldIndex(const QString &name) const {
@@ -260,24 +311,16 @@ bool DbfTable::isDeleted(qint64 recNo) const {
 }
 
 QByteArray DbfTable::readMemo(const char *fieldData, qint64 recNo, int field) const {
-  // Ten digits, right-aligned with blanks or zeros; blank (or NUL) when there is no text.
-  QByteArray pointer(fieldData, kMemoPointerWidth);
-  qsizetype begin = 0, end = pointer.size();
-  while (begin < end && (pointer[begin] == ' ' || pointer[begin] == '\0'))
-    ++begin;
-  while (end > begin && (pointer[end - 1] == ' ' || pointer[end - 1] == '\0'))
-    --end;
-  qint64 block = 0;
-  for (qsizetype i = begin; i < end; ++i) {
-    if (pointer[i] < '0' || pointer[i] > '9')
-      throw VeldrError(
-          QStringLiteral("The memo field %1 of record %2 in the table %3 holds \"%4\", "
-                         "not a block number.")
-              .arg(QString::fromLatin1(m_fields[field].name))
-              .arg(recNo)
-              .arg(shown(m_path), QString::fromLatin1(pointer.toPercentEncoding(" "))));
-    block = block * 10 + (pointer[i] - '0');
-  }
+  const qint64 block = memoBlockNumber(fieldData);
+  if (block < 0)
+    throw VeldrError(
+        QStringLiteral("The memo field %1 of record %2 in the table %3 holds \"%4\", "
+                       "not a block number.")
+            .arg(QString::fromLatin1(m_fields[field].name))
+            .arg(recNo)
+            .arg(shown(m_path),
+                 QString::fromLatin1(
+                     QByteArray(fieldData, kMemoPointerWidth).toPercentEncoding(" "))));
   if (block == 0)
     return {};
   const qint64 offset = block * kMemoBlock;
@@ -367,6 +410,8 @@ void DbfTable::refresh() {
   m_records.append(added);
   m_count = count;
   for (qint64 recNo = first; recNo <= count; ++recNo)
+    noteMemoPointers(recNo);
+  for (qint64 recNo = first; recNo <= count; ++recNo)
     for (DbfTableListener *listener : m_listeners)
       listener->recordAppended(recNo);
 }
@@ -435,6 +480,7 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
     throw VeldrError(QStringLiteral("The table %1 is full.").arg(shown(m_path)));
   makeWritable();
   refresh();
+  checkMemoPointers();
   QByteArray bytes = withMemoPointers(record, memos);
   const qint64 recNo = m_count + 1;
   const qint64 offset = m_headerLength + m_count * m_recordLength;
@@ -448,6 +494,7 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   writeHeaderCount(recNo);
   m_records.append(bytes);
   m_count = recNo;
+  noteMemoPointers(recNo);
   for (DbfTableListener *listener : m_listeners)
     listener->recordAppended(recNo);
   return recNo;
@@ -458,6 +505,7 @@ void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
   recordData(recNo); // range check
   makeWritable();
   refresh();
+  checkMemoPointers();
   const QByteArray bytes = withMemoPointers(record, memos);
   const qint64 offset = m_headerLength + (recNo - 1) * m_recordLength;
   if (!m_dbf->seek(offset) || m_dbf->write(bytes) != bytes.size())
@@ -465,6 +513,11 @@ void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
         QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
   writeHeaderCount(m_count);
   m_records.replace((recNo - 1) * m_recordLength, m_recordLength, bytes);
+  // The highest pointer only drops when its own record lets go of it; then it is sought anew.
+  if (m_highestMemo.recNo == recNo && highestMemoBlock(recNo) < m_highestMemo.block)
+    findHighestMemoBlock();
+  else
+    noteMemoPointers(recNo);
   for (DbfTableListener *listener : m_listeners)
     listener->recordChanged(recNo);
 }
@@ -580,11 +633,35 @@ void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields
   dbf.append(kEndOfFile);
   putU32(dbt.data(), static_cast<quint32>(dbt.size() / kMemoBlock));
 
-  // The memo file first: a table file never stands without its memo file.
+  // Both new files are complete on the disk before either old one is touched.
+  StagedFile tableFile(dbfPath);
+  std::optional<StagedFile> memoFile;
+  tableFile.open();
   if (hasMemo) {
-    QSaveFile memoFile(memoPathFor(dbfPath));
-    commit(memoFile, dbt);
+    memoFile.emplace(memoPathFor(dbfPath));
+    memoFile->open();
+    memoFile->write(dbt);
+    memoFile->finish();
   }
-  QSaveFile tableFile(dbfPath);
-  commit(tableFile, dbf);
+  tableFile.write(dbf);
+  tableFile.finish();
+  if (!memoFile) {
+    tableFile.replaceTarget();
+    return;
+  }
+  // Two renames cannot happen at once. The memo file goes first, with its old version kept, so
+  // that a failed rename of the table file can put it back: the pair on the disk is then all old
+  // or all new, never an old table pointing into a new memo file.
+  FileBackup oldMemo(memoFile->target());
+  memoFile->replaceTarget();
+  try {
+    tableFile.replaceTarget();
+  } catch (const VeldrError &error) {
+    try {
+      oldMemo.restore();
+    } catch (const VeldrError &undo) {
+      throw VeldrError(error.message() + QLatin1Char(' ') + undo.message());
+    }
+    throw;
+  }
 }

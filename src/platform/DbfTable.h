@@ -36,6 +36,8 @@ protected:
 // Damaged or hostile files raise VeldrError with a text that names the file and the fault; no
 // read ever goes outside the data. A post writes the memo blocks first, then the memo header,
 // then the record and last the table header, so a post cut short leaves the old record whole.
+// A table with a memo pointer at or past the end of its memo file takes no posts: new texts go
+// to the end of that file, where they would become the texts of the records pointing there.
 // Everything runs on one thread.
 class DbfTable {
 public:
@@ -61,8 +63,10 @@ public:
   static bool isOpenInProcess(const QString &path);
 
   // Writes a new table with the given fields and records (record bytes as laid out by fields;
-  // memo fields replaced by the texts in memos, one map per record). Both files are written
-  // completely before either replaces an existing file. Throws VeldrError on failure.
+  // memo fields replaced by the texts in memos, one map per record). Both files are written in
+  // full to temporary files first; then the memo file and the table file replace the old ones,
+  // and when the second rename fails the old memo file is put back. Either way the pair on the
+  // disk is all old or all new. Throws VeldrError on failure.
   static void write(const QString &dbfPath, const std::vector<DbfField> &fields,
                     const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos);
   // Lays out the fields (offsets, record length); false when the list cannot make a table.
@@ -95,6 +99,10 @@ private:
   void load();
   [[noreturn]] void damaged(const QString &what) const;
   void makeWritable();
+  qint64 highestMemoBlock(qint64 recNo) const;
+  void noteMemoPointers(qint64 recNo);
+  void findHighestMemoBlock();
+  void checkMemoPointers() const;
   QByteArray withMemoPointers(QByteArray record, const DbfMemoTexts &memos);
   qint64 writeMemo(const QByteArray &text);
   void writeHeaderCount(qint64 count);
@@ -111,5 +119,11 @@ private:
   qint64 m_count = 0;
   std::vector<DbfField> m_fields;
   QByteArray m_records;
+  std::vector<int> m_memoOffsets; // of the memo fields in a record
+  // The highest memo block that a record points to, and the record that does (0: none).
+  struct MemoMark {
+    qint64 block = 0;
+    qint64 recNo = 0;
+  } m_highestMemo;
   std::vector<DbfTableListener *> m_listeners;
 };

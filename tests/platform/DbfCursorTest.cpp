@@ -2,6 +2,7 @@
 
 #include "platform/DbfCursor.h"
 #include "platform/Error.h"
+#include "platform/StagedFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,7 +15,10 @@
 #include <sys/resource.h>
 #endif
 
+Q_DECLARE_METATYPE(FileFaults::Operation)
+
 namespace {
+using FileFaults::Operation;
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
 
@@ -121,6 +125,29 @@ private:
   QTemporaryDir m_dir;
   QString m_path;
 };
+
+// Installs a fault hook for the life of the object.
+class FaultHook {
+public:
+  explicit FaultHook(FileFaults::Hook hook) { FileFaults::setHook(std::move(hook)); }
+  ~FaultHook() { FileFaults::setHook({}); }
+  FaultHook(const FaultHook &) = delete;
+  FaultHook &operator=(const FaultHook &) = delete;
+};
+
+QStringList entries(const QString &folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Another program's append: the records go after the last one, the header counts them.
+void appendBehindTheCursor(const QString &path, const QByteArray &records, quint32 count) {
+  QByteArray dbf = readAll(path);
+  dbf.chop(1);
+  dbf += records + '\x1A';
+  dbf.replace(4, 4, QByteArray(reinterpret_cast<const char *>(&count), 4));
+  writeAll(path, dbf);
+}
 
 QByteArrayList keysInOrder(DbfCursor &cursor) {
   QByteArrayList keys;
@@ -589,6 +616,187 @@ private Q_SLOTS:
     QCOMPARE(keysInOrder(cursor), (QByteArrayList{"A", "B", "C"}));
     QVERIFY(cursor.find("A", true, false));
     QCOMPARE(cursor.memoText(kText), QByteArray("a"));
+  }
+
+  void deletedRecordsAppendedByAnotherProgramStayHidden() {
+    Table table;
+    table.create({{"B", "b"}});
+    DbfCursor indexed, plain;
+    table.openIndexed(indexed);
+    table.point(plain);
+    plain.open();
+    appendBehindTheCursor(table.path(), record("GONE", "", '*') + record("A", ""), 3);
+    // One more cursor on the file makes the shared table take the new records in.
+    DbfCursor other;
+    table.point(other);
+    other.open();
+    QCOMPARE(indexed.recordCount(), 3);
+    QCOMPARE(keysInOrder(indexed), (QByteArrayList{"A", "B"}));
+    QVERIFY(!indexed.find("GONE", false, false));
+    QVERIFY(indexed.find("A", true, false));
+    QCOMPARE(indexed.recNo(), 3);
+    QCOMPARE(keysInOrder(plain), (QByteArrayList{"B", "A"}));
+  }
+
+  void pairIsReplacedAllOrNothing_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("file");  // the ending of the file whose operation fails
+    QTest::addColumn<bool>("existing"); // an old pair stands at the target
+    const QString dbf = QStringLiteral(".dbf"), dbt = QStringLiteral(".dbt");
+    QTest::newRow("table file cannot be renamed") << Operation::Rename << dbf << true;
+    QTest::newRow("memo file cannot be renamed") << Operation::Rename << dbt << true;
+    QTest::newRow("no backup of the memo file") << Operation::Backup << dbt << true;
+    QTest::newRow("memo file cannot be created") << Operation::Create << dbt << true;
+    QTest::newRow("table file cannot be written") << Operation::Write << dbf << true;
+    QTest::newRow("memo file cannot be flushed") << Operation::Flush << dbt << true;
+    QTest::newRow("table file cannot be renamed, no old pair") << Operation::Rename << dbf << false;
+  }
+  void pairIsReplacedAllOrNothing() {
+    QFETCH(Operation, operation);
+    QFETCH(QString, file);
+    QFETCH(bool, existing);
+    Table source;
+    source.create({{"NEW", "new text"}, {"LONG", QByteArray(900, 'n')}});
+    Table target(QStringLiteral("copy.dbf"));
+    if (existing)
+      target.create({{"OLD", "old text"}});
+    const QByteArray dbf = readAll(target.path()), dbt = readAll(target.memoPath());
+    const QStringList before = entries(target.folder());
+    DbfCursor cursor;
+    source.openIndexed(cursor);
+    QString message;
+    {
+      const FaultHook hook([&](Operation op, const QString &path) {
+        return op == operation && path.endsWith(file);
+      });
+      try {
+        cursor.copyTo(target.path());
+      } catch (const VeldrError &error) {
+        message = error.message();
+      }
+    }
+    QVERIFY2(message.contains(QStringLiteral("copy") + file), qPrintable(message));
+    QCOMPARE(readAll(target.path()), dbf);
+    QCOMPARE(readAll(target.memoPath()), dbt);
+    QCOMPARE(entries(target.folder()), before); // no temporary file or backup left
+    cursor.copyTo(target.path());
+    DbfCursor copy;
+    target.openIndexed(copy);
+    QCOMPARE(keysInOrder(copy), (QByteArrayList{"LONG", "NEW"}));
+    QCOMPARE(copy.memoText(kText), QByteArray("new text"));
+  }
+
+  void folderNamedLikeTheTableKeepsTheMemoFile() {
+    Table source;
+    source.create({{"NEW", "new text"}});
+    Table target(QStringLiteral("copy.dbf"));
+    target.create({{"OLD", "old text"}});
+    const QByteArray dbt = readAll(target.memoPath());
+    QVERIFY(QFile::remove(target.path()));
+    QVERIFY(QDir(target.folder()).mkdir(QStringLiteral("copy.dbf")));
+    DbfCursor cursor;
+    source.openIndexed(cursor);
+    QVERIFY_THROWS_EXCEPTION(VeldrError, cursor.copyTo(target.path()));
+    QVERIFY(QFileInfo(target.path()).isDir());
+    QCOMPARE(readAll(target.memoPath()), dbt);
+    QCOMPARE(entries(target.folder()),
+             (QStringList{QStringLiteral("copy.dbf"), QStringLiteral("copy.dbt")}));
+  }
+
+  void memoFileShorterThanItsPointersTakesNoPosts_data() {
+    QTest::addColumn<int>("size"); // the memo file is cut to this many bytes
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("damaged");
+    // The texts stand in blocks 1, 2 and 3: the memo file holds 2048 bytes.
+    QTest::newRow("cut to 100 bytes, edit") << 100 << false << false << true;
+    QTest::newRow("cut to 100 bytes while open, insert") << 100 << true << true << true;
+    QTest::newRow("cut where the last text begins, while open") << 3 * 512 << true << false << true;
+    QTest::newRow("cut inside the last text: still whole enough")
+        << 3 * 512 + 1 << false << true << false;
+  }
+  void memoFileShorterThanItsPointersTakesNoPosts() {
+    QFETCH(int, size);
+    QFETCH(bool, whileOpen);
+    QFETCH(bool, insert);
+    QFETCH(bool, damaged);
+    Table table;
+    table.create({{"A", "first"}, {"B", "second"}, {"C", "third"}});
+    const auto cut = [&] {
+      QFile memo(table.memoPath());
+      QVERIFY(memo.resize(size));
+    };
+    if (!whileOpen)
+      cut();
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    if (whileOpen)
+      cut();
+    const QByteArray dbf = readAll(table.path()), dbt = readAll(table.memoPath());
+    if (insert) {
+      cursor.insert();
+      cursor.setFieldText(kKey, "D");
+    } else {
+      cursor.edit();
+    }
+    cursor.setMemoText(kText, "typed");
+    if (!damaged) {
+      cursor.post();
+      QCOMPARE(cursor.memoText(kText), QByteArray("typed"));
+      return;
+    }
+    try {
+      cursor.post();
+      QFAIL("a post into a cut memo file went through");
+    } catch (const VeldrError &e) {
+      QVERIFY2(e.message().contains(QStringLiteral("damaged")), qPrintable(e.message()));
+      QVERIFY2(e.message().contains(QStringLiteral("record 3 points to block 3")),
+               qPrintable(e.message()));
+    }
+    QCOMPARE(readAll(table.path()), dbf);
+    QCOMPARE(readAll(table.memoPath()), dbt);
+    QVERIFY(cursor.isEditing());
+  }
+
+  void recordAppendedBehindTheCursorCountsForTheMemoCheck() {
+    Table table;
+    table.create({{"A", "first"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    appendBehindTheCursor(table.path(), record("X", "9"), 2);
+    const QByteArray dbf = readAll(table.path()), dbt = readAll(table.memoPath());
+    cursor.edit();
+    cursor.setMemoText(kText, "typed");
+    try {
+      cursor.post();
+      QFAIL("a post into a table pointing past its memo file went through");
+    } catch (const VeldrError &e) {
+      QVERIFY2(e.message().contains(QStringLiteral("record 2 points to block 9")),
+               qPrintable(e.message()));
+    }
+    QCOMPARE(readAll(table.path()), dbf);
+    QCOMPARE(readAll(table.memoPath()), dbt);
+  }
+
+  void clearedHighestTextNoLongerCountsForTheMemoCheck() {
+    Table table;
+    table.create({{"A", "first"}, {"B", "second"}, {"C", "third"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find("C", true, false));
+    cursor.edit();
+    cursor.setMemoText(kText, {});
+    cursor.post();
+    // The block of C's old text goes; no record points there any more.
+    QFile memo(table.memoPath());
+    QVERIFY(memo.resize(3 * 512));
+    QVERIFY(cursor.find("A", true, false));
+    cursor.edit();
+    cursor.setMemoText(kText, "typed");
+    cursor.post();
+    QCOMPARE(cursor.memoText(kText), QByteArray("typed"));
+    QVERIFY(cursor.find("B", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("second"));
   }
 
   void copyWritesShownRecordsInIndexOrder() {

@@ -1,0 +1,293 @@
+#include "StagedFile.h"
+
+#include "Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Fresh names are drawn again when one is taken; this many taken names in a row is no accident.
+constexpr int kNameAttempts = 100;
+// As Linux's own limit on links followed in one path lookup.
+constexpr int kMaxLinkHops = 40;
+
+FileFaults::Hook &hook() {
+  static FileFaults::Hook installed;
+  return installed;
+}
+
+bool injected(FileFaults::Operation operation, const QString &path) {
+  const FileFaults::Hook &h = hook();
+  return h && h(operation, path);
+}
+
+// Injected failures travel as error codes of their own kind, so they take the same way as the
+// system's.
+class InjectedCategory : public std::error_category {
+public:
+  const char *name() const noexcept override { return "injected"; }
+  std::string message(int) const override { return FileFaults::injectedReason().toStdString(); }
+};
+
+std::error_code injectedError() {
+  static const InjectedCategory category;
+  return {1, category};
+}
+
+QString reasonOf(const std::error_code &code) {
+  return QString::fromLocal8Bit(code.message());
+}
+
+QString errorText(const char *what, const QString &path, const QString &reason) {
+  return QStringLiteral("%1 \"%2\". %3")
+      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+}
+
+std::filesystem::path fsPath(const QString &path) {
+#ifdef Q_OS_WIN
+  return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// The file that writing to path replaces: path itself, or the end of the chain of links that
+// starts there (which need not exist yet). Empty when the links run in a circle.
+QString followLinks(const QString &path) {
+  QString current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    const QFileInfo info(current);
+    if (!info.isSymbolicLink())
+      return current;
+    current = info.symLinkTarget();
+  }
+  return {};
+}
+
+// An unused-looking name beside path; whoever creates it must still refuse an existing file.
+QString freshNameBeside(const QString &path, QLatin1StringView ending) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  QString name = path + QLatin1Char('.');
+  for (int i = 0; i < 8; ++i)
+    name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+  return name + ending;
+}
+
+bool isTaken(const QString &path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+// --- StagedFile
+// -----------------------------------------------------------------------------------
+
+StagedFile::StagedFile(QString target) : m_target(std::move(target)) {}
+
+StagedFile::~StagedFile() {
+  if (m_file)
+    m_file->close();
+  if (!m_done && !m_temporary.isEmpty())
+    QFile::remove(m_temporary);
+}
+
+void StagedFile::fail(const char *what, const QString &reason) {
+  throw VeldrError(errorText(what, m_target, reason));
+}
+
+void StagedFile::failWrite(const QString &reason) {
+  fail("Cannot write file", reason);
+}
+
+void StagedFile::open() {
+  if (m_file)
+    return;
+  if (injected(FileFaults::Operation::Create, m_target))
+    fail("Cannot create file", FileFaults::injectedReason());
+  m_replaced = followLinks(m_target);
+  if (m_replaced.isEmpty())
+    fail("Cannot create file",
+         reasonOf(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+  const QFileInfo replaced(m_replaced);
+  if (replaced.isDir())
+    fail("Cannot create file", reasonOf(std::make_error_code(std::errc::is_a_directory)));
+  const bool existing = replaced.exists();
+  // The "User" flags tell what this process may do (the superuser may write anything); setting
+  // them would set the owner's bits, so only the bits of the file itself are carried over.
+  const QFile::Permissions permissions =
+      existing ? replaced.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
+               : QFile::Permissions();
+
+  const QIODevice::OpenMode mode =
+      QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const QString candidate = freshNameBeside(m_replaced, QLatin1StringView(".tmp"));
+    auto file = std::make_unique<QFile>(candidate);
+    if (existing ? file->open(mode, permissions) : file->open(mode)) {
+      if (existing) {
+        // open() left out what the umask takes away; the new file gets the old one's bits as
+        // they were. Where the file system keeps no such bits, the write still goes on.
+        file->setPermissions(permissions);
+        file->unsetError();
+      }
+      m_temporary = candidate;
+      m_file = std::move(file);
+      return;
+    }
+    if (!isTaken(candidate))
+      fail("Cannot create file", file->errorString());
+  }
+  fail("Cannot create file", reasonOf(std::make_error_code(std::errc::file_exists)));
+}
+
+void StagedFile::write(QByteArrayView bytes) {
+  if (!m_file || m_finished)
+    failWrite(QStringLiteral("The file is not open for writing."));
+  if (injected(FileFaults::Operation::Write, m_target))
+    failWrite(FileFaults::injectedReason());
+  // A short write is tried again, so that the failure that stopped it is the one reported.
+  for (qsizetype done = 0; done < bytes.size();) {
+    const qint64 wrote = m_file->write(bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0)
+      failWrite(m_file->errorString());
+    done += qsizetype(wrote);
+  }
+}
+
+void StagedFile::finish() {
+  if (m_finished)
+    return;
+  if (!m_file)
+    failWrite(QStringLiteral("The file is not open for writing."));
+  if (injected(FileFaults::Operation::Flush, m_target))
+    failWrite(FileFaults::injectedReason());
+  if (!m_file->flush())
+    failWrite(m_file->errorString());
+#ifdef Q_OS_UNIX
+  // The rename must not reach the disk before the bytes do, or a crash could leave an empty file
+  // where the old one stood.
+  int synced;
+  do
+    synced = ::fsync(m_file->handle());
+  while (synced != 0 && errno == EINTR);
+  if (synced != 0)
+    failWrite(reasonOf(std::error_code(errno, std::generic_category())));
+#endif
+  m_file->unsetError();
+  m_file->close();
+  if (m_file->error() != QFileDevice::NoError)
+    failWrite(m_file->errorString());
+  m_finished = true;
+}
+
+void StagedFile::replaceTarget() {
+  if (m_done)
+    return;
+  finish();
+  if (injected(FileFaults::Operation::Rename, m_target))
+    fail("Cannot replace file", FileFaults::injectedReason());
+  std::error_code error;
+  std::filesystem::rename(fsPath(m_temporary), fsPath(m_replaced), error);
+  if (error)
+    fail("Cannot replace file", reasonOf(error));
+  m_done = true;
+}
+
+void StagedFile::writeWhole(const QString &target, QByteArrayView bytes) {
+  StagedFile file(target);
+  file.open();
+  file.write(bytes);
+  file.commit();
+}
+
+// --- FileBackup
+// -----------------------------------------------------------------------------------
+
+FileBackup::FileBackup(const QString &path) {
+  const auto failed = [&](const std::error_code &reason) {
+    throw VeldrError(errorText("Cannot keep the old version of file", path, reasonOf(reason)));
+  };
+  m_path = followLinks(path);
+  if (m_path.isEmpty())
+    failed(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  if (!QFileInfo::exists(m_path))
+    return;
+  const std::filesystem::path from = fsPath(m_path);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const QString candidate = freshNameBeside(m_path, QLatin1StringView(".old"));
+    const std::filesystem::path to = fsPath(candidate);
+    // A hard link costs nothing whatever the file's size; file systems without links get a copy.
+    std::error_code error = injectedError();
+    if (!injected(FileFaults::Operation::Backup, path)) {
+      error.clear();
+      std::filesystem::create_hard_link(from, to, error);
+    }
+    if (error && error != std::errc::file_exists) {
+      error = injectedError();
+      if (!injected(FileFaults::Operation::Backup, path)) {
+        error.clear();
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
+        if (error && error != std::errc::file_exists) {
+          std::error_code ignored;
+          std::filesystem::remove(to, ignored); // a copy cut short
+        }
+      }
+    }
+    if (error == std::errc::file_exists)
+      continue;
+    if (error)
+      failed(error);
+    m_kept = candidate;
+    return;
+  }
+  failed(std::make_error_code(std::errc::file_exists));
+}
+
+FileBackup::~FileBackup() {
+  // After a failed restore the backup is the only old version left, and stays.
+  if (!m_restored && !m_kept.isEmpty()) {
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(m_kept), ignored);
+  }
+}
+
+void FileBackup::restore() {
+  m_restored = true;
+  std::error_code error;
+  if (m_kept.isEmpty()) {
+    std::filesystem::remove(fsPath(m_path), error);
+    if (error)
+      throw VeldrError(errorText("Cannot remove file", m_path, reasonOf(error)));
+    return;
+  }
+  if (injected(FileFaults::Operation::Rename, m_path))
+    error = injectedError();
+  else
+    std::filesystem::rename(fsPath(m_kept), fsPath(m_path), error);
+  if (error)
+    throw VeldrError(
+        errorText("Cannot put back the old version of file", m_path, reasonOf(error)) +
+        QStringLiteral(". It is kept as \"%1\".").arg(QDir::toNativeSeparators(m_kept)));
+}
+
+// --- FileFaults
+// -----------------------------------------------------------------------------------
+
+void FileFaults::setHook(Hook h) {
+  hook() = std::move(h);
+}
+
+QString FileFaults::injectedReason() {
+  return QStringLiteral("Injected failure");
+}

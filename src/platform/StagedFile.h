@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// A file's new content, written to a temporary file beside the target and put in place by one
+// rename: every whole-file write of the program goes through it, so a failure at any step leaves
+// the old file byte for byte as it was. There is no fallback that writes into the target itself:
+// when no temporary file can be made, the write fails.
+//
+// The target may be a symbolic link: the file it points to is replaced and the link stays. An
+// existing file's permissions carry over to the new one; a new file gets the permissions any
+// newly created file gets (0666 less the umask).
+//
+// Every failure throws VeldrError with a text that names the target and the system's reason:
+// "Cannot create file "<target>". <reason>" while the temporary file is made, "Cannot write file
+// "<target>". <reason>" while it is written, flushed and closed, "Cannot replace file "<target>".
+// <reason>" when the rename fails.
+class StagedFile {
+public:
+  explicit StagedFile(QString target);
+  // Removes the temporary file unless it has replaced the target.
+  ~StagedFile();
+  StagedFile(const StagedFile &) = delete;
+  StagedFile &operator=(const StagedFile &) = delete;
+
+  // Creates the temporary file under a fresh name in the folder of the file that will be
+  // replaced; an existing file is never opened.
+  void open();
+  // Appends the bytes (any number of pieces may follow each other).
+  void write(QByteArrayView bytes);
+  // Flushes the temporary file to the disk and closes it.
+  void finish();
+  // Renames the finished temporary file over the target.
+  void replaceTarget();
+  void commit() {
+    finish();
+    replaceTarget();
+  }
+
+  // The target as given.
+  const QString &target() const { return m_target; }
+  // The file that replaceTarget() replaces: the target, or the file a link there points to.
+  const QString &replacedPath() const { return m_replaced; }
+  // Empty until open().
+  const QString &temporaryPath() const { return m_temporary; }
+
+  // open(), write(bytes), commit().
+  static void writeWhole(const QString &target, QByteArrayView bytes);
+
+private:
+  [[noreturn]] void fail(const char *what, const QString &reason);
+  [[noreturn]] void failWrite(const QString &reason);
+
+  QString m_target;
+  QString m_replaced;
+  QString m_temporary;
+  std::unique_ptr<QFile> m_file;
+  bool m_finished = false;
+  bool m_done = false; // the target has been replaced
+};
+
+// The old version of a file that is about to be replaced, kept so the replacement can be undone:
+// a hard link to it under a fresh name beside it (a copy where no link can be made), or the note
+// that there was no such file. A link to a file is followed, as StagedFile does.
+class FileBackup {
+public:
+  // Throws VeldrError("Cannot keep the old version of file "<path>". <reason>") when no backup can
+  // be made; nothing has been changed then.
+  explicit FileBackup(const QString &path);
+  // Removes the backup (the replacement stands).
+  ~FileBackup();
+  FileBackup(const FileBackup &) = delete;
+  FileBackup &operator=(const FileBackup &) = delete;
+
+  // Puts the old version back in place by one rename, or removes the file when there was none.
+  // Throws VeldrError naming the file and the reason when that fails.
+  void restore();
+
+private:
+  QString m_path;
+  QString m_kept; // empty: there was no old version
+  bool m_restored = false;
+};
+
+// A seam for tests: every create, write, flush and rename of a StagedFile and every backup that
+// FileBackup makes (once for the link, once more for the copy that replaces a failed link) asks
+// the hook first, with the path of the file concerned; when it answers true, that operation fails
+// as a failure of the system would. Without a hook everything runs normally.
+namespace FileFaults {
+enum class Operation { Create, Write, Flush, Rename, Backup };
+using Hook = std::function<bool(Operation operation, const QString &path)>;
+// An empty hook removes the one installed.
+void setHook(Hook hook);
+// The reason text of an injected failure.
+QString injectedReason();
+} // namespace FileFaults

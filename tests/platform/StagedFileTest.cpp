@@ -1,0 +1,333 @@
+#include "TestRegistry.h"
+
+#include "platform/Error.h"
+#include "platform/StagedFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+using FileFaults::Operation;
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+
+Q_DECLARE_METATYPE(FileFaults::Operation)
+
+namespace {
+
+// Installs a fault hook for the life of the object.
+class FaultHook {
+public:
+  explicit FaultHook(FileFaults::Hook hook) { FileFaults::setHook(std::move(hook)); }
+  ~FaultHook() { FileFaults::setHook({}); }
+  FaultHook(const FaultHook &) = delete;
+  FaultHook &operator=(const FaultHook &) = delete;
+};
+
+QStringList entries(const QString &folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString quoted(const QString &path) {
+  return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+// The message of the VeldrError that call throws; empty when it throws none.
+template <typename Call> QString errorOf(Call call) {
+  try {
+    call();
+  } catch (const VeldrError &error) {
+    return error.message();
+  }
+  return {};
+}
+
+#ifdef Q_OS_UNIX
+mode_t modeOf(const QString &path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    return 0;
+  return info.st_mode & 07777;
+}
+
+// Makes every write of this process past the given size fail (EFBIG), as a full disk would.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+
+private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+};
+#endif
+
+} // namespace
+
+class StagedFileTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void writesAndReplaces_data() {
+    QTest::addColumn<QByteArray>("old"); // "-": no file yet
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::newRow("new file") << QByteArray("-") << QByteArrayList{"[A]\r\nk=1\r\n"};
+    QTest::newRow("replaces a longer file") << QByteArray(100000, 'o') << QByteArrayList{"short"};
+    QTest::newRow("pieces follow each other")
+        << QByteArray("old") << QByteArrayList{"one,", QByteArray(300 * 1024, 'x'), "", "end"};
+    QTest::newRow("empty content") << QByteArray("old") << QByteArrayList{};
+  }
+  void writesAndReplaces() {
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArrayList, pieces);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    if (old != "-")
+      writeAll(path, old);
+    {
+      StagedFile file(path);
+      file.open();
+      QCOMPARE(QFileInfo(file.temporaryPath()).absolutePath(), QFileInfo(path).absolutePath());
+      QVERIFY(file.temporaryPath() != path);
+      for (const QByteArray &piece : pieces)
+        file.write(piece);
+      file.finish();
+      QCOMPARE(readAll(path), old == "-" ? QByteArray("<missing>") : old); // not yet in place
+      file.replaceTarget();
+    }
+    QCOMPARE(readAll(path), pieces.join());
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.ini")});
+  }
+
+  void abandonedWriteLeavesNothing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("game.ini"));
+    writeAll(path, "old");
+    {
+      StagedFile file(path);
+      file.open();
+      file.write("half of the new");
+    }
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("game.ini")});
+  }
+
+#ifdef Q_OS_UNIX
+  void permissions_data() {
+    QTest::addColumn<int>("old"); // -1: no file yet
+    QTest::addColumn<int>("expected");
+    // Under the umask 027 a new file gets 0640; an existing file's bits are kept even where the
+    // umask would take them away.
+    QTest::newRow("new file") << -1 << 0640;
+    QTest::newRow("owner only") << 0600 << 0600;
+    QTest::newRow("everyone may write") << 0666 << 0666;
+    QTest::newRow("read-only") << 0444 << 0444;
+  }
+  void permissions() {
+    QFETCH(int, old);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("game.ini"));
+    if (old >= 0) {
+      writeAll(path, "old");
+      QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(old)), 0);
+    }
+    const mode_t oldMask = ::umask(027);
+    try {
+      StagedFile::writeWhole(path, "new");
+    } catch (...) {
+      ::umask(oldMask);
+      throw;
+    }
+    ::umask(oldMask);
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(int(modeOf(path)), expected);
+  }
+
+  void symbolicLinkStaysALink_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to a file not made yet") << false;
+  }
+  void symbolicLinkStaysALink() {
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    const QString real = dir.filePath(QStringLiteral("data/real.ini"));
+    const QString link = dir.filePath(QStringLiteral("game.ini"));
+    if (existing)
+      writeAll(real, "old");
+    QCOMPARE(::symlink("data/real.ini", QFile::encodeName(link).constData()), 0);
+
+    StagedFile file(link);
+    file.open();
+    QCOMPARE(QFileInfo(file.temporaryPath()).absolutePath(), QFileInfo(real).absolutePath());
+    file.write("new");
+    file.commit();
+
+    QVERIFY(QFileInfo(link).isSymbolicLink());
+    QCOMPARE(QFile::symLinkTarget(link), QFileInfo(real).absoluteFilePath());
+    QCOMPARE(readAll(real), QByteArray("new"));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("data"), QStringLiteral("game.ini")}));
+    QCOMPARE(entries(dir.filePath(QStringLiteral("data"))),
+             QStringList{QStringLiteral("real.ini")});
+  }
+
+  void fullDiskKeepsTheOldFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    writeAll(path, "[Old]\r\nkept=1\r\n");
+    QString message;
+    {
+      FileSizeLimit limit(4096);
+      message = errorOf([&] {
+        StagedFile file(path);
+        file.open();
+        for (int i = 0; i < 10; ++i)
+          file.write(QByteArray(1000, 'n'));
+        file.commit();
+      });
+    }
+    QCOMPARE(message, QStringLiteral("Cannot write file %1. %2")
+                          .arg(quoted(path), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    QCOMPARE(readAll(path), QByteArray("[Old]\r\nkept=1\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.ini")});
+  }
+#endif
+
+  void injectedFailureKeepsTheOldFile_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("prefix");
+    const QString create = QStringLiteral("Cannot create file");
+    const QString write = QStringLiteral("Cannot write file");
+    const QString replace = QStringLiteral("Cannot replace file");
+    QTest::newRow("create") << Operation::Create << true << create;
+    QTest::newRow("write") << Operation::Write << true << write;
+    QTest::newRow("flush") << Operation::Flush << true << write;
+    QTest::newRow("rename") << Operation::Rename << true << replace;
+    QTest::newRow("write, no old file") << Operation::Write << false << write;
+    QTest::newRow("rename, no old file") << Operation::Rename << false << replace;
+  }
+  void injectedFailureKeepsTheOldFile() {
+    QFETCH(Operation, operation);
+    QFETCH(bool, existing);
+    QFETCH(QString, prefix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    if (existing)
+      writeAll(path, "old");
+    QList<Operation> asked;
+    QString message;
+    {
+      FaultHook hook([&](Operation op, const QString &file) {
+        if (file == path)
+          asked << op;
+        return op == operation;
+      });
+      message = errorOf([&] { StagedFile::writeWhole(path, "new content"); });
+    }
+    QCOMPARE(message,
+             QStringLiteral("%1 %2. %3").arg(prefix, quoted(path), FileFaults::injectedReason()));
+    QCOMPARE(asked.last(), operation); // the hook was asked about this file
+    QCOMPARE(readAll(path), existing ? QByteArray("old") : QByteArray("<missing>"));
+    QCOMPARE(entries(dir.path()),
+             existing ? QStringList{QStringLiteral("Oblivion.ini")} : QStringList{});
+    // With the hook gone, writing works again.
+    StagedFile::writeWhole(path, "new content");
+    QCOMPARE(readAll(path), QByteArray("new content"));
+  }
+
+  void uncreatableTargets_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a folder") << QStringLiteral("folder.ini");
+    QTest::newRow("in a missing folder") << QStringLiteral("missing/game.ini");
+    QTest::newRow("in a plain file") << QStringLiteral("plain/game.ini");
+  }
+  void uncreatableTargets() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.ini/inner")));
+    writeAll(dir.filePath(QStringLiteral("plain")), "x");
+    const QString path = dir.filePath(name);
+    const QString message = errorOf([&] { StagedFile::writeWhole(path, "new"); });
+    const QString prefix = QStringLiteral("Cannot create file %1. ").arg(quoted(path));
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    QVERIFY2(message.size() > prefix.size(), qPrintable(message)); // with the system's reason
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("folder.ini"), QStringLiteral("plain")}));
+    QCOMPARE(entries(dir.filePath(QStringLiteral("folder.ini"))),
+             QStringList{QStringLiteral("inner")});
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("plain"))), QByteArray("x"));
+  }
+
+  void backupPutsTheOldVersionBack_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("failedBackups"); // injected failures before the hook lets one pass
+    QTest::newRow("hard link") << true << 0;
+    QTest::newRow("copy where no link can be made") << true << 1;
+    QTest::newRow("no old version: the new file goes") << false << 0;
+  }
+  void backupPutsTheOldVersionBack() {
+    QFETCH(bool, existing);
+    QFETCH(int, failedBackups);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.dbt"));
+    if (existing)
+      writeAll(path, "old");
+    FaultHook hook([&](Operation op, const QString &) {
+      return op == Operation::Backup && failedBackups-- > 0;
+    });
+    {
+      FileBackup backup(path);
+      StagedFile::writeWhole(path, "new");
+      QCOMPARE(readAll(path), QByteArray("new"));
+      backup.restore();
+    }
+    QCOMPARE(readAll(path), existing ? QByteArray("old") : QByteArray("<missing>"));
+    QCOMPARE(entries(dir.path()),
+             existing ? QStringList{QStringLiteral("Oblivion.dbt")} : QStringList{});
+    // A backup that is not needed goes away and leaves the new version.
+    {
+      FileBackup backup(path);
+      StagedFile::writeWhole(path, "newer");
+    }
+    QCOMPARE(readAll(path), QByteArray("newer"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.dbt")});
+  }
+
+  void noBackupFailsBeforeAnythingChanges() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.dbt"));
+    writeAll(path, "old");
+    const FaultHook hook([](Operation op, const QString &) { return op == Operation::Backup; });
+    QCOMPARE(errorOf([&] { FileBackup backup(path); }),
+             QStringLiteral("Cannot keep the old version of file %1. %2")
+                 .arg(quoted(path), FileFaults::injectedReason()));
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.dbt")});
+  }
+};
+
+VELDR_TEST(StagedFileTest)
+#include "StagedFileTest.moc"
