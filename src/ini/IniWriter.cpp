@@ -2,23 +2,14 @@
 
 #include "platform/Ascii.h"
 #include "platform/Error.h"
-
-#include <QDir>
-#include <QSaveFile>
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-
 constexpr qsizetype kChunk = 256 * 1024;
-
-QString fileError(const char *what, const QString &path, const QString &reason) {
-  return QStringLiteral("%1 \"%2\". %3")
-      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
-}
-
 } // namespace
 
 QByteArray IniWriter::toBytes(const IniTree &tree) {
@@ -34,34 +25,19 @@ QByteArray IniWriter::toBytes(const IniTree &tree) {
 }
 
 void IniWriter::save(const IniTree &tree, const QString &path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    throw VeldrError(fileError("Cannot create file", path, file.errorString()));
-
+  StagedFile file(path);
+  file.open();
   // Lines are gathered into large pieces; a failed write stops the walk at once.
   std::vector<char> piece(static_cast<size_t>(kChunk));
   qsizetype used = 0;
-  bool failed = false;
-  const auto write = [&](const char *data, qsizetype size) {
-    // A short write is tried again, so that the failure that stopped it is the one reported.
-    for (qsizetype done = 0; !failed && done < size;) {
-      const qint64 wrote = file.write(data + done, size - done);
-      if (wrote <= 0)
-        failed = true;
-      else
-        done += qsizetype(wrote);
-    }
-  };
   tree.walkTexts([&](QByteArrayView text, int) {
-    if (failed)
-      return;
     if (used + text.size() + 2 > kChunk) {
-      write(piece.data(), used);
+      file.write(QByteArrayView(piece.data(), used));
       used = 0;
     }
     if (text.size() + 2 > kChunk) { // a line longer than a piece goes out on its own
-      write(text.data(), text.size());
-      write("\r\n", 2);
+      file.write(text);
+      file.write("\r\n");
       return;
     }
     std::memcpy(piece.data() + used, text.data(), size_t(text.size()));
@@ -69,11 +45,10 @@ void IniWriter::save(const IniTree &tree, const QString &path) {
     piece[size_t(used + text.size() + 1)] = '\n';
     used += text.size() + 2;
   });
-  write(piece.data(), used);
-  // commit() flushes, syncs and renames; on failure the temporary file is removed and the old
-  // file is not touched.
-  if (failed || !file.commit())
-    throw VeldrError(fileError("Cannot write file", path, file.errorString()));
+  file.write(QByteArrayView(piece.data(), used));
+  // Flushed to the disk, then renamed over the target: a failure at any step leaves the old
+  // file as it was, and the temporary file goes.
+  file.commit();
 }
 
 QString IniWriter::saveName(const QString &chosen) {

@@ -2,6 +2,7 @@
 
 #include "Ascii.h"
 #include "Error.h"
+#include "FileNames.h"
 #include "StagedFile.h"
 
 #include <QDate>
@@ -112,19 +113,7 @@ DbfTable::~DbfTable() {
 }
 
 QString DbfTable::locate(const QString &path) {
-  const QFileInfo info(path);
-  if (info.isFile())
-    return path;
-  const QDir folder = info.absoluteDir();
-  const QString name = info.fileName();
-  if (name.isEmpty() || !folder.exists())
-    return {};
-  const QStringList entries =
-      folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  for (const QString &entry : entries)
-    if (entry.compare(name, Qt::CaseInsensitive) == 0)
-      return folder.filePath(entry);
-  return {};
+  return FileNames::locate(path);
 }
 
 QString DbfTable::memoPathFor(const QString &dbfPath) {

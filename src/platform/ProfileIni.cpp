@@ -3,9 +3,9 @@
 #include "Ascii.h"
 #include "Error.h"
 #include "NumberText.h"
+#include "StagedFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <optional>
 #include <vector>
@@ -133,18 +133,16 @@ public:
     m_lines.erase(m_lines.begin() + from, m_lines.begin() + to);
   }
 
+  // The new content replaces the file in one rename, so the file is never left half written.
   void save() const {
-    QSaveFile file(m_path);
-    // Writes to a file that other programs may hold open, as the profile functions do.
-    file.setDirectWriteFallback(true);
-    bool ok = file.open(QIODevice::WriteOnly);
-    for (const Line &l : m_lines) {
-      if (!ok)
-        break;
-      ok = file.write(l.text) == l.text.size() && file.write(l.end) == l.end.size();
-    }
-    if (!ok || !file.commit())
+    QByteArray bytes;
+    for (const Line &l : m_lines)
+      bytes += l.text + l.end;
+    try {
+      StagedFile::writeWhole(m_path, bytes);
+    } catch (const VeldrError &) {
       throw VeldrError(QStringLiteral("Unable to write to %1").arg(m_path));
+    }
   }
 
 private:
@@ -183,10 +181,11 @@ int ProfileIni::readInteger(const QByteArray &section, const QByteArray &key,
   return NumberText::parseInteger(readString(section, key), &value) ? value : defaultValue;
 }
 
-void ProfileIni::writeString(const QByteArray &sectionGiven, const QByteArray &keyGiven,
-                             const QByteArray &value) {
+namespace {
+
+void put(Document &doc, const QByteArray &sectionGiven, const QByteArray &keyGiven,
+         const QByteArray &value) {
   const QByteArray section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
-  Document doc(m_path);
   const qsizetype header = doc.findSection(section);
   if (header < 0) {
     doc.insert(doc.size(), '[' + section + ']');
@@ -201,6 +200,21 @@ void ProfileIni::writeString(const QByteArray &sectionGiven, const QByteArray &k
       --last;
     doc.insert(last + 1, key + '=' + value);
   }
+}
+
+} // namespace
+
+void ProfileIni::writeString(const QByteArray &section, const QByteArray &key,
+                             const QByteArray &value) {
+  Document doc(m_path);
+  put(doc, section, key, value);
+  doc.save();
+}
+
+void ProfileIni::writeStrings(const QList<Write> &writes) {
+  Document doc(m_path);
+  for (const Write &write : writes)
+    put(doc, write.section, write.key, write.value);
   doc.save();
 }
 

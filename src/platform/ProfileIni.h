@@ -29,6 +29,11 @@ public:
   int readInteger(const QByteArray &section, const QByteArray &key, int defaultValue) const;
 
   void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+  // Several writes of writeString, in order, with one read and one replace of the file.
+  struct Write {
+    QByteArray section, key, value;
+  };
+  void writeStrings(const QList<Write> &writes);
   void writeInteger(const QByteArray &section, const QByteArray &key, int value);
 
   // A section "exists" when it holds at least one key, as the INI-file class of the original

@@ -5,6 +5,7 @@
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
 #include "platform/Error.h"
+#include "platform/StagedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,35 @@ private Q_SLOTS:
 #else
     QSKIP("needs a file size limit");
 #endif
+  }
+
+  // Whatever step of a save fails (no temporary file can be made, a write, the flush, the
+  // rename), the old file stays whole: nothing is ever written into it directly.
+  void failedStepKeepsTheOldFile_data() {
+    QTest::addColumn<int>("operation");
+    QTest::newRow("no temporary file") << int(FileFaults::Operation::Create);
+    QTest::newRow("write") << int(FileFaults::Operation::Write);
+    QTest::newRow("flush") << int(FileFaults::Operation::Flush);
+    QTest::newRow("rename") << int(FileFaults::Operation::Rename);
+  }
+
+  void failedStepKeepsTheOldFile() {
+    QFETCH(int, operation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    QVERIFY(writeAll(path, "[Old]\r\nkept=1\r\n"));
+    IniTree tree;
+    tree.appendTopLevel("[New]");
+    FileFaults::setHook([operation](FileFaults::Operation asked, const QString &) {
+      return int(asked) == operation;
+    });
+    QVERIFY_THROWS_EXCEPTION(VeldrError, IniWriter::save(tree, path));
+    FileFaults::setHook({});
+    QCOMPARE(readAll(path), QByteArray("[Old]\r\nkept=1\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Oblivion.ini")});
+    IniWriter::save(tree, path);
+    QCOMPARE(readAll(path), QByteArray("[New]\r\n"));
   }
 
   void uncreatableFileNamesTheFileAndTheReason() {
