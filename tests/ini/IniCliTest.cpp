@@ -29,6 +29,8 @@ private Q_SLOTS:
                      ";head\n[S]\r\n\r\nk=\xB9\t1\r\n   \r\n[T]\r\n"));
     QVERIFY(writeAll(m_dir.filePath(QStringLiteral("plain-file")), "x"));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.ini")));
+    QVERIFY(writeAll(m_dir.filePath(QStringLiteral("utf16.ini")),
+                     QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x31\0", 16)));
   }
 
   void exitCodes_data() {
@@ -53,6 +55,14 @@ private Q_SLOTS:
     QTest::newRow("resave into a folder that is a file")
         << QStringList{u"resave"_s, u"%D/good.ini"_s, u"%D/plain-file/out.ini"_s} << 1
         << u"\"%D/plain-file/out.ini\""_s;
+    // A UTF-16 file is refused by every command, and nothing is written from it.
+    for (const char *command : {"tree", "validate"})
+      QTest::addRow("%s of a UTF-16 file", command)
+          << QStringList{QLatin1String(command), u"%D/utf16.ini"_s} << 1 << u"UTF-16"_s;
+    QTest::newRow("search of a UTF-16 file")
+        << QStringList{u"search"_s, u"%D/utf16.ini"_s, u"k"_s} << 1 << u"UTF-16"_s;
+    QTest::newRow("resave of a UTF-16 file")
+        << QStringList{u"resave"_s, u"%D/utf16.ini"_s, u"%D/out-missing.ini"_s} << 1 << u"UTF-16"_s;
     QTest::newRow("tree") << QStringList{u"tree"_s, u"%D/good.ini"_s} << 0 << u""_s;
     QTest::newRow("resave") << QStringList{u"resave"_s, u"%D/good.ini"_s, u"%D/out.txt"_s} << 0
                             << u""_s;
