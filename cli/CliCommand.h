@@ -39,6 +39,9 @@ int fail(const QString &message);
 // the character; the caller then returns kUsage.
 std::optional<QByteArray> argumentBytes(const QString &what, const QString &text,
                                         AnsiCodec::Purpose purpose = AnsiCodec::Purpose::Line);
+// Backslash, CR, LF and tab written as \\, \r, \n and \t, so that one value stays in one field
+// of one line.
+QByteArray escaped(const QByteArray &text);
 // Writes raw bytes to stdout.
 void out(const QByteArray &bytes);
 

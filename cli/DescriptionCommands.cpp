@@ -13,31 +13,6 @@ namespace {
 
 constexpr int kNoDescription = 3;
 
-// Backslash, CR, LF and tab written as \\, \r, \n and \t, so one record stays on one line.
-QByteArray escaped(const QByteArray &text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The key as the tree looks it up: trimmed, padded to the key width, ASCII upper-cased.
 QByteArray lookupKey(const QByteArray &key) {
   return Ascii::upper(PadKeyName(key, kKeyNameWidth));
@@ -64,7 +39,7 @@ int listDescriptions(const QStringList &args) {
   for (table.first(); !table.eof(); table.next()) {
     out += table.fieldText(DescriptionTable::keyField());
     out += '\t';
-    out += escaped(table.memoText(DescriptionTable::textField()));
+    out += Cli::escaped(table.memoText(DescriptionTable::textField()));
     out += '\n';
   }
   Cli::out(out);

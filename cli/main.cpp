@@ -46,6 +46,30 @@ std::optional<QByteArray> Cli::argumentBytes(const QString &what, const QString 
   return std::move(encoded.bytes);
 }
 
+QByteArray Cli::escaped(const QByteArray &text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += c;
+    }
+  }
+  return out;
+}
+
 void Cli::out(const QByteArray &bytes) {
   std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
 }

@@ -86,6 +86,8 @@ void TestRegistry::isolateEnvironment() {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv(dir[0], path);
   }
+  // No Wine prefix of the machine's is ever read; a test that wants one names its own.
+  qunsetenv("WINEPREFIX");
 }
 
 QByteArray TestRegistry::readAll(const QString &path) {

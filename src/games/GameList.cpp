@@ -1,0 +1,162 @@
+#include "GameList.h"
+
+#include "platform/AnsiCodec.h"
+#include "platform/Ascii.h"
+#include "platform/Error.h"
+#include "platform/ProfileIni.h"
+#include "platform/StagedFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray kName("nazwa"), kProducer("producent"), kIni("sciezka"), kSubDir("SubDir"),
+    kIcon("ikonka");
+
+QByteArray bytesOf(const QString &text) {
+  AnsiCodec::Encoded encoded = AnsiCodec::encode(text);
+  if (!encoded.ok())
+    throw VeldrError(encoded.refusal);
+  return encoded.bytes;
+}
+
+bool isControl(QChar c) {
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+}
+
+} // namespace
+
+bool GameList::isDefaultGame(const QString &name) {
+  return Ascii::upper(name) == QLatin1String("OBLIVION");
+}
+
+bool GameList::namesDefaultGame(const QString &name) {
+  return Ascii::upper(name).contains(QLatin1String("OBLIVION"));
+}
+
+QList<GameEntry> GameList::read(const QString &path) {
+  const ProfileIni ini(path);
+  QList<GameEntry> games;
+  QList<QByteArray> seen;
+  for (const QByteArray &section : ini.sections()) {
+    const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const QByteArray &earlier) {
+      return Ascii::equalsIgnoreCase(earlier, section);
+    });
+    if (repeated)
+      continue;
+    seen.append(section);
+    const auto value = [&](const QByteArray &key) {
+      return AnsiCodec::toUnicode(ini.readString(section, key));
+    };
+    GameEntry game;
+    game.name = value(kName);
+    if (game.name.isEmpty())
+      continue;
+    game.exe = value("Exe");
+    game.producer = value(kProducer);
+    game.ini = value(kIni);
+    game.subDir = value(kSubDir);
+    game.icon = value(kIcon);
+    games.append(game);
+  }
+  return games;
+}
+
+GameEntry GameList::defaultEntry(const QString &programDir, const QString &currentIniPath) {
+  GameEntry game;
+  game.name = defaultGameName();
+  game.exe = QStringLiteral("C:\\Program Files\\Oblivion\\Oblivion.exe");
+  game.producer = QStringLiteral("Bethesda SoftWorks");
+  game.ini = currentIniPath;
+  game.subDir = defaultGameName();
+  game.icon = programDir + QStringLiteral("Oblivion.bmp");
+  return game;
+}
+
+void GameList::write(const QString &path, const QList<GameEntry> &games, const QString &exeKey) {
+  QList<ProfileIni::Write> writes;
+  for (const GameEntry &game : games) {
+    const QByteArray section = bytesOf(Ascii::trimmed(game.name));
+    const auto add = [&](const QByteArray &key, const QString &value) {
+      writes.append({section, key, bytesOf(Ascii::trimmed(value))});
+    };
+    add(kName, game.name);
+    add(bytesOf(exeKey), game.exe);
+    add(kProducer, game.producer);
+    add(kIni, game.ini);
+    add(kSubDir, game.subDir);
+    add(kIcon, game.icon);
+  }
+  ProfileIni(path).writeStrings(writes);
+}
+
+void GameList::eraseSection(const QString &path, const QString &name) {
+  ProfileIni(path).eraseSection(bytesOf(Ascii::trimmed(name)));
+}
+
+QString GameList::nameProblem(const QString &name, const QStringList &names, qsizetype self) {
+  const QString trimmed = Ascii::trimmed(name);
+  if (trimmed.isEmpty())
+    return QStringLiteral("A game needs a name.");
+  if (trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
+    return QStringLiteral("\"%1\" cannot be the name of a game: it names a folder.").arg(trimmed);
+  for (const QChar c : trimmed) {
+    if (c == u'/' || c == u'\\' || c == u']' || isControl(c))
+      return QStringLiteral("The name of a game cannot hold the character %1: it becomes the name "
+                            "of the game's section and of its description file.")
+          .arg(isControl(c) ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                            : QStringLiteral("\"%1\"").arg(c));
+  }
+  const AnsiCodec::Encoded encoded = AnsiCodec::encode(trimmed);
+  if (!encoded.ok())
+    return encoded.refusal;
+  for (qsizetype i = 0; i < names.size(); ++i)
+    if (i != self && Ascii::upper(Ascii::trimmed(names[i])) == Ascii::upper(trimmed))
+      return QStringLiteral("The game list already holds a game named \"%1\"; two games of one "
+                            "name would share one section of the game list file.")
+          .arg(Ascii::trimmed(names[i]));
+  return QString();
+}
+
+QString GameList::subDirProblem(const QString &subDir) {
+  const QString trimmed = Ascii::trimmed(subDir);
+  if (trimmed.isEmpty())
+    return QStringLiteral("A game needs a description folder.");
+  const bool plain = trimmed != QLatin1String(".") && trimmed != QLatin1String("..") &&
+                     !trimmed.contains(u'/') && !trimmed.contains(u'\\') &&
+                     !trimmed.contains(u':') &&
+                     std::none_of(trimmed.begin(), trimmed.end(), isControl);
+  if (!plain)
+    return QStringLiteral("The description folder must be a plain folder name inside the "
+                          "program's folder: \"%1\" is not.")
+        .arg(trimmed);
+  for (const char *own : {"HISTORY", "LANGUAGE"})
+    if (Ascii::upper(trimmed) == QLatin1String(own))
+      return QStringLiteral("The folder \"%1\" is the program's own and cannot hold a game's "
+                            "descriptions.")
+          .arg(trimmed);
+  const AnsiCodec::Encoded encoded = AnsiCodec::encode(trimmed);
+  return encoded.refusal;
+}
+
+void GameList::appendToSideList(const QString &sideListPath, const GameEntry &game) {
+  if (!QFileInfo(sideListPath).isFile())
+    return;
+  QFile file(sideListPath);
+  if (!file.open(QIODevice::ReadOnly))
+    throw VeldrError(QStringLiteral("Cannot open file \"%1\". %2")
+                         .arg(QDir::toNativeSeparators(sideListPath), file.errorString()));
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw VeldrError(QStringLiteral("Cannot read file \"%1\". %2")
+                         .arg(QDir::toNativeSeparators(sideListPath), file.errorString()));
+  file.close();
+  if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+    bytes += "\r\n";
+  for (const QString &value : {game.name, game.exe, game.producer, game.ini, game.icon})
+    bytes += bytesOf(value) + ';';
+  bytes += "\r\n";
+  StagedFile::writeWhole(sideListPath, bytes);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One game of the game list: what its section of the game list file holds.
+struct GameEntry {
+  QString name;     // nazwa: the menu caption, the section name, the base of its table's name
+  QString exe;      // Exe: the game's executable
+  QString producer; // producent
+  QString ini;      // sciezka: the INI or CFG file the game reads
+  QString subDir;   // SubDir: the description folder's name under the program folder
+  QString icon;     // ikonka: a picture for the menu items; may be empty
+
+  friend bool operator==(const GameEntry &, const GameEntry &) = default;
+};
+
+// The game list file: one section per game, keys nazwa, Exe, producent, sciezka, SubDir and
+// ikonka, read and written through the profile-INI layer in the program's code page.
+namespace GameList {
+
+// The name of the default game, recognised by its name in any ASCII letter case.
+inline QString defaultGameName() {
+  return QStringLiteral("Oblivion");
+}
+bool isDefaultGame(const QString &name);
+// True when the name holds "OBLIVION" in any ASCII letter case: what the start-up check takes.
+bool namesDefaultGame(const QString &name);
+
+// The games in file order. Each section is one game; a key it lacks reads as empty, a section
+// without a nazwa value is passed over, and a section whose name repeats an earlier one's (in any
+// letter case) is passed over too, since every read and write of that name reaches the first.
+// Values are trimmed and lose one pair of enclosing quotes.
+QList<GameEntry> read(const QString &path);
+
+// The entry a missing game list file is created with.
+GameEntry defaultEntry(const QString &programDir, const QString &currentIniPath);
+
+// Writes the games' sections, each value trimmed, in one replace of the file; a game without a
+// section gets one at the end. exeKey is the executable's key as written ("EXE" when one game
+// is written alone, "Exe" otherwise). A value the code page cannot hold throws VeldrError.
+void write(const QString &path, const QList<GameEntry> &games,
+           const QString &exeKey = QStringLiteral("Exe"));
+// Removes the section of that name, when present.
+void eraseSection(const QString &path, const QString &name);
+
+// Why a name cannot be a game's, or an empty text when it can. A game's name becomes a section
+// header and a file name (name + ".dbf"): no "/", "\", "]", no control character, not "." or ".."
+// alone, not empty; and no other game (all names but the one at `self`) may have it in any
+// letter case, or both would share one section.
+QString nameProblem(const QString &name, const QStringList &names, qsizetype self = -1);
+// Why a text cannot be a game's description folder, or an empty text: it must be a plain,
+// non-empty folder name inside the program folder (no separators, not "." or "..", not a drive,
+// not the program's own "History" or "LANGUAGE" folder in any letter case).
+QString subDirProblem(const QString &subDir);
+
+// Appends the game's line (name, executable, producer, INI path and icon, each followed by ";")
+// to the side list file when it exists; the file is replaced through a temporary file, never
+// deleted first. Throws VeldrError when it cannot be written.
+void appendToSideList(const QString &sideListPath, const GameEntry &game);
+
+} // namespace GameList

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Where the default game (Oblivion) lives on this machine, as its registry values name it: the
+// install folder ("Installed Path" under HKEY_LOCAL_MACHINE\SOFTWARE\Bethesda Softworks\Oblivion)
+// and the documents folder ("Personal" under HKEY_CURRENT_USER\...\Explorer\Shell Folders).
+//
+// On Windows the values come from the registry itself. Elsewhere the game runs in a Wine or Steam
+// Proton prefix, and the values come from that prefix's system.reg and user.reg, with the Windows
+// paths they hold turned into local ones. Everything here only reads: no key, file or folder is
+// ever created.
+
+// What the lookup reads from the process; tests give their own.
+struct LocatorEnvironment {
+  QString home;        // $HOME
+  QString xdgDataHome; // $XDG_DATA_HOME (may be empty)
+  QString winePrefix;  // $WINEPREFIX (may be empty)
+  static LocatorEnvironment fromProcess();
+};
+
+struct DefaultGameLocation {
+  QString prefix;      // the Wine/Proton prefix the values came from; empty on Windows or when none
+  QString steamAppId;  // "22330" or "900883" when the prefix is a Steam Proton prefix; else empty
+  QString installDir;  // the install folder as a local path; empty when not found
+  QString personalDir; // the documents folder as a local path; empty when not found
+
+  friend bool operator==(const DefaultGameLocation &, const DefaultGameLocation &) = default;
+};
+
+// Read-only; every call reads afresh.
+class GameRegistry {
+public:
+  virtual ~GameRegistry() = default;
+  virtual DefaultGameLocation locate() const = 0;
+
+  // The registry of this system: Windows' own, elsewhere the Wine prefixes'.
+  static std::unique_ptr<GameRegistry>
+  forSystem(const LocatorEnvironment &env = LocatorEnvironment::fromProcess());
+
+  // The registries of the Wine prefixes `env` leads to, tried in the order of WinePrefixes():
+  // the first whose system.reg names the game's install folder (under Software\Bethesda
+  // Softworks\Oblivion, else under Software\Wow6432Node\..., where a 64-bit prefix keeps a
+  // 32-bit game's key) wins and also gives the documents folder. When none names it, the first
+  // prefix that has a system.reg or user.reg gives the documents folder.
+  static std::unique_ptr<GameRegistry> forWinePrefixes(const LocatorEnvironment &env);
+};
+
+// Steam's installation folders, in the order they are tried, existing or not:
+// $XDG_DATA_HOME/Steam, ~/.local/share/Steam, ~/.steam/steam, ~/.steam/debian-installation, the
+// Flatpak's and the Snap's.
+QStringList SteamRoots(const LocatorEnvironment &env);
+
+// The existing prefix folders where the game may be, each once, in order: $WINEPREFIX; the Proton
+// prefixes steamapps/compatdata/22330/pfx and .../900883/pfx of every Steam library; ~/.wine.
+QStringList WinePrefixes(const LocatorEnvironment &env);
+
+// The Steam app of a Proton prefix ".../steamapps/compatdata/<app>/pfx" of the game; else empty.
+QString SteamAppOfPrefix(const QString &prefix);
+
+// `components` appended to `folder`, each existing one found in any letter case, as Windows finds
+// it; from the first missing component on, the names stay as given.
+QString PathInAnyCase(const QString &folder, const QStringList &components);
+
+// A Windows path of the prefix ("C:\users\steamuser\Documents") as a local path: the drive through
+// the prefix's dosdevices/<letter>: link (C: is the prefix's drive_c when the link is missing),
+// each existing component found in any letter case, a trailing separator kept. Empty for a drive
+// the prefix does not map, a UNC path or a path without drive.
+QString LocalPathInPrefix(const QString &prefix, const QString &windowsPath);
+
+// The INI file the game reads: when installDir holds an Oblivion.ini (any letter case) whose
+// [General] bUseMyGamesDirectory is 0, that file, since the game then ignores My Games; otherwise
+// personalDir/My Games/Oblivion/Oblivion.ini, existing components found in any letter case. Empty
+// when personalDir is empty and the first rule does not apply.
+QString StandardIniPath(const DefaultGameLocation &location);
+
+// AddBackslash(installDir) + "Oblivion.exe", the file found in any letter case when it exists;
+// "Oblivion.exe" alone for an empty installDir.
+QString ExpectedExePath(const QString &installDir);
+
+// How "Uruchom grę" starts the installed game.
+struct GameLaunch {
+  enum class Kind {
+    None,      // the install folder or its Oblivion.EXE is missing: nothing runs, nothing is said
+    Url,       // open `url` (a Proton prefix: Steam runs the game with its own Proton)
+    ShellOpen, // Windows: open `program` through the shell in `workingDir`
+    Process,   // start `program` with `arguments` (no shell) in `workingDir`, WINEPREFIX=winePrefix
+  };
+  Kind kind = Kind::None;
+  QString url;
+  QString program;
+  QStringList arguments;
+  QString workingDir;
+  QString winePrefix;
+};
+
+// Windows: the shell opens install folder + Oblivion.EXE. A Proton prefix: the Steam URL
+// steam://rungameid/<app>, never the system's wine, which could upgrade the prefix under Proton.
+// A Wine prefix: "wine" with the executable's local path, in that prefix, in the install folder.
+GameLaunch LaunchFor(const DefaultGameLocation &location);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+// Steam's library folders on this machine: each Steam installation folder is a library itself, and
+// its libraryfolders.vdf (in steamapps/ or config/) lists the others.
+namespace SteamLibraries {
+
+// The library paths a libraryfolders.vdf lists, in file order: the current format's "path" of
+// every numbered entry, and the older format's numbered entries whose value is the path itself.
+// Damaged text gives what was read before the damage.
+QStringList parseLibraryFolders(QByteArrayView vdf);
+
+// The existing libraries of the given Steam installation folders, in order: each root, then the
+// libraries its libraryfolders.vdf lists. A folder reached twice (~/.steam/steam is usually a link
+// to ~/.local/share/Steam) comes once, at its first place; the paths are kept as first met.
+QStringList libraries(const QStringList &steamRoots);
+
+} // namespace SteamLibraries

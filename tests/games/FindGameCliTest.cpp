@@ -1,0 +1,83 @@
+#include "GameFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+// veldr-ini-cli find-game with HOME, XDG_DATA_HOME and WINEPREFIX set as given (an empty one is
+// unset), so it searches the fake home alone.
+TestRegistry::CliRun findGame(const FakeHome &home, const QString &winePrefix = QString(),
+                              const QStringList &extra = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.remove(QStringLiteral("XDG_DATA_HOME"));
+  env.remove(QStringLiteral("WINEPREFIX"));
+  if (!winePrefix.isEmpty())
+    env.insert(QStringLiteral("WINEPREFIX"), winePrefix);
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"),
+                QStringList{QStringLiteral("find-game")} + extra);
+  TestRegistry::CliRun run;
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    return run;
+  run.code = process.exitCode();
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
+}
+
+QByteArray line(const char *name, const QString &path) {
+  return QByteArray(name) + '\t' + QFile::encodeName(path) + '\n';
+}
+
+} // namespace
+
+class FindGameCliTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void foundInWinePrefix() {
+    FakeHome home;
+    const QString prefix = home.prefix(
+        QStringLiteral("gry"), Reg::game(R"(C:\\GOG Games\\Oblivion)"),
+        Reg::shellFolders(R"(C:\\users\\Pawe\x142\\Documents)"), QStringLiteral("Paweł"));
+    home.write(QStringLiteral("gry/drive_c/users/Paweł/Documents/my games/Oblivion/Oblivion.ini"),
+               "[General]\r\n");
+    const TestRegistry::CliRun run = findGame(home, prefix);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out,
+             line("prefix", prefix) +
+                 line("install", prefix + QStringLiteral("/drive_c/GOG Games/Oblivion")) +
+                 line("documents", prefix + QStringLiteral("/drive_c/users/Paweł/Documents")) +
+                 line("ini", prefix + QStringLiteral("/drive_c/users/Paweł/Documents/"
+                                                     "my games/Oblivion/Oblivion.ini")));
+    QCOMPARE(run.err, QByteArray());
+  }
+
+  // Without the install folder the exit code is 3, and what was found is printed all the same;
+  // the INI line only appears for a file that exists.
+  void notFound() {
+    FakeHome home;
+    TestRegistry::CliRun run = findGame(home);
+    QCOMPARE(run.code, 3);
+    QCOMPARE(run.out, QByteArray("install\t\ndocuments\t\n"));
+
+    const QString wine = home.prefix(QStringLiteral(".wine"), QByteArray(), "\n");
+    run = findGame(home);
+    QCOMPARE(run.code, 3);
+    QCOMPARE(run.out,
+             line("prefix", wine) + "install\t\n" +
+                 line("documents", wine + QStringLiteral("/drive_c/users/steamuser/Documents")));
+  }
+
+  void extraArgumentIsUsageError() {
+    FakeHome home;
+    const TestRegistry::CliRun run = findGame(home, QString(), {QStringLiteral("Oblivion")});
+    QCOMPARE(run.code, 2);
+    QVERIFY(run.err.contains("find-game"));
+  }
+};
+
+VELDR_TEST(FindGameCliTest)
+#include "FindGameCliTest.moc"

@@ -1,0 +1,169 @@
+#include "TestRegistry.h"
+
+#include "games/GameList.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+
+namespace {
+// A game as "name|exe|producer|ini|subDir|icon".
+QString outline(const GameEntry &game) {
+  return QStringList{game.name, game.exe, game.producer, game.ini, game.subDir, game.icon}.join(
+      u'|');
+}
+} // namespace
+
+class GameListTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+  QString m_path;
+
+private Q_SLOTS:
+  void init() {
+    m_path = m_dir.filePath(QStringLiteral("veldr-ini.INI"));
+    QFile::remove(m_path);
+  }
+
+  // Each section is one game, whatever the other sections hold: a missing key never shifts
+  // another game's values.
+  void read_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("games");
+    QTest::newRow("as the program writes it")
+        << QByteArray("[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\O\\Oblivion.exe\r\nproducent=B\r\n"
+                      "sciezka=C:\\My.ini\r\nSubDir=Oblivion\r\nikonka=o.bmp\r\n")
+        << QStringList{QStringLiteral("Oblivion|C:\\O\\Oblivion.exe|B|C:\\My.ini|Oblivion|o.bmp")};
+    QTest::newRow("a missing key reads empty, the next game keeps its own")
+        << QByteArray("[A]\r\nnazwa=A\r\nSubDir=a\r\n[B]\r\nnazwa=B\r\nExe=b.exe\r\nSubDir=b\r\n")
+        << QStringList{QStringLiteral("A||||a|"), QStringLiteral("B|b.exe|||b|")};
+    QTest::newRow("no nazwa: passed over") << QByteArray("[A]\r\nExe=a.exe\r\n[B]\r\nnazwa=B\r\n")
+                                           << QStringList{QStringLiteral("B|||||")};
+    QTest::newRow("a repeated section: the first counts")
+        << QByteArray("[A]\r\nnazwa=A\r\nExe=1\r\n[a]\r\nnazwa=A2\r\nExe=2\r\n")
+        << QStringList{QStringLiteral("A|1||||")};
+    QTest::newRow("names and values trimmed, quotes dropped, keys in any case")
+        << QByteArray("[ A ]\r\n  NaZwA = A=B \r\nexe=\"C:\\a b.exe\"\r\n")
+        << QStringList{QStringLiteral("A=B|C:\\a b.exe||||")};
+    QTest::newRow("comments and lines without '=' ignored")
+        << QByteArray("top=1\r\n[A]\r\n;nazwa=X\r\nbare\r\n\r\nnazwa=A\r\n")
+        << QStringList{QStringLiteral("A|||||")};
+    QTest::newRow("an empty file lists no game") << QByteArray("") << QStringList{};
+  }
+
+  void read() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, games);
+    writeAll(m_path, file);
+    QStringList read;
+    for (const GameEntry &game : GameList::read(m_path))
+      read << outline(game);
+    QCOMPARE(read, games);
+  }
+
+  void writeThenRead() {
+    const GameEntry oblivion =
+        GameList::defaultEntry(QStringLiteral("/prog/"), QStringLiteral("/docs/Oblivion.ini"));
+    GameEntry other{QStringLiteral(" Gothic "),    QStringLiteral("g.exe"),  QString(),
+                    QStringLiteral("G\u0105.ini"), QStringLiteral("Gothic"), QString()};
+    GameList::write(m_path, {oblivion}, QStringLiteral("EXE"));
+    QCOMPARE(
+        readAll(m_path),
+        QByteArray("[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe"
+                   "\r\nproducent=Bethesda SoftWorks\r\nsciezka=/docs/Oblivion.ini\r\n"
+                   "SubDir=Oblivion\r\nikonka=/prog/Oblivion.bmp\r\n"));
+    // Written again with all games: the first section in place, the new one at the end.
+    GameEntry changed = oblivion;
+    changed.ini = QStringLiteral("/other.ini");
+    GameList::write(m_path, {changed, other});
+    const QByteArray bytes = readAll(m_path);
+    QVERIFY(bytes.contains("EXE=C:\\Program Files") && bytes.contains("sciezka=/other.ini\r\n"));
+    QVERIFY(bytes.endsWith("[Gothic]\r\nnazwa=Gothic\r\nExe=g.exe\r\nproducent=\r\n"
+                           "sciezka=G\xB9.ini\r\nSubDir=Gothic\r\nikonka=\r\n"));
+    other.name = QStringLiteral("Gothic");
+    QCOMPARE(GameList::read(m_path), (QList<GameEntry>{changed, other}));
+
+    GameList::eraseSection(m_path, QStringLiteral("oblivion"));
+    QCOMPARE(GameList::read(m_path), QList<GameEntry>{other});
+  }
+
+  void valueOutsideTheCodePageIsRefused() {
+    GameEntry game = GameList::defaultEntry(QStringLiteral("/p/"), QString());
+    GameList::write(m_path, {game});
+    const QByteArray before = readAll(m_path);
+    game.ini = QStringLiteral("/home/\u00F1/Oblivion.ini");
+    QVERIFY_THROWS_EXCEPTION(VeldrError, GameList::write(m_path, {game}));
+    QCOMPARE(readAll(m_path), before);
+  }
+
+  void nameProblem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << QStringLiteral("Gothic 3") << true;
+    QTest::newRow("Polish letters") << QStringLiteral("Wied\u017Amin") << true;
+    QTest::newRow("empty") << QStringLiteral("  ") << false;
+    QTest::newRow("slash") << QStringLiteral("a/b") << false;
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
+    QTest::newRow("closing bracket") << QStringLiteral("a]b") << false;
+    QTest::newRow("control character") << QStringLiteral("a\tb") << false;
+    QTest::newRow("dot") << QStringLiteral(".") << false;
+    QTest::newRow("two dots") << QStringLiteral(" .. ") << false;
+    QTest::newRow("another game's name in another case") << QStringLiteral("OBLIVION") << false;
+    QTest::newRow("the game's own name") << QStringLiteral("Morrowind") << true;
+    QTest::newRow("outside the code page") << QStringLiteral("Espa\u00F1a") << false;
+  }
+
+  void nameProblem() {
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    const QStringList names{QStringLiteral("Oblivion"), QStringLiteral("morrowind")};
+    QCOMPARE(GameList::nameProblem(name, names, 1).isEmpty(), accepted);
+  }
+
+  void subDirProblem_data() {
+    QTest::addColumn<QString>("subDir");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << QStringLiteral("Oblivion") << true;
+    QTest::newRow("with blanks") << QStringLiteral(" Gothic 3 ") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("parent") << QStringLiteral("..") << false;
+    QTest::newRow("dot") << QStringLiteral(".") << false;
+    QTest::newRow("absolute") << QStringLiteral("/home") << false;
+    QTest::newRow("nested") << QStringLiteral("a/b") << false;
+    QTest::newRow("Windows separator") << QStringLiteral("..\\x") << false;
+    QTest::newRow("drive") << QStringLiteral("C:") << false;
+    QTest::newRow("the backup folder") << QStringLiteral("history") << false;
+    QTest::newRow("the language folder") << QStringLiteral("Language") << false;
+  }
+
+  void subDirProblem() {
+    QFETCH(QString, subDir);
+    QFETCH(bool, accepted);
+    QCOMPARE(GameList::subDirProblem(subDir).isEmpty(), accepted);
+  }
+
+  // The side list gets one more line, replaced as a whole; it is never created.
+  void sideList() {
+    const QString side = m_dir.filePath(QStringLiteral("gry.txt"));
+    QFile::remove(side);
+    const GameEntry game{QStringLiteral("Gothic"), QStringLiteral("g.exe"),
+                         QStringLiteral("PB"),     QStringLiteral("g.ini"),
+                         QStringLiteral("Gothic"), QStringLiteral("g.bmp")};
+    GameList::appendToSideList(side, game);
+    QVERIFY(!QFile::exists(side));
+    writeAll(side, "Oblivion;o.exe;B;o.ini;o.bmp;");
+    GameList::appendToSideList(side, game);
+    QCOMPARE(readAll(side), QByteArray("Oblivion;o.exe;B;o.ini;o.bmp;\r\n"
+                                       "Gothic;g.exe;PB;g.ini;g.bmp;\r\n"));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("gry.txt")});
+  }
+};
+
+VELDR_TEST(GameListTest)
+#include "GameListTest.moc"

@@ -1,0 +1,396 @@
+#include "GameFixture.h"
+
+#include <QDirIterator>
+
+namespace {
+
+const QByteArray kPersonal = R"(C:\\users\\steamuser\\Documents)";
+
+// Every path under the folder with its size and time, to show that nothing was written.
+QStringList snapshot(const QString &folder) {
+  QStringList entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    entries += it.filePath() + u' ' + QString::number(it.fileInfo().size()) + u' ' +
+               QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch());
+  }
+  entries.sort();
+  return entries;
+}
+
+} // namespace
+
+class GameLocationTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // The Steam game in a second library that libraryfolders.vdf lists, in either place and
+  // format, with its key in either registry view.
+  void protonPrefixInSecondLibrary_data() {
+    QTest::addColumn<QString>("vdfFolder");
+    QTest::addColumn<bool>("olderFormat");
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<bool>("wow6432");
+    // The game's folder through Z: (the fake home stands for "/"), or as Windows Steam has it,
+    // a folder the prefix does not hold: the game is then found in its library.
+    QTest::addColumn<QByteArray>("installedPath");
+    const QByteArray throughZ = R"(Z:\\Gry\\SteamLibrary\\steamapps\\common\\Oblivion\\)";
+    const QByteArray windowsSteam =
+        R"(C:\\Program Files (x86)\\Steam\\steamapps\\common\\oblivion\\)";
+    QTest::newRow("steamapps, current format, 64-bit prefix")
+        << QStringLiteral("steamapps") << false << QStringLiteral("22330") << true << throughZ;
+    QTest::newRow("config, current format, 32-bit key")
+        << QStringLiteral("config") << false << QStringLiteral("900883") << false << windowsSteam;
+    QTest::newRow("steamapps, older format")
+        << QStringLiteral("steamapps") << true << QStringLiteral("22330") << false << windowsSteam;
+    QTest::newRow("config, older format, 64-bit prefix")
+        << QStringLiteral("config") << true << QStringLiteral("900883") << true << throughZ;
+  }
+  void protonPrefixInSecondLibrary() {
+    QFETCH(QString, vdfFolder);
+    QFETCH(bool, olderFormat);
+    QFETCH(QString, app);
+    QFETCH(bool, wow6432);
+    QFETCH(QByteArray, installedPath);
+    FakeHome home;
+    const QString library = home.path(QStringLiteral("Gry/SteamLibrary"));
+    const QByteArray listed = QFile::encodeName(library);
+    home.write(
+        QStringLiteral(".local/share/Steam/") + vdfFolder + QStringLiteral("/libraryfolders.vdf"),
+        olderFormat ? "\"LibraryFolders\"\n{\n\t\"ContentStatsID\"\t\t\"-1\"\n\t\"1\"\t\t\"" +
+                          listed + "\"\n}\n"
+                    : "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                          QFile::encodeName(home.path(QStringLiteral(".local/share/Steam"))) +
+                          "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + listed +
+                          "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"" + app.toLatin1() +
+                          "\"\t\t\"1\"\n\t\t}\n\t}\n}\n");
+    const QString prefix =
+        home.protonPrefix(QStringLiteral("Gry/SteamLibrary"), app,
+                          Reg::game(installedPath, wow6432), Reg::shellFolders(kPersonal));
+    home.mkdir(QStringLiteral("Gry/SteamLibrary/steamapps/common/Oblivion"));
+    home.write(QStringLiteral("Gry/SteamLibrary/steamapps/common/Oblivion/Oblivion.exe"), "MZ");
+    home.mkdir(QStringLiteral("Gry/SteamLibrary/steamapps/compatdata/"
+                              "22380/pfx")); // another game's prefix is never looked at
+
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.prefix, prefix);
+    QCOMPARE(location.steamAppId, app);
+    QCOMPARE(location.installDir, library + QStringLiteral("/steamapps/common/Oblivion/"));
+    QCOMPARE(location.personalDir, prefix + QStringLiteral("/drive_c/users/steamuser/Documents"));
+
+    const GameLaunch launch = LaunchFor(location);
+    QCOMPARE(launch.kind, GameLaunch::Kind::Url);
+    QCOMPARE(launch.url, QStringLiteral("steam://rungameid/") + app);
+  }
+
+  // $WINEPREFIX comes first, then the Proton prefixes, then ~/.wine; the first whose registry
+  // names the install folder wins and gives the documents folder too.
+  void prefixOrder_data() {
+    QTest::addColumn<QStringList>("withGame"); // of "env", "proton", "wine"
+    QTest::addColumn<bool>("setWinePrefix");
+    QTest::addColumn<QString>("winner");
+    const QString env = QStringLiteral("env"), proton = QStringLiteral("proton"),
+                  wine = QStringLiteral("wine");
+    QTest::newRow("$WINEPREFIX first") << QStringList{env, proton, wine} << true << env;
+    QTest::newRow("Proton before ~/.wine") << QStringList{proton, wine} << true << proton;
+    QTest::newRow("~/.wine last") << QStringList{wine} << true << wine;
+    QTest::newRow("no $WINEPREFIX") << QStringList{env, wine} << false << wine;
+  }
+  void prefixOrder() {
+    QFETCH(QStringList, withGame);
+    QFETCH(bool, setWinePrefix);
+    QFETCH(QString, winner);
+    FakeHome home;
+    const QHash<QString, QString> relative{
+        {QStringLiteral("env"), QStringLiteral("prefixes/mine")},
+        {QStringLiteral("proton"),
+         QStringLiteral(".steam/debian-installation/steamapps/compatdata/22330/pfx")},
+        {QStringLiteral("wine"), QStringLiteral(".wine")}};
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+      const QByteArray name = it.key().toLatin1();
+      home.prefix(*it,
+                  withGame.contains(it.key()) ? Reg::game(R"(C:\\Games\\)" + name) : QByteArray(),
+                  Reg::shellFolders(R"(C:\\users\\steamuser\\)" + name));
+    }
+    const LocatorEnvironment env =
+        home.env(setWinePrefix ? home.path(relative[QStringLiteral("env")]) : QString());
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(env)->locate();
+    const QString prefix = home.path(relative[winner]);
+    QCOMPARE(location.prefix, prefix);
+    QCOMPARE(location.installDir, prefix + QStringLiteral("/drive_c/Games/") + winner);
+    QCOMPARE(location.personalDir, prefix + QStringLiteral("/drive_c/users/steamuser/") + winner);
+    QCOMPARE(location.steamAppId,
+             winner == QLatin1String("proton") ? QStringLiteral("22330") : QString());
+  }
+
+  // No prefix names the game: the first prefix with a registry gives the documents folder; one
+  // without registry files is no prefix; none at all gives nothing.
+  void withoutTheGame() {
+    FakeHome home;
+    QCOMPARE(GameRegistry::forWinePrefixes(home.env())->locate(), DefaultGameLocation());
+
+    home.mkdir(QStringLiteral("empty/drive_c"));
+    // The key is there, its value is not.
+    const QString wine =
+        home.prefix(QStringLiteral(".wine"),
+                    "[Software\\\\Bethesda Softworks\\\\Oblivion] 1\n\"Other\"=\"x\"\n",
+                    Reg::shellFolders(kPersonal));
+    const DefaultGameLocation location =
+        GameRegistry::forWinePrefixes(home.env(home.path(QStringLiteral("empty"))))->locate();
+    QCOMPARE(location.prefix, wine);
+    QCOMPARE(location.installDir, QString());
+    QCOMPARE(location.personalDir, wine + QStringLiteral("/drive_c/users/steamuser/Documents"));
+    QCOMPARE(LaunchFor(location).kind, GameLaunch::Kind::None);
+  }
+
+  // Where the documents folder comes from when Shell Folders lacks it.
+  void documentsFolder_data() {
+    QTest::addColumn<QByteArray>("userReg");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("folders"); // made under drive_c/users/<user>
+    QTest::addColumn<QString>("expected");    // under drive_c; empty: not found
+    const QByteArray userShellFolders =
+        R"([Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders] 1)"
+        "\n";
+    QTest::newRow("Shell Folders")
+        << Reg::shellFolders(R"(C:\\users\\steamuser\\Moje)") << QStringLiteral("steamuser")
+        << QStringList() << QStringLiteral("users/steamuser/Moje");
+    QTest::newRow("User Shell Folders, str(2)")
+        << userShellFolders + R"("Personal"=str(2):"%USERPROFILE%\\Dokumenty")"
+                              "\n"
+        << QStringLiteral("steamuser") << QStringList{QStringLiteral("Dokumenty")}
+        << QStringLiteral("users/steamuser/Dokumenty");
+    // "%userprofile%\Dok" in UTF-16LE.
+    QTest::newRow("User Shell Folders, hex(2)")
+        << userShellFolders + "\"Personal\"=hex(2):25,00,75,00,73,00,65,00,72,00,70,00,72,00,6f,00,"
+                              "66,00,69,00,\\\n"
+                              "  6c,00,65,00,25,00,5c,00,44,00,6f,00,6b,00,00,00\n"
+        << QStringLiteral("jan") << QStringList() << QStringLiteral("users/jan/Dok");
+    QTest::newRow("Polish user name in escapes")
+        << Reg::shellFolders(R"(C:\\users\\Pawe\x142\\Moje dokumenty)") << QStringLiteral("Paweł")
+        << QStringList{QStringLiteral("Moje dokumenty")}
+        << QStringLiteral("users/Paweł/Moje dokumenty");
+    QTest::newRow("Documents folder") << QByteArray("\n") << QStringLiteral("jan") << QStringList()
+                                      << QStringLiteral("users/jan/Documents");
+    QTest::newRow("Shell Folders on an unmapped drive")
+        << Reg::shellFolders(R"(D:\\Docs)") << QStringLiteral("steamuser") << QStringList()
+        << QStringLiteral("users/steamuser/Documents");
+    QTest::newRow("no user.reg") << QByteArray() << QStringLiteral("steamuser") << QStringList()
+                                 << QStringLiteral("users/steamuser/Documents");
+  }
+  void documentsFolder() {
+    QFETCH(QByteArray, userReg);
+    QFETCH(QString, user);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    FakeHome home;
+    const QString prefix =
+        home.prefix(QStringLiteral(".wine"), Reg::game(R"(C:\\Games\\Oblivion)"), userReg, user);
+    for (const QString &folder : folders)
+      home.mkdir(QStringLiteral(".wine/drive_c/users/") + user + u'/' + folder);
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.personalDir, prefix + QStringLiteral("/drive_c/") + expected);
+  }
+
+  // The older "My Documents" folder, and no folder at all.
+  void documentsFolderByName() {
+    FakeHome home;
+    const QString prefix = home.prefix(QStringLiteral(".wine"), Reg::game("C:\\\\G"), "\n");
+    QVERIFY(QDir(prefix + QStringLiteral("/drive_c/users/steamuser"))
+                .rename(QStringLiteral("Documents"), QStringLiteral("My Documents")));
+    QCOMPARE(GameRegistry::forWinePrefixes(home.env())->locate().personalDir,
+             prefix + QStringLiteral("/drive_c/users/steamuser/My Documents"));
+    QVERIFY(
+        QDir(prefix + QStringLiteral("/drive_c/users/steamuser/My Documents")).removeRecursively());
+    QCOMPARE(GameRegistry::forWinePrefixes(home.env())->locate().personalDir, QString());
+  }
+
+  void localPathInPrefix_data() {
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<QString>("expected"); // "PFX" and "HOME" stand for those folders
+    QTest::newRow("existing components in other letter case")
+        << QStringLiteral("c:\\GAMES\\oblivion\\DATA")
+        << QStringLiteral("PFX/drive_c/Games/Oblivion/Data");
+    QTest::newRow("missing components keep their spelling")
+        << QStringLiteral("C:\\games\\New Folder\\x")
+        << QStringLiteral("PFX/drive_c/Games/New Folder/x");
+    QTest::newRow("trailing separator kept")
+        << QStringLiteral("C:\\Games\\Oblivion\\") << QStringLiteral("PFX/drive_c/Games/Oblivion/");
+    QTest::newRow("slashes and dots") << QStringLiteral("C:/Games/./x/../Oblivion")
+                                      << QStringLiteral("PFX/drive_c/Games/Oblivion");
+    QTest::newRow("drive root") << QStringLiteral("C:\\") << QStringLiteral("PFX/drive_c");
+    QTest::newRow("drive Z:") << QStringLiteral("Z:\\Gry\\OBLIVION")
+                              << QStringLiteral("HOME/gry/Oblivion");
+    QTest::newRow("unmapped drive") << QStringLiteral("D:\\Games") << QString();
+    QTest::newRow("UNC path") << QStringLiteral("\\\\server\\share\\Games") << QString();
+    QTest::newRow("no drive") << QStringLiteral("Games\\Oblivion") << QString();
+    QTest::newRow("empty") << QString() << QString();
+  }
+  void localPathInPrefix() {
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, expected);
+    FakeHome home;
+    const QString prefix = home.prefix(QStringLiteral("pfx"), QByteArray(), QByteArray());
+    home.mkdir(QStringLiteral("pfx/drive_c/Games/Oblivion/Data"));
+    home.mkdir(QStringLiteral("gry/Oblivion"));
+    expected.replace(QStringLiteral("PFX"), prefix).replace(QStringLiteral("HOME"), home.path());
+    QCOMPARE(LocalPathInPrefix(prefix, windowsPath), expected);
+  }
+
+  // Without dosdevices C: is the prefix's drive_c and no other drive is mapped.
+  void withoutDosdevices() {
+    FakeHome home;
+    home.mkdir(QStringLiteral("pfx/drive_c/Games"));
+    const QString prefix = home.path(QStringLiteral("pfx"));
+    QCOMPARE(LocalPathInPrefix(prefix, QStringLiteral("C:\\games")),
+             prefix + QStringLiteral("/drive_c/Games"));
+    QCOMPARE(LocalPathInPrefix(prefix, QStringLiteral("Z:\\games")), QString());
+  }
+
+  void standardIniPath_data() {
+    QTest::addColumn<QStringList>("files");  // relative to the fake home: "docs/..." or "game/..."
+    QTest::addColumn<QByteArray>("gameIni"); // game/<name> when the name is in `files`
+    QTest::addColumn<QString>("personal");   // relative; empty: no documents folder
+    QTest::addColumn<QString>("expected");   // relative; empty: none
+    QTest::newRow("standard") << QStringList{QStringLiteral("docs/My Games/Oblivion/Oblivion.ini")}
+                              << QByteArray() << QStringLiteral("docs")
+                              << QStringLiteral("docs/My Games/Oblivion/Oblivion.ini");
+    QTest::newRow("other letter case")
+        << QStringList{QStringLiteral("docs/my games/OBLIVION/oblivion.INI")} << QByteArray()
+        << QStringLiteral("docs") << QStringLiteral("docs/my games/OBLIVION/oblivion.INI");
+    QTest::newRow("not there yet")
+        << QStringList{QStringLiteral("docs/my games/keep")} << QByteArray()
+        << QStringLiteral("docs") << QStringLiteral("docs/my games/Oblivion/Oblivion.ini");
+    QTest::newRow("install folder's INI without My Games")
+        << QStringList{QStringLiteral("docs/My Games/Oblivion/Oblivion.ini"),
+                       QStringLiteral("game/oblivion.INI")}
+        << QByteArray("[General]\r\nsLocalSavePath=Saves\\\r\nbUseMyGamesDirectory=0\r\n")
+        << QStringLiteral("docs") << QStringLiteral("game/oblivion.INI");
+    QTest::newRow("install folder's INI without My Games, no documents")
+        << QStringList{QStringLiteral("game/Oblivion.ini")}
+        << QByteArray("[general]\r\n BUSEMYGAMESDIRECTORY = 0\r\n") << QString()
+        << QStringLiteral("game/Oblivion.ini");
+    QTest::newRow("install folder's INI with My Games")
+        << QStringList{QStringLiteral("game/Oblivion.ini")}
+        << QByteArray("[General]\r\nbUseMyGamesDirectory=1\r\n") << QStringLiteral("docs")
+        << QStringLiteral("docs/My Games/Oblivion/Oblivion.ini");
+    QTest::newRow("the setting in another section")
+        << QStringList{QStringLiteral("game/Oblivion.ini")}
+        << QByteArray("[Display]\r\nbUseMyGamesDirectory=0\r\n") << QStringLiteral("docs")
+        << QStringLiteral("docs/My Games/Oblivion/Oblivion.ini");
+    QTest::newRow("no documents folder") << QStringList() << QByteArray() << QString() << QString();
+  }
+  void standardIniPath() {
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, gameIni);
+    QFETCH(QString, personal);
+    QFETCH(QString, expected);
+    FakeHome home;
+    home.mkdir(QStringLiteral("game"));
+    home.mkdir(QStringLiteral("docs"));
+    for (const QString &file : files)
+      home.write(file,
+                 file.startsWith(QLatin1String("game/")) ? gameIni : QByteArray("[General]\r\n"));
+    DefaultGameLocation location;
+    location.installDir = home.path(QStringLiteral("game"));
+    location.personalDir = personal.isEmpty() ? QString() : home.path(personal);
+    QCOMPARE(StandardIniPath(location), expected.isEmpty() ? QString() : home.path(expected));
+  }
+
+  void expectedExePath() {
+    FakeHome home;
+    home.mkdir(QStringLiteral("game"));
+    const QString game = home.path(QStringLiteral("game"));
+    QCOMPARE(ExpectedExePath(QString()), QStringLiteral("Oblivion.exe"));
+    QCOMPARE(ExpectedExePath(game), game + QStringLiteral("/Oblivion.exe"));
+    QCOMPARE(ExpectedExePath(game + u'/'), game + QStringLiteral("/Oblivion.exe"));
+    home.mkdir(QStringLiteral("game/oblivion.exe")); // a folder is no executable
+    QCOMPARE(ExpectedExePath(game), game + QStringLiteral("/Oblivion.exe"));
+    home.write(QStringLiteral("game/OBLIVION.EXE"), "MZ");
+    QCOMPARE(ExpectedExePath(game + u'/'), game + QStringLiteral("/OBLIVION.EXE"));
+  }
+
+  // A Wine prefix runs the executable through wine, in that prefix and the install folder; a
+  // missing executable or install folder runs nothing.
+  void launch_data() {
+    QTest::addColumn<QString>("exe"); // in the install folder; empty: none
+    QTest::addColumn<bool>("install");
+    QTest::addColumn<bool>("proton");
+    QTest::newRow("Wine prefix") << QStringLiteral("Oblivion.exe") << true << false;
+    QTest::newRow("Proton prefix") << QStringLiteral("OBLIVION.EXE") << true << true;
+    QTest::newRow("executable missing") << QString() << true << false;
+    QTest::newRow("executable missing under Proton") << QString() << true << true;
+    QTest::newRow("install folder unknown") << QStringLiteral("Oblivion.exe") << false << false;
+  }
+  void launch() {
+    QFETCH(QString, exe);
+    QFETCH(bool, install);
+    QFETCH(bool, proton);
+    FakeHome home;
+    const QString relative =
+        proton ? QStringLiteral("lib/steamapps/compatdata/900883/pfx") : QStringLiteral(".wine");
+    const QString prefix = home.prefix(relative, Reg::game(R"(C:\\Gry\\Oblivion\\)"), "\n");
+    home.mkdir(relative + QStringLiteral("/drive_c/Gry/Oblivion"));
+    if (!exe.isEmpty())
+      home.write(relative + QStringLiteral("/drive_c/Gry/Oblivion/") + exe, "MZ");
+    DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env(prefix))->locate();
+    if (!install)
+      location.installDir.clear();
+
+    const GameLaunch launch = LaunchFor(location);
+    if (exe.isEmpty() || !install) {
+      QCOMPARE(launch.kind, GameLaunch::Kind::None);
+    } else if (proton) {
+      QCOMPARE(launch.kind, GameLaunch::Kind::Url);
+      QCOMPARE(launch.url, QStringLiteral("steam://rungameid/900883"));
+      QVERIFY(launch.program.isEmpty());
+    } else {
+      QCOMPARE(launch.kind, GameLaunch::Kind::Process);
+      QCOMPARE(launch.program, QStringLiteral("wine"));
+      QCOMPARE(launch.arguments,
+               QStringList{prefix + QStringLiteral("/drive_c/Gry/Oblivion/") + exe});
+      QCOMPARE(launch.workingDir, prefix + QStringLiteral("/drive_c/Gry/Oblivion/"));
+      QCOMPARE(launch.winePrefix, prefix);
+    }
+  }
+
+  // Steam's roots: a link to another root and a root listed by another come once; the Flatpak's
+  // root is searched too.
+  void prefixesOfSteamRoots() {
+    FakeHome home;
+    const QString main = home.protonPrefix(QStringLiteral(".local/share/Steam"),
+                                           QStringLiteral("22330"), QByteArray(), "\n");
+    home.link(QStringLiteral(".steam/steam"), home.path(QStringLiteral(".local/share/Steam")));
+    home.write(QStringLiteral(".steam/steam/config/libraryfolders.vdf"),
+               "\"libraryfolders\" { \"0\" { \"path\" \"" +
+                   QFile::encodeName(home.path(QStringLiteral(".steam/steam"))) + "\" } }");
+    const QString flatpak =
+        home.protonPrefix(QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam"),
+                          QStringLiteral("900883"), QByteArray(), "\n");
+    const QString wine = home.prefix(QStringLiteral(".wine"), QByteArray(), "\n");
+    QCOMPARE(WinePrefixes(home.env(wine + u'/')), (QStringList{wine, main, flatpak}));
+
+    LocatorEnvironment env = home.env();
+    env.xdgDataHome = home.path(QStringLiteral("xdg"));
+    const QString xdg =
+        home.protonPrefix(QStringLiteral("xdg/Steam"), QStringLiteral("22330"), QByteArray(), "\n");
+    QCOMPARE(WinePrefixes(env), (QStringList{xdg, main, flatpak, wine}));
+  }
+
+  // Looking the game up writes nothing, and each lookup reads the files anew.
+  void readsAfreshAndWritesNothing() {
+    FakeHome home;
+    const QString prefix = home.prefix(QStringLiteral(".wine"), QByteArray("\n"), "\n");
+    const std::unique_ptr<GameRegistry> registry = GameRegistry::forWinePrefixes(home.env());
+    const QStringList before = snapshot(home.path());
+    QCOMPARE(registry->locate().installDir, QString());
+    QCOMPARE(snapshot(home.path()), before);
+
+    home.write(QStringLiteral(".wine/system.reg"), Reg::file(Reg::game("C:\\\\Games")));
+    QCOMPARE(registry->locate().installDir, prefix + QStringLiteral("/drive_c/Games"));
+  }
+};
+
+VELDR_TEST(GameLocationTest)
+#include "GameLocationTest.moc"

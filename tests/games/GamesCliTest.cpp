@@ -1,0 +1,33 @@
+#include "TestRegistry.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class GamesCliTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // The game list as the editor reads it: one line per game, six fields, escapes inside values.
+  void listsTheGames() {
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("games.INI"));
+    TestRegistry::writeAll(list, "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\O\\Oblivion.exe\r\n"
+                                 "producent=B\tS\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=\r\n"
+                                 "[Gothic]\r\nnazwa=Gothic\r\nsciezka=/g/G\xB9.ini\r\n");
+    const TestRegistry::CliRun run = TestRegistry::runCli({QStringLiteral("games"), list});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QByteArray("Oblivion\tC:\\\\O\\\\Oblivion.exe\tB\\tS\t\tOblivion\t\n"
+                                 "Gothic\t\t\t/g/G\xB9.ini\t\t\n"));
+  }
+
+  void missingListIsAFileError() {
+    QTemporaryDir dir;
+    const TestRegistry::CliRun run =
+        TestRegistry::runCli({QStringLiteral("games"), dir.filePath(QStringLiteral("none.INI"))});
+    QCOMPARE(run.code, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err.count('\n'), 1);
+  }
+};
+
+VELDR_TEST(GamesCliTest)
+#include "GamesCliTest.moc"
