@@ -100,6 +100,16 @@ void DescriptionTables::OpisyKluczy() {
   }
 }
 
+void DescriptionTables::CloseTables() {
+  PostPendingEdit(ActiveSet);
+  PostPendingEdit(UwagiSet);
+  Q_EMIT memoDetached();
+  closeCursor(ActiveSet);
+  closeCursor(UwagiTempSet);
+  UwagiSet.clearIndexFiles();
+  UwagiSet.close();
+}
+
 bool DescriptionTables::CreateDescriptionTable(DbfCursor &cursor) {
   return cursor.createTable(DescriptionTable::fieldList(), false);
 }

@@ -60,6 +60,10 @@ public:
   // table engine raise VeldrError and leave the remaining steps undone.
   void OpisyKluczy();
 
+  // Closes every cursor (a game's folder is about to be renamed or deleted), posting an edit
+  // still pending on ActiveSet or UwagiSet first. The memo lets go of ActiveSet.
+  void CloseTables();
+
   // Creates an empty description table at the cursor's folder and file name; false when the
   // cursor is open or the file exists.
   static bool CreateDescriptionTable(DbfCursor &cursor);

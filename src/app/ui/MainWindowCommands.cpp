@@ -49,11 +49,17 @@ void TFOblivionMain::FormCreate() {
   DragPanelDiff->hide();
 
   DescriptionTableName = QStringLiteral("Oblivion.dbf");
-  Descriptions.DescriptionTableName = DescriptionTableName;
   IniModified = false;
   DragPanelKey->hide();
   DragPanelMove->hide();
 
+  // A second copy ends without a window: it neither reads nor writes the game list, and asks
+  // nothing about the default game.
+  if (SecondInstance())
+    return;
+  Guarded(this, [this] { LoadGameList(); });
+  PersonalDir = GetPersonalFolder();
+  Guarded(this, [this] { CheckDefaultGame(); });
   Guarded(this, [this] { ReloadGame(0); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "TStatusBarIni.h"
 #include "TZAnulujClose.h"
+#include "games/ui/TFNowaGra.h"
 #include "ini/IniTreeModel.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
@@ -160,10 +161,12 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
   buildDescriptionPanel();
   connectLineCommands();
   connectSearchCommands();
+  connectGameCommands();
 
   FormCreate();
 
   ZAnulujClose = new TZAnulujClose(this);
+  FNowaGra = new TFNowaGra(this);
 }
 
 TFOblivionMain::~TFOblivionMain() {

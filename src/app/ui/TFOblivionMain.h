@@ -3,6 +3,7 @@
 #include "app/Messages.h"
 #include "app/StartupSettings.h"
 #include "descriptions/DescriptionTables.h"
+#include "games/GameList.h"
 #include "ini/IniTree.h"
 #include "platform/SingleInstance.h"
 
@@ -28,6 +29,7 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class TStatusBarIni;
+class TFNowaGra;
 class TZAnulujClose;
 
 // The main window. It owns the program's shared state for the whole run, and every command of
@@ -51,12 +53,14 @@ public:
   QString CurrentIniPath;
   QString CurrentExePath;
   QString PersonalDir;
-  QString DescriptionDir;
-  QString DescriptionTableName;
   QString CompareFilePath;
   bool GameExeExists = false;
   bool DefaultGameActive = false;
+  // The game list: entry i of each list is game i; the six always have the same length.
   QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
+  // Game i's items in the Game menu, in "Edytuj" and in "Usuń"; each carries i as its data.
+  static constexpr int FixedGameMenuItems = 4;
+  QList<QAction *> GameMenuItems, GameEditItems, GameDeleteItems;
 
   // The document: every non-empty line of CurrentIniPath, shown by TreeViewINI through TreeModel.
   IniTree Tree;
@@ -64,6 +68,9 @@ public:
 
   // The current game's description tables: UwagiSet, ActiveSet, UwagiTempSet.
   DescriptionTables Descriptions;
+  // The current game's description folder and table name, as the tables hold them.
+  QString &DescriptionDir = Descriptions.DescriptionDir;
+  QString &DescriptionTableName = Descriptions.DescriptionTableName;
 
   // The line remembered by the last selection step; never a line that left the tree.
   IniNode SelectedNode;
@@ -97,6 +104,42 @@ public:
   // edits, "Zapisać ?" with Yes (save, and go on only when written), No (drop them) and Cancel.
   // True when the command may go on.
   bool MayDropEdits();
+
+  // ---- games: the game list and the Game menu -------------------------------------------------
+  // Reads the game list file (creating it with the default game when it is missing) and builds
+  // the game items of the Game menu, "Edytuj" and "Usuń".
+  void LoadGameList();
+  void AddGameMenuItem(int i);
+  void AddGameEditDeleteItems(int i);
+  // Writes game i's section; CurrentExePath follows its executable.
+  void WriteGameEntry(int i);
+  // Writes the sections of games 0 to n.
+  void WriteAllGameEntries(int n);
+  void EraseGameSection(const QString &name);
+  // Appends game i's line to gry.txt when that file exists.
+  void AppendGameToSideList(int i);
+  // Makes game i the current game and reloads the editor for it; never asks about unsaved
+  // edits (callers do). A game whose name or description folder cannot be used is refused with
+  // a warning, and false comes back.
+  bool ActivateGame(int i);
+  // A game chosen in the Game menu.
+  void PobierzGreMemu(int i);
+  GameEntry gameAt(int i) const;
+
+  // ---- games: the default game on this machine -----------------------------------------------
+  QString GetGameInstallPath() const;
+  QString GetPersonalFolder() const;
+  void CheckDefaultGame();
+  void StartInstalledGame();
+  void RunGameClick();
+
+  // ---- games: adding, editing and removing ---------------------------------------------------
+  void Add1Click();
+  void EdytujGreMemu(int i);
+  void KasujGreMemu(int i);
+  // Shows the game dialog for game `index` (-1: a new game) and applies its result; true when
+  // the list changed.
+  bool EditGameEntry(int index);
 
   // ---- selection ----------------------------------------------------------------------------
   // The selection step: remembers the tree's selected line, looks its key up in ActiveSet and
@@ -221,6 +264,7 @@ public:
 
   TStatusBarIni *StatusBarIni;
   TZAnulujClose *ZAnulujClose;
+  TFNowaGra *FNowaGra = nullptr;
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -239,6 +283,7 @@ private:
   void buildMovePanel();
   void connectLineCommands();
   void connectSearchCommands();
+  void connectGameCommands();
   void buildDescriptionPanel();
   // Shows the text of ActiveSet's current record in DBMText when it is the selected key's own
   // record; otherwise an empty memo.
@@ -266,6 +311,12 @@ private:
   // The tree's selected line, or none.
   IniNode treeSelectedNode() const;
   void setDescriptionAreaHeight(int height);
+
+  // Game items' menus and the game list's writes.
+  void removeGameItems(int i);
+  void renumberGameItems();
+  // The game ActivateGame made current, or -1.
+  int m_currentGame = -1;
 
   SingleInstance m_instance;
   bool m_shownOnce = false;

@@ -39,10 +39,14 @@ void TFOblivionMain::INIToTreeView() {
 }
 
 void TFOblivionMain::ReloadGame(int /*game*/) {
+  // The INI file is read first: when it cannot be, neither the tables nor the tree change.
+  IniTree read;
+  IniLoader::load(CurrentIniPath, read);
   // A game's table is opened only once a game is current and has its description folder.
-  if (!Descriptions.DescriptionDir.isEmpty())
+  if (!DescriptionDir.isEmpty())
     Descriptions.OpisyKluczy();
-  INIToTreeView();
+  Tree.takeContent(read);
+  SelectedNode = IniNode();
   // The tree holds the file as it is on disk again; edits were saved or dropped before.
   IniModified = false;
   SetState(6);

@@ -6,6 +6,10 @@
 #include <QTest>
 
 void WindowFixture::startFolder() {
+  // A test that failed half-way may have left its window and dialogs; they go first, so the
+  // dialogs installed under the new ones are never a destroyed script.
+  m_window.reset();
+  m_dialogs.reset();
   m_dir = std::make_unique<QTemporaryDir>();
   m_dialogs = std::make_unique<ScriptedDialogs>();
 }
@@ -19,9 +23,11 @@ void WindowFixture::startWindow() {
 
 void WindowFixture::finish() {
   m_window.reset();
-  QVERIFY2(m_dialogs->verify(), qPrintable(m_dialogs->failures().join(u'\n')));
+  const bool met = m_dialogs->verify();
+  const QString failures = m_dialogs->failures().join(u'\n');
   m_dialogs.reset();
   m_dir.reset();
+  QVERIFY2(met, qPrintable(failures));
 }
 
 StartupSettings WindowFixture::startupSettings() const {

@@ -1,0 +1,120 @@
+// The default game on this machine: where its install folder and the user's documents folder
+// are, the start-up check of the listed paths, and "Uruchom grę".
+
+#include "app/ui/TFOblivionMain.h"
+
+#include "games/GameList.h"
+#include "games/GameLocation.h"
+#include "platform/Ascii.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorGuard.h"
+#include "platform/ui/Shell.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcessEnvironment>
+#include <QUrl>
+
+namespace {
+
+DefaultGameLocation locateDefaultGame() {
+  return GameRegistry::forSystem()->locate();
+}
+
+bool isFile(const QString &path) {
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+QString TFOblivionMain::GetGameInstallPath() const {
+  return locateDefaultGame().installDir;
+}
+
+QString TFOblivionMain::GetPersonalFolder() const {
+  return locateDefaultGame().personalDir;
+}
+
+void TFOblivionMain::CheckDefaultGame() {
+  DefaultGameActive = false;
+  int game = -1;
+  for (int i = 0; i < GameNames.size() && game < 0; ++i)
+    if (GameList::namesDefaultGame(GameNames[i]))
+      game = i;
+  if (game >= 0 && PersonalDir.isEmpty())
+    CurrentIniPath.clear();
+  if (game >= 0 && !PersonalDir.isEmpty() && ActivateGame(game)) {
+    DefaultGameActive = true;
+    const DefaultGameLocation location = locateDefaultGame();
+
+    CurrentIniPath = Ascii::trimmed(GameIniPaths[game]);
+    if (isFile(CurrentIniPath)) {
+      LVELDRINI->setText(CurrentIniPath);
+    } else {
+      // The file the game reads: in My Games, or in the install folder when the game is told
+      // not to use My Games.
+      DefaultGameLocation standard = location;
+      standard.personalDir = PersonalDir;
+      CurrentIniPath = StandardIniPath(standard);
+      if (isFile(CurrentIniPath)) {
+        LVELDRINI->setText(CurrentIniPath);
+        if (Dialogs::instance().confirm(this, Messages.message(21))) {
+          GameIniPaths[game] = CurrentIniPath;
+          WriteGameEntry(game);
+        }
+      } else {
+        Dialogs::instance().warning(this, Messages.message(22));
+      }
+    }
+
+    // Without an install folder there is no executable to offer in place of the listed one.
+    if (location.installDir.isEmpty()) {
+      GameExeExists = false;
+    } else {
+      const QString expected = ExpectedExePath(location.installDir);
+      CurrentExePath = expected;
+      GameExeExists = isFile(expected);
+      if (expected != Ascii::trimmed(GameExePaths[game]) &&
+          Dialogs::instance().confirm(this, Messages.message(23))) {
+        GameExePaths[game] = expected;
+        WriteGameEntry(game);
+        SetState(6);
+      }
+    }
+  }
+  SetState(3);
+}
+
+void TFOblivionMain::StartInstalledGame() {
+  const GameLaunch launch = LaunchFor(locateDefaultGame());
+  Shell &shell = Shell::instance();
+  switch (launch.kind) {
+  case GameLaunch::Kind::Url:
+    shell.openUrl(QUrl(launch.url));
+    break;
+  case GameLaunch::Kind::ShellOpen:
+    shell.startProgram(launch.program, {}, launch.workingDir, QProcessEnvironment());
+    break;
+  case GameLaunch::Kind::Process: {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!launch.winePrefix.isEmpty())
+      environment.insert(QStringLiteral("WINEPREFIX"), launch.winePrefix);
+    shell.startProgram(launch.program, launch.arguments, launch.workingDir, environment);
+    break;
+  }
+  case GameLaunch::Kind::None:
+    break;
+  }
+}
+
+void TFOblivionMain::RunGameClick() {
+  Guarded(this, [this] {
+    if (CurrentExePath.isEmpty() && !GameExePaths.isEmpty())
+      CurrentExePath = GameExePaths[0];
+    // Failures here are silent: a game that is not there simply does not start.
+    if (!isFile(CurrentExePath))
+      return;
+    StartInstalledGame();
+  });
+}

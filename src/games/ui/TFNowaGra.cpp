@@ -1,0 +1,392 @@
+#include "TFNowaGra.h"
+
+#include "ui_TFNowaGra.h"
+
+#include "GameIcons.h"
+#include "platform/AnsiCodec.h"
+#include "platform/Ascii.h"
+#include "platform/FileNames.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Hints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kExeTitle = QStringLiteral("Przeglądaj");
+const QString kIconTitle = QStringLiteral("Ikonka gry w menu");
+const QString kChangeIconTitle = QStringLiteral("Zmień ikonkę gry");
+
+QString withoutQuotes(QString text) {
+  return text.remove(u'"');
+}
+
+// The folder part of a path, with its last separator: "" when the path has none.
+QString folderPart(const QString &path) {
+  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+  return path.left(cut + 1);
+}
+
+FileDialogOptions dialogOptions(const QString &title, const QString &filter,
+                                const QString &startDir = QString(),
+                                const QString &defaultExtension = QString()) {
+  FileDialogOptions options;
+  options.title = title;
+  options.filter = filter;
+  options.startDir = startDir;
+  options.defaultExtension = defaultExtension;
+  return options;
+}
+
+bool isLeft(const QEvent *event) {
+  if (event->type() != QEvent::FocusOut)
+    return false;
+  // Another window taking the keyboard (a browse dialog, a pop-up) does not leave the field.
+  const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::FNowaGra>()) {
+  m_ui->setupUi(this);
+  LNowaNameGame = m_ui->LNowaNameGame;
+  ENowaNAmeGame = m_ui->ENowaNAmeGame;
+  LNowaSubKatalog = m_ui->LNowaSubKatalog;
+  ENowaSubKatalog = m_ui->ENowaSubKatalog;
+  LNowaSciezkaEXE = m_ui->LNowaSciezkaEXE;
+  ENowaSciezkaEXE = m_ui->ENowaSciezkaEXE;
+  LNowaProducent = m_ui->LNowaProducent;
+  ENowaProducent = m_ui->ENowaProducent;
+  LNowaSciezkaINI = m_ui->LNowaSciezkaINI;
+  ENowaSciezkaINI = m_ui->ENowaSciezkaINI;
+  LNowaSciezkaICO = m_ui->LNowaSciezkaICO;
+  ENowaSciezkaICO = m_ui->ENowaSciezkaICO;
+  LNowaICO = m_ui->LNowaICO;
+  ImageIcoGame = m_ui->ImageIcoGame;
+  LNowaProblem = m_ui->LNowaProblem;
+  ENowaAnuluj = m_ui->ENowaAnuluj;
+  ENowaDodaj = m_ui->ENowaDodaj;
+  ENowaZapisz = m_ui->ENowaZapisz;
+
+  for (QLabel *label : {LNowaNameGame, LNowaSubKatalog, LNowaSciezkaEXE, LNowaProducent,
+                        LNowaSciezkaINI, LNowaSciezkaICO, LNowaICO})
+    m_labelWidths.append({label, label->width()});
+
+  // The client area is the form's; it does not grow or shrink.
+  setFixedSize(568, 411);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+  setPalette(palette);
+  // Times New Roman where it exists; Liberation Serif has its metrics.
+  QFont font;
+  font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+  font.setPixelSize(16);
+  font.setBold(true);
+  setFont(font);
+
+  // The reason a game cannot be added: smaller, so that two lines fit above the buttons.
+  QFont problemFont = font;
+  problemFont.setPixelSize(12);
+  problemFont.setBold(false);
+  LNowaProblem->setFont(problemFont);
+  QPalette problemPalette = LNowaProblem->palette();
+  problemPalette.setColor(QPalette::WindowText, Qt::red);
+  LNowaProblem->setPalette(problemPalette);
+
+  ENowaAnuluj->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+  ENowaSciezkaEXEBrowse = addBrowseButton(ENowaSciezkaEXE, kExeTitle);
+  ENowaSciezkaINIBrowse = addBrowseButton(ENowaSciezkaINI, IniBrowseTitle);
+  ENowaSciezkaICOBrowse = addBrowseButton(ENowaSciezkaICO, kIconTitle);
+
+  Hints::set(this, QStringLiteral("Nowa gra w menu|[]Dodawanie do menu szybkiego wyboru pliku "
+                                  ".INI nowej pozycji"));
+  Hints::set(ENowaNAmeGame, QStringLiteral("Ta nazwa będzie wyświetlana w menu.|[]Ta nazwa będzie "
+                                           "wyświetlana w menu."));
+  Hints::set(ENowaSubKatalog, QStringLiteral("Katalog przechowywania plików opisu kluczy|[]Katalog "
+                                             "przechowywania plików opisu kluczy."));
+  Hints::set(ENowaSciezkaEXE,
+             QStringLiteral("Ścieżka|[]Ścieżka dostępu do pliku wykonywalnego gry."));
+  Hints::set(ENowaProducent, QStringLiteral("Opcjonalnie, nazwa producenta gry|[]Opcjonalnie, "
+                                            "nazwa producenta gry"));
+  Hints::set(ENowaSciezkaINI, QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku "
+                                             "konfiguracyjnego gry (.INI lub .CFG)"));
+  Hints::set(ENowaSciezkaICO,
+             QStringLiteral("Scieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
+                            ".ico)|[]Scieżka dostępu do ikony gry wyświetlanej w menu (format "
+                            ".bmp lub .ico)"));
+  Hints::set(LNowaICO, QStringLiteral("Kliknij dwa razy by zmienić obrazek|[]Kliknij dwa razy by "
+                                      "zmienić obrazek"));
+  Hints::set(ImageIcoGame,
+             QStringLiteral("Kliknij dwa razy by zmienić ścieżkę dostępu do ikony|[]Kliknij dwa "
+                            "razy by zmienić ścieżkę dostępu do ikony"));
+  Hints::set(ENowaAnuluj, QStringLiteral("Anuluj|[]Wycofaj zmiany i zamknij to okno"));
+  Hints::set(ENowaDodaj, QStringLiteral("Dodaj pozycję|[]Dodaj  pozycję do menu, zapisz zmiany i "
+                                        "zamknij to okno"));
+  Hints::set(ENowaZapisz, QStringLiteral("Dodaj pozycję do menu i zamknij.|[]Dodaj pozycję do "
+                                         "menu i zamknij."));
+
+  // F1 and Shift+F1 within this window: the main window's command is blocked while it is open.
+  QAction *whatsThis = Hints::createWhatsThisAction(this);
+  // The main window's own command keeps its form name to itself.
+  whatsThis->setObjectName(QStringLiteral("FNowaGraCoToJest"));
+  whatsThis->setShortcutContext(Qt::WindowShortcut);
+  addAction(whatsThis);
+
+  // Both fields decide whether the game can be added, whichever of them has the focus.
+  connect(ENowaNAmeGame, &QLineEdit::textChanged, this, &TFNowaGra::ENowaNAmeGameChange);
+  connect(ENowaSubKatalog, &QLineEdit::textChanged, this, &TFNowaGra::ENowaNAmeGameChange);
+  // The other fields only matter for characters the code page cannot hold.
+  for (QLineEdit *edit : {ENowaSciezkaEXE, ENowaProducent, ENowaSciezkaINI, ENowaSciezkaICO})
+    connect(edit, &QLineEdit::textChanged, this, &TFNowaGra::UpdateAddButton);
+  for (QObject *watched :
+       {static_cast<QObject *>(ENowaNAmeGame), static_cast<QObject *>(ENowaProducent),
+        static_cast<QObject *>(ENowaSciezkaEXE), static_cast<QObject *>(ENowaSciezkaINI),
+        static_cast<QObject *>(ImageIcoGame), static_cast<QObject *>(LNowaICO)})
+    watched->installEventFilter(this);
+
+  connect(ENowaSciezkaEXEBrowse, &QAction::triggered, this, [this] {
+    browse(ENowaSciezkaEXE, dialogOptions(kExeTitle, QStringLiteral("All files (*.*)|*.*")));
+  });
+  connect(ENowaSciezkaINIBrowse, &QAction::triggered, this, [this] {
+    browse(ENowaSciezkaINI,
+           dialogOptions(IniBrowseTitle, QStringLiteral("*.ini| *.INI| *.cfg| *.CFG"),
+                         IniStartFolder));
+  });
+  connect(ENowaSciezkaICOBrowse, &QAction::triggered, this, [this] {
+    browse(ENowaSciezkaICO, dialogOptions(kIconTitle, QStringLiteral("*.bmp| *.BMP"),
+                                          m_iconStartDir, QStringLiteral("bmp")));
+  });
+
+  connect(ENowaAnuluj, &QPushButton::clicked, this, [this] { done(CancelResult); });
+  connect(ENowaDodaj, &QPushButton::clicked, this, [this] {
+    // The folder checked while the name was typed is the one the game gets.
+    ENowaNAmeGameExit();
+    UpdateAddButton();
+    if (ENowaDodaj->isEnabled())
+      done(AddResult);
+  });
+  connect(ENowaZapisz, &QPushButton::clicked, this, [this] {
+    UpdateAddButton();
+    if (ENowaZapisz->isEnabled())
+      done(SaveResult);
+  });
+}
+
+TFNowaGra::~TFNowaGra() = default;
+
+QAction *TFNowaGra::addBrowseButton(QLineEdit *edit, const QString &text) {
+  auto *action = new QAction(style()->standardIcon(QStyle::SP_DirOpenIcon), text, edit);
+  action->setObjectName(edit->objectName() + QStringLiteral("Browse"));
+  edit->addAction(action, QLineEdit::TrailingPosition);
+  return action;
+}
+
+void TFNowaGra::prepareToAdd(const QStringList &gameNames) {
+  EditMode = false;
+  m_gameNames = gameNames;
+  m_index = -1;
+  for (QLineEdit *edit : {ENowaNAmeGame, ENowaSciezkaEXE, ENowaProducent, ENowaSciezkaINI,
+                          ENowaSciezkaICO, ENowaSubKatalog})
+    edit->clear();
+  ENowaSubKatalog->setEnabled(true);
+  ENowaZapisz->setEnabled(false);
+  LastPickedPath = ProgramDir;
+  m_iconStartDir = ProgramDir;
+  UpdateAddButton();
+}
+
+void TFNowaGra::prepareToEdit(const GameEntry &game, const QStringList &gameNames,
+                              qsizetype index) {
+  EditMode = true;
+  m_gameNames = gameNames;
+  m_index = index;
+  ENowaNAmeGame->setText(game.name);
+  ENowaSciezkaEXE->setText(game.exe);
+  ENowaProducent->setText(game.producer);
+  ENowaSciezkaINI->setText(game.ini);
+  ENowaSciezkaICO->setText(game.icon);
+  ENowaSubKatalog->setText(game.subDir);
+  // An existing game's folder holds its descriptions: it cannot be changed here.
+  ENowaSubKatalog->setEnabled(false);
+  LastPickedPath = ProgramDir;
+  m_iconStartDir = ProgramDir;
+  UpdateAddButton();
+}
+
+GameEntry TFNowaGra::entry() const {
+  return {.name = withoutQuotes(ENowaNAmeGame->text()),
+          .exe = withoutQuotes(ENowaSciezkaEXE->text()),
+          .producer = withoutQuotes(ENowaProducent->text()),
+          .ini = withoutQuotes(ENowaSciezkaINI->text()),
+          .subDir = withoutQuotes(ENowaSubKatalog->text()),
+          .icon = withoutQuotes(ENowaSciezkaICO->text())};
+}
+
+QString TFNowaGra::folderToAdd(const GameEntry &game) const {
+  return ENowaSubKatalog->isEnabled() && Ascii::trimmed(game.subDir).isEmpty() ? game.name
+                                                                               : game.subDir;
+}
+
+QString TFNowaGra::problem() const {
+  const GameEntry game = entry();
+  // An empty name is plain to see; a fresh dialog opens without a complaint.
+  if (Ascii::trimmed(game.name).isEmpty())
+    return QString();
+  QString problem = GameList::nameProblem(game.name, m_gameNames, EditMode ? m_index : -1);
+  if (problem.isEmpty() && !EditMode)
+    problem = GameList::subDirProblem(folderToAdd(game));
+  for (const QString *value : {&game.exe, &game.producer, &game.ini, &game.icon}) {
+    if (!problem.isEmpty())
+      break;
+    problem = AnsiCodec::encode(Ascii::trimmed(*value)).refusal;
+  }
+  return problem;
+}
+
+void TFNowaGra::UpdateAddButton() {
+  const bool named = !Ascii::trimmed(entry().name).isEmpty();
+  const QString reason = problem();
+  const bool usable = named && reason.isEmpty();
+  ENowaDodaj->setEnabled(!EditMode && usable);
+  ENowaZapisz->setEnabled(EditMode && usable);
+  LNowaProblem->setText(reason);
+  // The whole reason, should it need more than the two lines the label has.
+  LNowaProblem->setToolTip(reason);
+}
+
+void TFNowaGra::FormShow() {
+  // A label is as wide as its text (which a translation may change), never narrower than the
+  // form made it.
+  for (auto [label, width] : m_labelWidths)
+    label->resize(std::max(width, label->sizeHint().width()), label->height());
+  for (auto [label, edit] :
+       {std::pair{LNowaNameGame, ENowaNAmeGame}, std::pair{LNowaSubKatalog, ENowaSubKatalog},
+        std::pair{LNowaProducent, ENowaProducent}})
+    edit->move(label->x() + label->width() + 3, edit->y());
+  ENowaProducent->resize(ENowaSciezkaEXE->width() - LNowaProducent->width() - 3,
+                         ENowaProducent->height());
+  ENowaDodaj->setEnabled(false);
+  m_iconStartDir = LastPickedPath + QStringLiteral("Ikony") + QDir::separator();
+  ENowaNAmeGame->setFocus(Qt::OtherFocusReason);
+}
+
+void TFNowaGra::ENowaNAmeGameChange() {
+  UpdateAddButton();
+}
+
+void TFNowaGra::ENowaNAmeGameExit() {
+  if (ENowaSubKatalog->isEnabled() && Ascii::trimmed(ENowaSubKatalog->text()).isEmpty())
+    ENowaSubKatalog->setText(ENowaNAmeGame->text());
+}
+
+void TFNowaGra::ENowaProducentExit() {
+  UpdateAddButton();
+}
+
+void TFNowaGra::ENowaSciezkaEXEExit() {
+  UpdateAddButton();
+}
+
+void TFNowaGra::ENowaSciezkaINIExit() {
+  UpdateAddButton();
+}
+
+void TFNowaGra::ENowaSciezkaINIAfterDialog(const QString &picked) {
+  UpdateAddButton();
+  LastPickedPath = picked;
+}
+
+void TFNowaGra::ENowaSciezkaICOAfterDialog(const QString &picked) {
+  if (!FileNames::locate(picked).isEmpty())
+    showIcon(picked);
+}
+
+void TFNowaGra::ImageIcoGameDblClick() {
+  pickIcon();
+}
+
+void TFNowaGra::LNowaICODblClick() {
+  pickIcon();
+}
+
+void TFNowaGra::pickIcon() {
+  const QString picked = Dialogs::instance().openFileName(
+      this,
+      dialogOptions(kChangeIconTitle, QStringLiteral("*.bmp|*.BMP"), folderPart(LastPickedPath)));
+  if (picked.isEmpty())
+    return;
+  ENowaSciezkaICO->setText(picked);
+  showIcon(picked);
+}
+
+void TFNowaGra::showIcon(const QString &path) {
+  QPixmap picture = LoadGamePicture(path);
+  // A picture larger than the box is shown whole, made smaller.
+  if (picture.width() > ImageIcoGame->width() || picture.height() > ImageIcoGame->height())
+    picture = picture.scaled(ImageIcoGame->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  ImageIcoGame->setPixmap(picture);
+}
+
+void TFNowaGra::browse(QLineEdit *edit, FileDialogOptions options) {
+  options.fileName = withoutQuotes(edit->text()).trimmed();
+  const QString picked = Dialogs::instance().openFileName(this, options);
+  if (picked.isEmpty())
+    return;
+  edit->setText(picked);
+  if (edit == ENowaSciezkaICO)
+    ENowaSciezkaICOAfterDialog(picked);
+  else
+    ENowaSciezkaINIAfterDialog(picked);
+}
+
+void TFNowaGra::reject() {
+  done(CancelResult);
+}
+
+void TFNowaGra::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  // Each showing, not only the first: the dialog is reused for every add and edit.
+  if (!event->spontaneous())
+    FormShow();
+}
+
+bool TFNowaGra::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (watched == ImageIcoGame) {
+      ImageIcoGameDblClick();
+      return true;
+    }
+    if (watched == LNowaICO) {
+      LNowaICODblClick();
+      return true;
+    }
+  }
+  if (isLeft(event)) {
+    if (watched == ENowaNAmeGame)
+      ENowaNAmeGameExit();
+    else if (watched == ENowaProducent)
+      ENowaProducentExit();
+    else if (watched == ENowaSciezkaEXE)
+      ENowaSciezkaEXEExit();
+    else if (watched == ENowaSciezkaINI)
+      ENowaSciezkaINIExit();
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,317 @@
+#include "TestRegistry.h"
+#include "ui/WindowFixture.h"
+
+#include "app/ui/TFOblivionMain.h"
+#include "games/ui/TFNowaGra.h"
+#include "platform/ui/Shell.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+
+namespace {
+
+const QString kAskIni = QStringLiteral("Ścieżka dostępu do pliku \"Oblivion.ini\" różni się od "
+                                       "zdefiniowanej w liście gier, poprawić ?");
+const QString kNoIni = QStringLiteral("W domyślnym katalogu brak pliku konfiguracyjnego !");
+const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego gry Oblivion różni "
+                                       "sie od zdefiniowanej w liście gier, poprawić ?");
+const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
+const QString kSave = QStringLiteral("Zapisać ?");
+
+// Remembers what the program would start.
+class RecordingShell : public Shell {
+public:
+  RecordingShell() { Shell::install(this); }
+  ~RecordingShell() override { Shell::install(nullptr); }
+  void openUrl(const QUrl &url) override { started << url.toString(); }
+  void startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
+                    const QProcessEnvironment &environment) override {
+    started << QStringList{program, arguments.join(u' '), QDir::cleanPath(workingDir),
+                           environment.value(QStringLiteral("WINEPREFIX"))}
+                   .join(u'|');
+  }
+  QStringList started;
+};
+
+// Sets an environment variable for the life of the object.
+class EnvironmentValue {
+public:
+  EnvironmentValue(const char *name, const QString &value) : m_name(name) {
+    qputenv(name, QFile::encodeName(value));
+  }
+  ~EnvironmentValue() { qunsetenv(m_name); }
+
+private:
+  const char *m_name;
+};
+
+} // namespace
+
+class GameCommandsTest : public QObject, protected WindowFixture {
+  Q_OBJECT
+
+  TFOblivionMain &w() { return *m_window; }
+  QString programFile(const QString &name) const { return m_dir->filePath(name); }
+  QString gameList() const { return programFile(QStringLiteral("veldr-ini.INI")); }
+
+  // A Wine prefix with the game installed and its INI file in My Games.
+  QString makePrefix(bool withIni = true) {
+    const QString prefix = m_dir->filePath(QStringLiteral("prefix"));
+    QDir().mkpath(prefix + QStringLiteral("/drive_c/Games/Oblivion"));
+    QDir().mkpath(prefix + QStringLiteral("/drive_c/users/jan/Documents/My Games/Oblivion"));
+    writeAll(prefix + QStringLiteral("/system.reg"),
+             "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+             "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Oblivion] 1700000000\n"
+             "\"Installed Path\"=\"C:\\\\Games\\\\Oblivion\\\\\"\n");
+    writeAll(prefix + QStringLiteral("/user.reg"),
+             "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
+             "Explorer\\\\Shell Folders] "
+             "1700000000\n\"Personal\"=\"C:\\\\users\\\\jan\\\\Documents\"\n");
+    writeAll(prefix + QStringLiteral("/drive_c/Games/Oblivion/Oblivion.exe"), "MZ");
+    if (withIni)
+      writeAll(iniIn(prefix), "[General]\r\nsLanguage=ENGLISH\r\n[Display]\r\niSize W=1024\r\n");
+    return prefix;
+  }
+  static QString iniIn(const QString &prefix) {
+    return prefix + QStringLiteral("/drive_c/users/jan/Documents/My Games/Oblivion/Oblivion.ini");
+  }
+  static QString exeIn(const QString &prefix) {
+    return prefix + QStringLiteral("/drive_c/Games/Oblivion/Oblivion.exe");
+  }
+
+  void startProgram() { m_window = std::make_unique<TFOblivionMain>(startupSettings()); }
+
+  QStringList captions(QMenu *menu) {
+    QStringList result;
+    for (QAction *action : menu->actions())
+      if (action->isVisible())
+        result << action->text();
+    return result;
+  }
+
+  // A game of our own, with an INI file of two lines.
+  void addGameToList(const QString &name, const QString &subDir) {
+    const QString ini = m_dir->filePath(QString(name).replace(u'/', u'_') + QStringLiteral(".ini"));
+    writeAll(ini, "[" + name.toLatin1() + "]\r\nk=1\r\n");
+    QByteArray file = readAll(gameList());
+    file += "[" + name.toLatin1() + "]\r\nnazwa=" + name.toLatin1() + "\r\nExe=\r\nproducent=\r\n" +
+            "sciezka=" + QFile::encodeName(ini) + "\r\nSubDir=" + subDir.toLatin1() +
+            "\r\nikonka=\r\n";
+    writeAll(gameList(), file);
+  }
+
+private Q_SLOTS:
+  void init() { startFolder(); }
+  void cleanup() { finish(); }
+
+  // The first start on a machine without the game: the list is made with the default game, the
+  // menu shows it, nothing is asked and no game is current.
+  void firstStartMakesTheList() {
+    startProgram();
+    QCOMPARE(captions(w().Gra1), (QStringList{QStringLiteral("Dodaj"), QStringLiteral("Edytuj"),
+                                              QStringLiteral("Usuń"), QStringLiteral("Oblivion")}));
+    QCOMPARE(readAll(gameList()),
+             "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe\r\n"
+             "producent=Bethesda SoftWorks\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=" +
+                 QFile::encodeName(programFile(QStringLiteral("Oblivion.bmp"))) + "\r\n");
+    QCOMPARE(captions(w().EditGameMnu), QStringList{QStringLiteral("Oblivion")});
+    QCOMPARE(captions(w().Delete1), QStringList{QStringLiteral("Oblivion")});
+    QVERIFY(!w().DefaultGameActive);
+    QVERIFY(!w().Descriptions.ActiveSet.isOpen());
+    QVERIFY(!w().RunGame->isEnabled());
+  }
+
+  void emptyListFileGivesNoGames() {
+    writeAll(gameList(), "");
+    startProgram();
+    QCOMPARE(captions(w().Gra1).size(), 3);
+    // Running with no game at all touches no game.
+    RecordingShell shell;
+    w().RunGameClick();
+    QVERIFY(shell.started.isEmpty());
+  }
+
+  // The whole program on a Wine prefix: the default game is found, its listed paths are
+  // corrected, and the tree and its description table are open.
+  void startOnAWinePrefix() {
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    startProgram();
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().CurrentIniPath, iniIn(prefix));
+    QCOMPARE(w().Tree.size(), 4);
+    QVERIFY(w().Descriptions.ActiveSet.isOpen());
+    QCOMPARE(QFileInfo(w().Descriptions.ActiveSet.filePath()).absolutePath(),
+             programFile(QStringLiteral("Oblivion")));
+    QCOMPARE(w().LVELDRINI->text(), iniIn(prefix));
+    const QByteArray list = readAll(gameList());
+    QVERIFY2(list.contains("sciezka=" + QFile::encodeName(iniIn(prefix)) + "\r\n"), list);
+    QVERIFY2(list.contains("EXE=" + QFile::encodeName(exeIn(prefix)) + "\r\n"), list);
+    QVERIFY(w().RunGame->isEnabled());
+
+    // "Uruchom grę" runs the game in its prefix, with its folder as the working folder.
+    RecordingShell shell;
+    w().RunGame->trigger();
+    QCOMPARE(shell.started, QStringList{QStringLiteral("wine|") + exeIn(prefix) + u'|' +
+                                        QFileInfo(exeIn(prefix)).absolutePath() + u'|' + prefix});
+  }
+
+  // Answered No, the list keeps its paths while the editor works on the standard ones; without
+  // the INI file in My Games the user is told.
+  void startWithAnswersNoAndWithoutIni() {
+    const QString prefix = makePrefix(false);
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false);
+    startProgram();
+    QCOMPARE(w().CurrentIniPath, iniIn(prefix));
+    QVERIFY(w().Tree.isEmpty());
+    QVERIFY(readAll(gameList()).contains("EXE=C:\\Program Files\\Oblivion\\Oblivion.exe"));
+  }
+
+  // Choosing a game loads its INI file and table; edits are asked about first, and Cancel
+  // changes nothing.
+  void chooseAGame() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("GothicOpisy"));
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames.size(), 2);
+    w().GameMenuItems[1]->trigger();
+    QCOMPARE(w().Tree.size(), 2);
+    QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Gothic.ini"));
+    QCOMPARE(w().Descriptions.ActiveSet.filePath(),
+             programFile(QStringLiteral("GothicOpisy/Gothic.dbf")));
+    QVERIFY(!w().DefaultGameActive);
+
+    w().SetState(4);
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Cancel);
+    w().GameMenuItems[1]->trigger();
+    QVERIFY(w().IniModified);
+
+    // The default game without its INI file: nothing is activated, nothing is said, but the
+    // default game counts as active.
+    w().GameMenuItems[0]->trigger();
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().Tree.size(), 2);
+    QVERIFY(w().IniModified);
+  }
+
+  void gameWithoutItsIniFileIsNotChosen() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    m_window.reset();
+    QFile::remove(m_dir->filePath(QStringLiteral("Gothic.ini")));
+    startProgram();
+    m_dialogs->expectWarning(kNoGameIni);
+    w().GameMenuItems[1]->trigger();
+    QVERIFY(!w().Descriptions.ActiveSet.isOpen());
+  }
+
+  // A hand-edited list may name a game so that it cannot become a file name: refused.
+  void unusableNameIsRefusedAtActivation() {
+    startProgram();
+    addGameToList(QStringLiteral("a/b"), QStringLiteral("ab"));
+    m_window.reset();
+    startProgram();
+    m_dialogs->expectWarningContaining(QStringLiteral("\"/\""));
+    w().GameMenuItems[1]->trigger();
+    QVERIFY(!w().Descriptions.ActiveSet.isOpen());
+    QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("ab"))));
+  }
+
+  // Removing a game: asked first, its section and folder go, the items behind it move up, and
+  // a folder another game also names stays.
+  void removeGames() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    addGameToList(QStringLiteral("Risen"), QStringLiteral("Shared"));
+    addGameToList(QStringLiteral("Risen2"), QStringLiteral("shared"));
+    m_window.reset();
+    startProgram();
+    w().GameMenuItems[1]->trigger(); // Gothic: its folder is made
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Gothic"))).isDir());
+    w().GameMenuItems[2]->trigger(); // Risen: "Shared" is made
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Shared"))).isDir());
+
+    m_dialogs->expectWarning(QStringLiteral("Tej pozycji nie trzeba usuwać !"));
+    w().GameDeleteItems[0]->trigger();
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), false);
+    w().GameDeleteItems[1]->trigger();
+    QCOMPARE(w().GameNames.size(), 4);
+
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger();
+    QCOMPARE(w().GameNames, (QStringList{QStringLiteral("Oblivion"), QStringLiteral("Risen"),
+                                         QStringLiteral("Risen2")}));
+    QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("Gothic"))));
+    QVERIFY(!readAll(gameList()).contains("[Gothic]"));
+    QCOMPARE(captions(w().Delete1), w().GameNames);
+
+    // Risen, the current game, shares its folder with Risen2: the folder stays.
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger();
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Shared/Risen.dbf"))).isFile());
+    // The item behind it now stands for the game one place up.
+    w().GameMenuItems[1]->trigger();
+    QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Risen2.ini"));
+    QCOMPARE(captions(w().Gra1).mid(3), w().GameNames);
+  }
+
+  // Adding through the dialog: the section is written, the folder made, the game current.
+  void addAGame() {
+    startProgram();
+    const QString ini = m_dir->filePath(QStringLiteral("morrowind.ini"));
+    writeAll(ini, "[General]\r\n");
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [&](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))
+          ->setText(QStringLiteral("\"Morrowind\""));
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSubKatalog"))
+          ->setText(QStringLiteral("Morrowind"));
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaINI"))->setText(ini);
+    });
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), QStringLiteral("Morrowind"));
+    QVERIFY(readAll(gameList()).contains("[Morrowind]\r\nnazwa=Morrowind\r\nExe=\r\n"));
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Morrowind/Morrowind.dbf"))).isFile());
+    QCOMPARE(w().CurrentIniPath, ini);
+    QCOMPARE(captions(w().EditGameMnu).last(), QStringLiteral("Morrowind"));
+
+    // Renamed while editing: the section, the items and the tables follow the new name.
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))
+          ->setText(QStringLiteral("Morrowind GOTY"));
+    });
+    w().GameEditItems[1]->trigger();
+    const QByteArray list = readAll(gameList());
+    QVERIFY(!list.contains("[Morrowind]"));
+    QVERIFY(list.contains("[Morrowind GOTY]\r\nnazwa=Morrowind GOTY\r\n"));
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Morrowind/Morrowind GOTY.dbf"))).isFile());
+    QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("Morrowind/Morrowind.dbf"))));
+    QCOMPARE(w().Descriptions.ActiveSet.filePath(),
+             programFile(QStringLiteral("Morrowind/Morrowind GOTY.dbf")));
+    QCOMPARE(captions(w().Gra1).last(), QStringLiteral("Morrowind GOTY"));
+  }
+
+  // A second copy of the program neither reads nor writes the game list.
+  void secondCopyLeavesTheListAlone() {
+    startProgram();
+    QFile::remove(gameList());
+    TFOblivionMain second(startupSettings());
+    QVERIFY(second.SecondInstance());
+    QVERIFY(!QFileInfo::exists(gameList()));
+    QVERIFY(second.GameNames.isEmpty());
+  }
+};
+
+VELDR_TEST(GameCommandsTest)
+#include "GameCommandsTest.moc"

@@ -1,0 +1,661 @@
+#include "TestRegistry.h"
+#include "ui/ScriptedDialogs.h"
+
+#include "games/ui/GameIcons.h"
+#include "games/ui/TFNowaGra.h"
+#include "platform/ui/Hints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWhatsThis>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using TestRegistry::writeAll;
+
+namespace {
+const QStringList kGames{QStringLiteral("Oblivion"), QStringLiteral("Morrowind")};
+
+GameEntry oblivion(const QString &subDir = QStringLiteral("Oblivion")) {
+  return {.name = QStringLiteral("Oblivion"),
+          .exe = QStringLiteral("C:\\Gry\\Oblivion\\Oblivion.exe"),
+          .producer = QStringLiteral("Bethesda SoftWorks"),
+          .ini = QStringLiteral("/home/u/Oblivion.ini"),
+          .subDir = subDir,
+          .icon = QStringLiteral("/opt/veldr/Oblivion.bmp")};
+}
+
+// A picture file of that size, in the format its suffix names.
+QString writePicture(const QString &path, QSize size) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  if (!picture.save(path))
+    qFatal("cannot write %s", qPrintable(path));
+  return path;
+}
+} // namespace
+
+class TFNowaGraTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<TFNowaGra> m_dialog;
+
+  TFNowaGra &d() { return *m_dialog; }
+  QString path(const QString &name) const { return m_dir->filePath(name); }
+
+  void show() {
+    d().show();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+  }
+
+  // Types into the field as the user does, then leaves it for the producer field.
+  void typeAndLeave(QLineEdit *edit, const QString &text) {
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, text);
+    d().ENowaProducent->setFocus();
+    QVERIFY(!edit->hasFocus());
+  }
+
+private Q_SLOTS:
+  void init() {
+    // Any warning fails the test, but the offscreen platform's note about size hints.
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialog = std::make_unique<TFNowaGra>();
+    d().ProgramDir = m_dir->path() + u'/';
+  }
+
+  void cleanup() {
+    m_dialog.reset();
+    // The script goes whatever it reports, so that the next test's script is the one installed.
+    const bool met = m_dialogs->verify();
+    const QString failures = m_dialogs->failures().join(u'\n');
+    m_dialogs.reset();
+    m_dir.reset();
+    QVERIFY2(met, qPrintable(failures));
+  }
+
+  // ---- the form -------------------------------------------------------------------------------
+
+  // Each control as the form gives it, shown once: captions keep their place and grow only when
+  // the font needs more room; three fields then stand 3 pixels after their captions.
+  void controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    auto row = [](const char *name, QRect geometry, const QString &text,
+                  const QString &hint = QString()) {
+      QTest::newRow(name) << QString::fromLatin1(name) << geometry << text << hint;
+    };
+    row("LNowaNameGame", {24, 21, 124, 19}, QStringLiteral("Nazwa gry w menu"));
+    row("ENowaNAmeGame", {259, 18, 185, 27}, QString(),
+        QStringLiteral("Ta nazwa będzie wyświetlana w menu.|[]Ta nazwa będzie wyświetlana w "
+                       "menu."));
+    row("LNowaSubKatalog", {24, 67, 148, 19}, QStringLiteral("Katalog opisów kluczy"));
+    row("ENowaSubKatalog", {195, 64, 350, 27}, QString(),
+        QStringLiteral("Katalog przechowywania plików opisu kluczy|[]Katalog przechowywania "
+                       "plików opisu kluczy."));
+    row("LNowaSciezkaEXE", {24, 107, 303, 19},
+        QStringLiteral("Ścieżka dostępu do pliku wykonywalnego gry."));
+    row("ENowaSciezkaEXE", {24, 131, 521, 27},
+        QStringLiteral("Ścieżka dostępu do pliku wykonywalnego gry."),
+        QStringLiteral("Ścieżka|[]Ścieżka dostępu do pliku wykonywalnego gry."));
+    row("LNowaProducent", {24, 180, 133, 19}, QStringLiteral("Producent danej gry"));
+    row("ENowaProducent", {163, 175, 382, 27}, QString(),
+        QStringLiteral("Opcjonalnie, nazwa producenta gry|[]Opcjonalnie, nazwa producenta gry"));
+    row("LNowaSciezkaINI", {24, 216, 283, 19},
+        QStringLiteral("Ścieżka dostępu do pliku konfiguracyjnego"));
+    row("ENowaSciezkaINI", {24, 240, 521, 27},
+        QStringLiteral("Ścieżka dostępu do pliku konfiguracyjnego gry"),
+        QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku konfiguracyjnego gry (.INI lub "
+                       ".CFG)"));
+    row("LNowaSciezkaICO", {24, 287, 204, 19}, QStringLiteral("Ikona gry pokazywana w menu"));
+    row("ENowaSciezkaICO", {24, 312, 521, 27}, QStringLiteral("Ikonka gry"),
+        QStringLiteral("Scieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
+                       ".ico)|[]Scieżka dostępu do ikony gry wyświetlanej w menu (format .bmp "
+                       "lub .ico)"));
+    row("LNowaICO", {24, 345, 21, 19}, QStringLiteral("Ico"),
+        QStringLiteral("Kliknij dwa razy by zmienić obrazek|[]Kliknij dwa razy by zmienić "
+                       "obrazek"));
+    row("ImageIcoGame", {24, 368, 33, 28}, QString(),
+        QStringLiteral("Kliknij dwa razy by zmienić ścieżkę dostępu do ikony|[]Kliknij dwa razy "
+                       "by zmienić ścieżkę dostępu do ikony"));
+    row("ENowaAnuluj", {250, 368, 75, 25}, QStringLiteral("Anuluj"),
+        QStringLiteral("Anuluj|[]Wycofaj zmiany i zamknij to okno"));
+    row("ENowaDodaj", {339, 368, 120, 25}, QStringLiteral("Dodaj"),
+        QStringLiteral("Dodaj pozycję|[]Dodaj  pozycję do menu, zapisz zmiany i zamknij to "
+                       "okno"));
+    row("ENowaZapisz", {472, 368, 73, 25}, QStringLiteral("Zapisz"),
+        QStringLiteral("Dodaj pozycję do menu i zamknij.|[]Dodaj pozycję do menu i zamknij."));
+  }
+
+  void controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    show();
+    auto *control = d().findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), m_dialog.get());
+    QCOMPARE(control->property("text").toString(), text);
+    QCOMPARE(Hints::of(control), hint);
+    QCOMPARE(control->toolTip(), hint.section(u'|', 0, 0));
+    QCOMPARE(control->whatsThis().isEmpty(), hint.isEmpty());
+
+    const QRect at = control->geometry();
+    auto *label = qobject_cast<QLabel *>(control);
+    if (label && name.startsWith(u'L')) {
+      QCOMPARE(at.topLeft(), geometry.topLeft());
+      QCOMPARE(at.height(), geometry.height());
+      QVERIFY(at.width() >= geometry.width());
+      QVERIFY(at.width() >= label->sizeHint().width()); // the whole caption shows
+      QVERIFY(at.width() <= std::max(geometry.width(), label->sizeHint().width()));
+      return;
+    }
+    const QHash<QString, QString> captionOf{
+        {QStringLiteral("ENowaNAmeGame"), QStringLiteral("LNowaNameGame")},
+        {QStringLiteral("ENowaSubKatalog"), QStringLiteral("LNowaSubKatalog")},
+        {QStringLiteral("ENowaProducent"), QStringLiteral("LNowaProducent")}};
+    if (captionOf.contains(name)) {
+      const QRect caption = d().findChild<QLabel *>(captionOf[name])->geometry();
+      QCOMPARE(at.x(), caption.x() + caption.width() + 3);
+      QCOMPARE(at.y(), geometry.y());
+      QCOMPARE(at.height(), geometry.height());
+      if (name == QLatin1String("ENowaProducent"))
+        QCOMPARE(at.width(), d().ENowaSciezkaEXE->width() - caption.width() - 3);
+      else
+        QCOMPARE(at.width(), geometry.width());
+      return;
+    }
+    QCOMPARE(at, geometry);
+  }
+
+  void window() {
+    show();
+    QCOMPARE(d().objectName(), QStringLiteral("FNowaGra"));
+    QCOMPARE(d().windowTitle(), QStringLiteral("Nowa gra w menu"));
+    QCOMPARE(d().size(), QSize(568, 411));
+    QCOMPARE(d().palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::ToolTipBase));
+    QCOMPARE(d().font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(QFontInfo(d().ENowaNAmeGame->font()).family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(d().font().pixelSize(), 16);
+    QVERIFY(d().font().bold());
+    QCOMPARE(Hints::of(m_dialog.get()),
+             QStringLiteral("Nowa gra w menu|[]Dodawanie do menu "
+                            "szybkiego wyboru pliku .INI nowej pozycji"));
+    QVERIFY(d().windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    QVERIFY(!d().ENowaDodaj->isEnabled()); // so the form has it
+    // F1 asks what a control is, here as in the main window.
+    QTest::keyClick(m_dialog.get(), Qt::Key_F1);
+    QVERIFY(QWhatsThis::inWhatsThisMode());
+    QWhatsThis::leaveWhatsThisMode();
+    // The reason a game cannot be added is red and stays above the buttons.
+    const QRect problem = d().LNowaProblem->geometry();
+    QCOMPARE(d().LNowaProblem->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(d().LNowaProblem->wordWrap());
+    QVERIFY(problem.bottom() < d().ENowaDodaj->y());
+    QVERIFY(!problem.intersects(d().LNowaICO->geometry()));
+    QVERIFY(!problem.intersects(d().ENowaSciezkaICO->geometry()));
+  }
+
+  void centredOnItsParent() {
+    QWidget parent;
+    parent.setGeometry(40, 30, 700, 520);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    auto *dialog = new TFNowaGra(&parent);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY((dialog->geometry().center() - parent.geometry().center()).manhattanLength() <= 2);
+  }
+
+  // ---- preparing ------------------------------------------------------------------------------
+
+  void prepare() {
+    // A picture loaded before stays through both preparations.
+    const QString icon = writePicture(path(QStringLiteral("pic.bmp")), {4, 4});
+    m_dialogs->expectOpenFile(QStringLiteral("Zmień ikonkę gry"), icon);
+    d().ImageIcoGameDblClick();
+    QVERIFY(!d().ImageIcoGame->pixmap().isNull());
+
+    d().LastPickedPath = QStringLiteral("/elsewhere/x.ini");
+    d().prepareToEdit(oblivion(), kGames, 0);
+    QVERIFY(d().EditMode);
+    QCOMPARE(d().entry(), oblivion());
+    QVERIFY(!d().ENowaSubKatalog->isEnabled());
+    QVERIFY(!d().ENowaDodaj->isEnabled());
+    QVERIFY(d().ENowaZapisz->isEnabled());
+    QCOMPARE(d().LastPickedPath, d().ProgramDir);
+    QVERIFY(!d().ImageIcoGame->pixmap().isNull());
+
+    d().LastPickedPath = QStringLiteral("/elsewhere/x.ini");
+    d().prepareToAdd(kGames);
+    QVERIFY(!d().EditMode);
+    QCOMPARE(d().entry(), GameEntry());
+    QVERIFY(d().ENowaSubKatalog->isEnabled());
+    QVERIFY(!d().ENowaDodaj->isEnabled());
+    QVERIFY(!d().ENowaZapisz->isEnabled());
+    QVERIFY(d().LNowaProblem->text().isEmpty());
+    QCOMPARE(d().LastPickedPath, d().ProgramDir);
+    QVERIFY(!d().ImageIcoGame->pixmap().isNull());
+
+    // Showing leaves "Dodaj" disabled until a name is typed.
+    d().ENowaNAmeGame->setText(QStringLiteral("Nehrim"));
+    show();
+    QVERIFY(!d().ENowaDodaj->isEnabled());
+    QTest::keyClicks(d().ENowaNAmeGame, QStringLiteral(" 2"));
+    QVERIFY(d().ENowaDodaj->isEnabled());
+  }
+
+  // ---- what may be added or saved -------------------------------------------------------------
+
+  void buttons_data() {
+    QTest::addColumn<bool>("edit"); // editing Oblivion, the first of kGames
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("producer");
+    QTest::addColumn<bool>("canAdd");
+    QTest::addColumn<bool>("canSave");
+    QTest::addColumn<QString>("reason"); // a part of the text shown; empty: nothing shown
+    const QString none;
+    auto add = [&](const char *row, const QString &name, const QString &folder, bool can,
+                   const QString &reason = {}, const QString &producer = {}) {
+      QTest::newRow(row) << false << name << folder << producer << can << false << reason;
+    };
+    auto edit = [&](const char *row, const QString &name, const QString &folder, bool can,
+                    const QString &reason = {}) {
+      QTest::newRow(row) << true << name << folder << QString() << false << can << reason;
+    };
+    add("add: nothing typed", none, none, false);
+    add("add: blanks", QStringLiteral("   "), none, false);
+    add("add: quotes only", QStringLiteral("\"\""), none, false);
+    add("add: folder from the name", QStringLiteral("Morrowind II"), none, true);
+    add("add: own folder", QStringLiteral("Nehrim"), QStringLiteral("NehrimOpisy"), true);
+    add("add: slash", QStringLiteral("Gra/2"), none, false, QStringLiteral("\"/\""));
+    add("add: backslash", QStringLiteral("Gra\\2"), QStringLiteral("Gra2"), false,
+        QStringLiteral("\"\\\""));
+    add("add: bracket", QStringLiteral("Gra]"), none, false, QStringLiteral("\"]\""));
+    add("add: dot dot", QStringLiteral(" .. "), QStringLiteral("Gra"), false,
+        QStringLiteral("\"..\""));
+    add("add: another game's name in another case", QStringLiteral("MORROWIND"), none, false,
+        QStringLiteral("\"Morrowind\""));
+    add("add: quoted copy of a name", QStringLiteral("\"Oblivion\""), QStringLiteral("Ob2"), false,
+        QStringLiteral("\"Oblivion\""));
+    add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, false,
+        QStringLiteral("U+00F1"));
+    add("add: folder ..", QStringLiteral("Nehrim"), QStringLiteral(".."), false,
+        QStringLiteral("\"..\""));
+    add("add: folder History", QStringLiteral("Nehrim"), QStringLiteral("history"), false,
+        QStringLiteral("\"history\""));
+    add("add: name History as the folder", QStringLiteral("History"), none, false,
+        QStringLiteral("\"History\""));
+    add("add: absolute folder", QStringLiteral("Nehrim"), QStringLiteral("/tmp/opisy"), false,
+        QStringLiteral("\"/tmp/opisy\""));
+    add("add: folder on a drive", QStringLiteral("Nehrim"), QStringLiteral("C:\\Opisy"), false,
+        QStringLiteral("\"C:\\Opisy\""));
+    add("add: folder with a colon", QStringLiteral("Gra: Edycja"), none, false,
+        QStringLiteral("\"Gra: Edycja\""));
+    add("add: producer outside the code page", QStringLiteral("Nehrim"), none, false,
+        QStringLiteral("U+00F1"), QStringLiteral("Espa\u00F1a"));
+    edit("edit: unchanged", QStringLiteral("Oblivion"), QStringLiteral("Oblivion"), true);
+    edit("edit: its own name in another case", QStringLiteral("OBLIVION"),
+         QStringLiteral("Oblivion"), true);
+    edit("edit: renamed to another game's", QStringLiteral("morrowind"), QStringLiteral("Oblivion"),
+         false, QStringLiteral("\"Morrowind\""));
+    edit("edit: name emptied", QString(), QStringLiteral("Oblivion"), false);
+    edit("edit: bracket", QStringLiteral("[Oblivion]"), QStringLiteral("Oblivion"), false,
+         QStringLiteral("\"]\""));
+    // The folder of an existing game cannot be changed here, so it is not held against it.
+    edit("edit: folder outside", QStringLiteral("Oblivion"), QStringLiteral(".."), true);
+  }
+
+  void buttons() {
+    QFETCH(bool, edit);
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QFETCH(QString, producer);
+    QFETCH(bool, canAdd);
+    QFETCH(bool, canSave);
+    QFETCH(QString, reason);
+    if (edit) {
+      d().prepareToEdit(oblivion(folder), kGames, 0);
+    } else {
+      d().prepareToAdd(kGames);
+      d().ENowaSubKatalog->setText(folder);
+      d().ENowaProducent->setText(producer);
+    }
+    d().ENowaNAmeGame->setText(name);
+    QCOMPARE(d().ENowaDodaj->isEnabled(), canAdd);
+    QCOMPARE(d().ENowaZapisz->isEnabled(), canSave);
+    QCOMPARE(d().LNowaProblem->text(), d().problem());
+    if (reason.isEmpty())
+      QCOMPARE(d().problem(), QString());
+    else
+      QVERIFY2(d().problem().contains(reason), qPrintable(d().problem()));
+    // A field emptied again takes the reason away.
+    if (!edit && !producer.isEmpty()) {
+      d().ENowaProducent->clear();
+      QVERIFY(d().ENowaDodaj->isEnabled());
+      QVERIFY(d().LNowaProblem->text().isEmpty());
+    }
+  }
+
+  // Leaving the name field gives an empty description folder the name as typed.
+  void leavingTheName_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("empty folder") << false << QString() << QStringLiteral("Nehrim")
+                                  << QStringLiteral("Nehrim");
+    QTest::newRow("blank folder, name with quotes and blanks")
+        << false << QStringLiteral("  ") << QStringLiteral(" \"Ne\" ")
+        << QStringLiteral(" \"Ne\" ");
+    QTest::newRow("folder typed before")
+        << false << QStringLiteral("Opisy") << QStringLiteral("Nehrim") << QStringLiteral("Opisy");
+    QTest::newRow("editing: folder fixed") << true << QString() << QStringLiteral("2") << QString();
+  }
+
+  void leavingTheName() {
+    QFETCH(bool, edit);
+    QFETCH(QString, folder);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    if (edit) {
+      d().prepareToEdit(oblivion(folder), kGames, 0);
+      d().ENowaNAmeGame->clear();
+    } else {
+      d().prepareToAdd(kGames);
+      d().ENowaSubKatalog->setText(folder);
+    }
+    show();
+    typeAndLeave(d().ENowaNAmeGame, typed);
+    QCOMPARE(d().ENowaSubKatalog->text(), after);
+    // Leaving it again without a change fills a folder emptied meanwhile.
+    if (!edit) {
+      d().ENowaSubKatalog->clear();
+      typeAndLeave(d().ENowaNAmeGame, QString());
+      QCOMPARE(d().ENowaSubKatalog->text(), typed);
+    }
+  }
+
+  // "Dodaj" gives the game the folder it was checked with, even when the name field was never
+  // left.
+  void addGetsTheCheckedFolder() {
+    d().prepareToAdd(kGames);
+    show();
+    d().ENowaNAmeGame->setText(QStringLiteral("Nehrim"));
+    QVERIFY(d().ENowaSubKatalog->text().isEmpty());
+    d().ENowaDodaj->click();
+    QCOMPARE(d().result(), int(TFNowaGra::AddResult));
+    QCOMPARE(d().entry().subDir, QStringLiteral("Nehrim"));
+  }
+
+  void entryRemovesQuotesOnly() {
+    d().prepareToAdd(kGames);
+    d().ENowaNAmeGame->setText(QStringLiteral(" \"Gra\" 2 "));
+    d().ENowaSciezkaEXE->setText(QStringLiteral("\"C:\\Gry\\gra.exe\""));
+    d().ENowaProducent->setText(QStringLiteral("\"\"Studio\"\"  "));
+    d().ENowaSciezkaINI->setText(QStringLiteral("\"/home/u/My Games/gra.ini\""));
+    d().ENowaSubKatalog->setText(QStringLiteral("\"Gra 2\""));
+    d().ENowaSciezkaICO->setText(QStringLiteral("a\"b.bmp"));
+    const GameEntry expected{.name = QStringLiteral(" Gra 2 "),
+                             .exe = QStringLiteral("C:\\Gry\\gra.exe"),
+                             .producer = QStringLiteral("Studio  "),
+                             .ini = QStringLiteral("/home/u/My Games/gra.ini"),
+                             .subDir = QStringLiteral("Gra 2"),
+                             .icon = QStringLiteral("ab.bmp")};
+    QCOMPARE(d().entry(), expected);
+  }
+
+  // ---- ending the dialog ----------------------------------------------------------------------
+
+  void results_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Anuluj") << QStringLiteral("Anuluj") << 2;
+    QTest::newRow("Escape") << QStringLiteral("Escape") << 2;
+    QTest::newRow("close box") << QStringLiteral("close") << 2;
+    QTest::newRow("Dodaj") << QStringLiteral("Dodaj") << 1;
+    QTest::newRow("Zapisz") << QStringLiteral("Zapisz") << 6;
+  }
+
+  void results() {
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    if (how == QLatin1String("Zapisz"))
+      d().prepareToEdit(oblivion(), kGames, 0);
+    else
+      d().prepareToAdd(kGames);
+    show();
+    if (how == QLatin1String("Dodaj"))
+      QTest::keyClicks(d().ENowaNAmeGame, QStringLiteral("Nehrim"));
+    if (how == QLatin1String("Anuluj"))
+      QTest::mouseClick(d().ENowaAnuluj, Qt::LeftButton);
+    else if (how == QLatin1String("Escape"))
+      QTest::keyClick(d().ENowaNAmeGame, Qt::Key_Escape);
+    else if (how == QLatin1String("close"))
+      d().close();
+    else if (how == QLatin1String("Dodaj"))
+      QTest::mouseClick(d().ENowaDodaj, Qt::LeftButton);
+    else
+      QTest::mouseClick(d().ENowaZapisz, Qt::LeftButton);
+    QVERIFY(!d().isVisible());
+    QCOMPARE(d().result(), result);
+  }
+
+  // ---- file fields ----------------------------------------------------------------------------
+
+  void browse_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("start"); // "ini": IniStartFolder, "icons": ProgramDir + "Ikony/"
+    QTest::newRow("executable") << QStringLiteral("ENowaSciezkaEXEBrowse")
+                                << QStringLiteral("Przeglądaj")
+                                << QStringLiteral("All files (*.*)|*.*") << QString() << QString();
+    QTest::newRow("INI") << QStringLiteral("ENowaSciezkaINIBrowse")
+                         << QStringLiteral("Ścieżka do pliku INI/CFG gry")
+                         << QStringLiteral("*.ini| *.INI| *.cfg| *.CFG") << QString()
+                         << QStringLiteral("ini");
+    QTest::newRow("icon") << QStringLiteral("ENowaSciezkaICOBrowse")
+                          << QStringLiteral("Ikonka gry w menu") << QStringLiteral("*.bmp| *.BMP")
+                          << QStringLiteral("bmp") << QStringLiteral("icons");
+  }
+
+  void browse() {
+    QFETCH(QString, action);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+    QFETCH(QString, extension);
+    QFETCH(QString, start);
+    d().prepareToEdit(oblivion(), kGames, 0);
+    d().IniStartFolder = QStringLiteral("/home/u/Moje gry");
+    show();
+    auto *browse = d().findChild<QAction *>(action);
+    QVERIFY(browse);
+    auto *field = qobject_cast<QLineEdit *>(browse->parent());
+    QVERIFY(field);
+    QVERIFY(field->actions().contains(browse));
+    const QString before = field->text();
+    const QString startDir = start == QLatin1String("ini") ? d().IniStartFolder
+                             : start == QLatin1String("icons")
+                                 ? d().ProgramDir + QStringLiteral("Ikony/")
+                                 : QString();
+    const QString picked = writePicture(path(QStringLiteral("picked.bmp")), {5, 5});
+
+    // Cancelled: nothing changes.
+    m_dialogs->expectOpenFile(title, QString());
+    browse->trigger();
+    QCOMPARE(field->text(), before);
+    QCOMPARE(d().LastPickedPath, d().ProgramDir);
+
+    m_dialogs->expectOpenFile(title, picked, [&](const FileDialogOptions &options) {
+      QCOMPARE(options.filter, filter);
+      QCOMPARE(options.defaultExtension, extension);
+      QCOMPARE(options.startDir, startDir);
+      QCOMPARE(options.fileName, before);
+    });
+    browse->trigger();
+    QCOMPARE(field->text(), picked);
+    const bool icon = field == d().ENowaSciezkaICO;
+    // The icon picker's folder follows the INI or executable file last picked.
+    QCOMPARE(d().LastPickedPath, icon ? d().ProgramDir : picked);
+    QCOMPARE(d().ImageIcoGame->pixmap().isNull(), !icon);
+    QVERIFY(d().ENowaZapisz->isEnabled());
+  }
+
+  void doubleClickPicksTheIcon_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("picture") << QStringLiteral("ImageIcoGame");
+    QTest::newRow("caption") << QStringLiteral("LNowaICO");
+  }
+
+  void doubleClickPicksTheIcon() {
+    QFETCH(QString, target);
+    d().prepareToAdd(kGames);
+    show();
+    const QString picked = writePicture(path(QStringLiteral("ico.png")), {6, 6});
+    d().LastPickedPath = QStringLiteral("/home/u/Gry/Nehrim/nehrim.ini");
+    m_dialogs->expectOpenFile(QStringLiteral("Zmień ikonkę gry"), picked,
+                              [](const FileDialogOptions &options) {
+                                QCOMPARE(options.filter, QStringLiteral("*.bmp|*.BMP"));
+                                QCOMPARE(options.startDir, QStringLiteral("/home/u/Gry/Nehrim/"));
+                              });
+    QTest::mouseDClick(d().findChild<QWidget *>(target), Qt::LeftButton);
+    QCOMPARE(d().ENowaSciezkaICO->text(), picked);
+    QCOMPARE(d().ImageIcoGame->pixmap().size(), QSize(6, 6));
+    // Cancelled: the field keeps its path.
+    m_dialogs->expectOpenFile(QStringLiteral("Zmień ikonkę gry"), QString());
+    QTest::mouseDClick(d().findChild<QWidget *>(target), Qt::LeftButton);
+    QCOMPARE(d().ENowaSciezkaICO->text(), picked);
+  }
+
+  // The picture shows what the picked icon file holds; a file that is not one shows nothing, and
+  // a name of no file leaves the picture as it was.
+  void pickedIconShown() {
+    d().prepareToAdd(kGames);
+    const QString wide = writePicture(path(QStringLiteral("wide.png")), {100, 50});
+    d().ENowaSciezkaICOAfterDialog(wide);
+    QCOMPARE(d().ImageIcoGame->pixmap().size(), QSize(33, 16)); // made smaller to fit, whole
+    d().ENowaSciezkaICOAfterDialog(path(QStringLiteral("missing.bmp")));
+    QCOMPARE(d().ImageIcoGame->pixmap().size(), QSize(33, 16));
+    writeAll(path(QStringLiteral("text.bmp")), "not a picture\r\n");
+    d().ENowaSciezkaICOAfterDialog(path(QStringLiteral("text.bmp")));
+    QVERIFY(d().ImageIcoGame->pixmap().isNull());
+  }
+
+  // ---- the icon loader ------------------------------------------------------------------------
+
+  void loadGameIcon_data() {
+    QTest::addColumn<QString>("file"); // written by the test; empty: nothing written
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QSize>("size"); // of the picture; invalid: none
+    QTest::newRow("BMP") << QStringLiteral("a.bmp") << QStringLiteral("a.bmp") << QSize(3, 2);
+    QTest::newRow("PNG") << QStringLiteral("a.png") << QStringLiteral("a.png") << QSize(2, 3);
+    QTest::newRow("name in another letter case")
+        << QStringLiteral("Gra.BMP") << QStringLiteral("gra.bmp") << QSize(4, 4);
+    QTest::newRow("large picture")
+        << QStringLiteral("big.png") << QStringLiteral("big.png") << QSize(300, 100);
+    QTest::newRow("missing") << QString() << QStringLiteral("none.bmp") << QSize();
+    QTest::newRow("empty name") << QString() << QString() << QSize();
+    QTest::newRow("not a picture")
+        << QStringLiteral("text") << QStringLiteral("text.bmp") << QSize();
+    QTest::newRow("header of a giant picture")
+        << QStringLiteral("giant") << QStringLiteral("giant.bmp") << QSize();
+    QTest::newRow("folder") << QString() << QStringLiteral(".") << QSize();
+    QTest::newRow("endless device") << QString() << QStringLiteral("/dev/zero") << QSize();
+  }
+
+  void loadGameIcon() {
+    QFETCH(QString, file);
+    QFETCH(QString, asked);
+    QFETCH(QSize, size);
+    if (file == QLatin1String("text")) {
+      writeAll(path(asked), "BM this is no picture");
+    } else if (file == QLatin1String("giant")) {
+      // A BMP header claiming 100000 x 100000 pixels, and no pixels.
+      QByteArray header("BM");
+      QDataStream out(&header, QIODevice::WriteOnly | QIODevice::Append);
+      out.setByteOrder(QDataStream::LittleEndian);
+      out << quint32(54) << quint32(0) << quint32(54) << quint32(40) << qint32(100000)
+          << qint32(100000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835)
+          << qint32(2835) << quint32(0) << quint32(0);
+      writeAll(path(asked), header);
+    } else if (!file.isEmpty()) {
+      writePicture(path(file), size);
+    }
+    const QString name = asked.startsWith(u'/') || asked.isEmpty() ? asked : path(asked);
+    const QPixmap picture = LoadGamePicture(name);
+    const QIcon icon = LoadGameIcon(name);
+    QCOMPARE(picture.size(), size.isValid() ? size : QSize(0, 0));
+    QCOMPARE(icon.isNull(), !size.isValid());
+    if (size.isValid()) {
+      // Menu icons keep no more than they show.
+      const bool large = size.width() > 64 || size.height() > 64;
+      QCOMPARE(icon.availableSizes().value(0),
+               large ? size.scaled(64, 64, Qt::KeepAspectRatio) : size);
+    }
+  }
+
+  // A FIFO named as the icon is never opened: opening it would wait for a writer for ever.
+  void fifoIsNeverOpened() {
+    const QString fifo = path(QStringLiteral("icon.bmp"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    std::atomic<bool> finished{false}, rescued{false};
+    // Should a load hang in the FIFO, a writer frees it (again and again, for each load that
+    // opens it) and the test fails instead of hanging.
+    std::thread watchdog([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!finished) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::chrono::steady_clock::now() < deadline)
+          continue;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          rescued = true;
+          ::close(fd);
+        }
+      }
+    });
+    const bool iconNull = LoadGameIcon(fifo).isNull();
+    const bool pictureNull = LoadGamePicture(fifo).isNull();
+    // In another letter case, and through the dialog's icon pick.
+    const bool otherCaseNull = LoadGameIcon(path(QStringLiteral("ICON.BMP"))).isNull();
+    d().ENowaSciezkaICOAfterDialog(fifo);
+    finished = true;
+    watchdog.join();
+    QVERIFY(!rescued);
+    QVERIFY(iconNull);
+    QVERIFY(pictureNull);
+    QVERIFY(otherCaseNull);
+    QVERIFY(d().ImageIcoGame->pixmap().isNull());
+  }
+};
+
+VELDR_TEST(TFNowaGraTest)
+#include "TFNowaGraTest.moc"
