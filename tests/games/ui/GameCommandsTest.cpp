@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeView>
 
+using namespace Qt::StringLiterals;
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
 
@@ -300,6 +301,49 @@ private Q_SLOTS:
     QCOMPARE(w().Descriptions.ActiveSet.filePath(),
              programFile(QStringLiteral("Morrowind/Morrowind GOTY.dbf")));
     QCOMPARE(captions(w().Gra1).last(), QStringLiteral("Morrowind GOTY"));
+  }
+
+  // With the side list present, adding a game gives it one more line and leaves nothing else.
+  void addingExtendsTheSideList() {
+    startProgram();
+    writeAll(programFile(QStringLiteral("gry.txt")), "Oblivion;o.exe;B;o.ini;o.bmp;\r\n");
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Gothic"_s);
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaEXE"))->setText(u"g.exe"_s);
+      static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+    });
+    w().Add1->trigger();
+    QCOMPARE(readAll(programFile(QStringLiteral("gry.txt"))),
+             QByteArray("Oblivion;o.exe;B;o.ini;o.bmp;\r\nGothic;g.exe;;;;\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Gothic/Gothic.dbf"))).isFile());
+  }
+
+  // A rename onto a table that already lies in the game's folder is refused: nothing changes.
+  void renameOntoAnExistingTableIsRefused() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    m_window.reset();
+    startProgram();
+    w().GameMenuItems[1]->trigger();
+    QVERIFY(QDir().mkpath(programFile(QStringLiteral("Gothic"))));
+    writeAll(programFile(QStringLiteral("Gothic/Gothic 2.dbf")), "other");
+    const QByteArray list = readAll(gameList());
+    m_dialogs
+        ->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult,
+                     [](QDialog *dialog) {
+                       dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))
+                           ->setText(u"Gothic 2"_s);
+                     })
+        .expectError(QStringLiteral("Gothic 2.dbf"));
+    w().GameEditItems[1]->trigger();
+    QCOMPARE(w().GameNames[1], QStringLiteral("Gothic"));
+    QCOMPARE(readAll(gameList()), list);
+    QCOMPARE(readAll(programFile(QStringLiteral("Gothic/Gothic 2.dbf"))), QByteArray("other"));
+    QVERIFY(w().Descriptions.ActiveSet.isOpen());
+    QCOMPARE(w().Descriptions.ActiveSet.filePath(),
+             programFile(QStringLiteral("Gothic/Gothic.dbf")));
   }
 
   // A second copy of the program neither reads nor writes the game list.
