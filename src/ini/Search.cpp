@@ -196,6 +196,58 @@ bool Matcher::matches(QByteArrayView line) const {
                                         : m_prepared->substring.findIn(text) >= 0;
 }
 
+namespace {
+
+QByteArrayView trimmedView(QByteArrayView text) {
+  while (!text.isEmpty() && Ascii::isBlankOrControl(text.front()))
+    text = text.sliced(1);
+  while (!text.isEmpty() && Ascii::isBlankOrControl(text.back()))
+    text.chop(1);
+  return text;
+}
+
+bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size())
+    return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (Ascii::upper(a[i]) != Ascii::upper(b[i]))
+      return false;
+  return true;
+}
+
+QByteArrayView sectionNameOf(QByteArrayView line) {
+  const qsizetype open = line.indexOf('[');
+  if (open < 0)
+    return {};
+  const qsizetype close = line.indexOf(']', open + 1);
+  if (close < 0)
+    return {};
+  return trimmedView(line.sliced(open + 1, close - open - 1));
+}
+
+} // namespace
+
+IniNode findKeyInSection(const IniTree &tree, QByteArrayView section, QByteArrayView key) {
+  const QByteArrayView wanted = trimmedView(key);
+  if (wanted.isEmpty())
+    return IniNode();
+  const Matcher matcher(wanted, Options{});
+  for (IniNode node = tree.first(); node; node = tree.next(node)) {
+    const QByteArrayView line = tree.textView(node);
+    if (!matcher.matches(line))
+      continue;
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0 || !equalsIgnoringCase(trimmedView(line.first(equals)), wanted))
+      continue;
+    IniNode top = node;
+    while (!tree.isTopLevel(top))
+      top = tree.parent(top);
+    if (top != node && equalsIgnoringCase(sectionNameOf(tree.textView(top)), section))
+      return node;
+  }
+  return IniNode();
+}
+
 IniNode findNext(const IniTree &tree, IniNode start, QByteArrayView pattern, Options options) {
   if (!tree.contains(start))
     return IniNode();

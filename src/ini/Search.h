@@ -59,4 +59,11 @@ IniNode findNext(const IniTree &tree, IniNode start, QByteArrayView pattern, Opt
 // The same upwards: the first hit before `start`, stopping at the first line.
 IniNode findPrevious(const IniTree &tree, IniNode start, QByteArrayView pattern, Options options);
 
+// The first line, in walk order, whose key (the text before its first "=", trimmed) is `key`
+// and whose section (the text between the first "[" and the first "]" after it of its top-level
+// line, trimmed) is `section`, both compared with ASCII letter case ignored; null when there is
+// none. Lines are picked by a substring search for the key, so a key found elsewhere first (in
+// another section, inside a longer key, in a value) is passed over.
+IniNode findKeyInSection(const IniTree &tree, QByteArrayView section, QByteArrayView key);
+
 } // namespace IniSearch

@@ -381,6 +381,34 @@ private Q_SLOTS:
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, listing(tree, lines));
   }
+
+  // A finding of a comparison leads to its key in its own section, whatever else holds the name.
+  void keyInSection_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("line"); // -1: none
+    // The tree of keyInSection(), lines 0 to 6: [General], iSize W2=1, iSize W=800,
+    // [ display ], sX=iSize W, ISIZE W = 1024, ;iSize W=0.
+    QTest::newRow("second section, any case")
+        << QByteArray("Display") << QByteArray("isize w") << 5;
+    QTest::newRow("first section, not the longer key")
+        << QByteArray("GENERAL") << QByteArray("iSize W") << 2;
+    QTest::newRow("no such section") << QByteArray("Controls") << QByteArray("iSize W") << -1;
+    QTest::newRow("a commented key is another key")
+        << QByteArray("Display") << QByteArray(";iSize W") << 6;
+    QTest::newRow("empty key") << QByteArray("General") << QByteArray("") << -1;
+  }
+
+  void keyInSection() {
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(int, line);
+    IniTree tree;
+    IniOutline::build(tree, "[General]|.iSize W2=1|.iSize W=800|[ display ]|.sX=iSize W|"
+                            ".ISIZE W = 1024|.;iSize W=0");
+    const IniNode found = IniSearch::findKeyInSection(tree, section, key);
+    QCOMPARE(found ? tree.lineOf(found) : -1, line);
+  }
 };
 
 VELDR_TEST(SearchTest)

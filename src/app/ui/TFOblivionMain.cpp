@@ -162,6 +162,7 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
   connectLineCommands();
   connectSearchCommands();
   connectGameCommands();
+  buildDifferencePanel();
 
   FormCreate();
 
@@ -351,10 +352,6 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   DragPanelMove = floating("DragPanelMove", QSize(336, 128), kMovePanelHint);
   DragPanelDiff = floating("DragPanelDiff", QSize(360, 340), kDiffPanelHint);
   DragPanelDiff->setCursor(Qt::PointingHandCursor);
-  auto *diffFill = new QVBoxLayout(DragPanelDiff);
-  diffFill->setContentsMargins(8, 8, 8, 8);
-  ListBoxDiff = named(new QListWidget(DragPanelDiff), "ListBoxDiff");
-  diffFill->addWidget(ListBoxDiff);
 }
 
 void TFOblivionMain::buildSearchPanel(QWidget *central) {

@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/StartupSettings.h"
+#include "compare/IniCompare.h"
 #include "descriptions/DescriptionTables.h"
 #include "games/GameList.h"
 #include "ini/IniTree.h"
@@ -180,6 +181,21 @@ public:
   void SearchTextKeyDown(int key);
   void ButtonININextClick();
   void ButtonINIPrevClick();
+  // Shows a found line: the tree takes the focus, the line's section is expanded, the line is
+  // selected and the selection step runs.
+  void selectFoundLine(IniNode hit);
+
+  // ---- comparing two INI files and the difference list -----------------------------------------
+  // The findings of the last comparison, with the difference list's lines.
+  IniCompare::Result Differences;
+  void CompareINIExecute();
+  // The open dialog for the second file; true when a file was chosen.
+  bool WskazPlikiINIExecute();
+  void Pokawyniki1Click();
+  void SBOKDiffClick();
+  void ListBoxDiffDblClick();
+  void ListBoxDiffKeyPress(int key);
+  void Kopiujwarto1Click();
 
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
@@ -240,7 +256,13 @@ public:
   QToolButton *BDPlMoveDn = nullptr;
   QPushButton *BDPlMoveZamknij = nullptr;
   DragPanel *DragPanelDiff;
-  QListWidget *ListBoxDiff;
+  QLabel *LDiff = nullptr;
+  QListWidget *ListBoxDiff = nullptr;
+  QWidget *APDiff = nullptr;
+  QPushButton *SBOKDiff = nullptr;
+  QMenu *PopupMenuCopyDiff = nullptr;
+  QAction *Return2 = nullptr;
+  QAction *Kopiujwarto1 = nullptr;
 
   QMenu *PopupMenutINI;
   QAction *PowrotIDT;
@@ -284,6 +306,10 @@ private:
   void connectLineCommands();
   void connectSearchCommands();
   void connectGameCommands();
+  void buildDifferencePanel();
+  // The tree line of the difference list's selected finding, in the finding's section; a null
+  // node (after message 3) when the row names no key of the edited file.
+  IniNode findSelectedDifference();
   void buildDescriptionPanel();
   // Shows the text of ActiveSet's current record in DBMText when it is the selected key's own
   // record; otherwise an empty memo.

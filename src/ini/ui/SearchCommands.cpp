@@ -45,22 +45,20 @@ IniSearch::Options searchOptions(const TFOblivionMain &window) {
   return {window.CBFragment->isChecked(), window.CBLiterki->isChecked()};
 }
 
-// Shows a hit: the tree takes the focus, the line's section is expanded and the line selected,
-// and the selection step runs. Only the hit's own ancestors are expanded, so a hit deep in a big
-// document costs no walk of the view.
-void showHit(TFOblivionMain &window, IniNode hit) {
-  QTreeView *tree = window.TreeViewINI;
-  tree->setFocus();
-  for (IniNode up = window.Tree.parent(hit); up; up = window.Tree.parent(up))
-    tree->expand(window.TreeModel->indexOf(up));
-  const QModelIndex index = window.TreeModel->indexOf(hit);
-  tree->setCurrentIndex(index);
-  tree->scrollTo(index);
-  window.TreeViewINIClick();
-  window.SelectedNode = window.TreeModel->nodeOf(tree->currentIndex());
-}
-
 } // namespace
+
+void TFOblivionMain::selectFoundLine(IniNode hit) {
+  // Only the hit's own ancestors are expanded, so a hit deep in a big document costs no walk of
+  // the view.
+  TreeViewINI->setFocus();
+  for (IniNode up = Tree.parent(hit); up; up = Tree.parent(up))
+    TreeViewINI->expand(TreeModel->indexOf(up));
+  const QModelIndex index = TreeModel->indexOf(hit);
+  TreeViewINI->setCurrentIndex(index);
+  TreeViewINI->scrollTo(index);
+  TreeViewINIClick();
+  SelectedNode = TreeModel->nodeOf(TreeViewINI->currentIndex());
+}
 
 void TFOblivionMain::connectSearchCommands() {
   SearchText->installEventFilter(new SearchTextEvents(this));
@@ -96,7 +94,7 @@ void TFOblivionMain::ButtonININextClick() {
       return;
     const IniNode hit = IniSearch::findNext(Tree, start, *pattern, searchOptions(*this));
     if (hit) {
-      showHit(*this, hit);
+      selectFoundLine(hit);
     } else {
       ButtonININext->setEnabled(false);
       Dialogs::instance().warning(this, Messages.message(3));
@@ -115,7 +113,7 @@ void TFOblivionMain::ButtonINIPrevClick() {
       return;
     const IniNode hit = IniSearch::findPrevious(Tree, start, *pattern, searchOptions(*this));
     if (hit) {
-      showHit(*this, hit);
+      selectFoundLine(hit);
     } else {
       ButtonINIPrev->setEnabled(false);
       Dialogs::instance().warning(this, Messages.message(3));

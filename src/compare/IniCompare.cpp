@@ -1,0 +1,423 @@
+#include "IniCompare.h"
+
+#include "platform/AnsiCodec.h"
+#include "platform/Ascii.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimBlanks(QByteArrayView text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && isBlank(text[begin]))
+    ++begin;
+  while (end > begin && isBlank(text[end - 1]))
+    --end;
+  return text.sliced(begin, end - begin);
+}
+
+// The value after the "=", as the profile functions return it (but whole: the comparison sees
+// values of any length).
+QByteArrayView valueOf(QByteArrayView afterEquals) {
+  QByteArrayView value = trimBlanks(afterEquals);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.sliced(1, value.size() - 2);
+  return value;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size())
+    return false;
+  if (std::memcmp(a.data(), b.data(), size_t(a.size())) == 0) // most often spelled alike
+    return true;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (Ascii::upper(a[i]) != Ascii::upper(b[i]))
+      return false;
+  return true;
+}
+
+quint32 caselessHash(QByteArrayView text) {
+  // FNV-1a over the upper-cased bytes, its bits mixed at the end so that the low ones a table
+  // index takes depend on every byte.
+  quint64 h = 0xcbf29ce484222325ull;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(Ascii::upper(c));
+    h *= 0x100000001b3ull;
+  }
+  h ^= h >> 32;
+  h *= 0x9e3779b97f4a7c15ull;
+  return quint32(h >> 32);
+}
+
+size_t lineCount(QByteArrayView data) {
+  size_t lines = 1;
+  const char *at = data.data();
+  const char *const end = at + data.size();
+  while (at < end) {
+    const void *lf = std::memchr(at, '\n', size_t(end - at));
+    if (lf == nullptr)
+      break;
+    ++lines;
+    at = static_cast<const char *>(lf) + 1;
+  }
+  return lines;
+}
+
+// A section name as a hash key: compared with a to z upper-cased.
+struct SectionName {
+  QByteArrayView text;
+};
+
+bool operator==(const SectionName &a, const SectionName &b) {
+  return sameName(a.text, b.text);
+}
+
+size_t qHash(const SectionName &name, size_t seed) {
+  return caselessHash(name.text) ^ seed;
+}
+
+// A key in its first place. Its value is found again from the name when it is needed, which is
+// at most twice for most keys: a smaller key list touches less fresh memory than the search
+// would cost.
+struct Key {
+  QByteArrayView name;
+  quint32 hash; // caselessHash(name)
+};
+
+struct Section {
+  QByteArrayView name;
+  qsizetype firstKey = 0, endKey = 0; // its keys in the file's key list
+  // Its key table: open addressing over slots [table, table + mask], each 0 or 1 + the index of a
+  // key relative to firstKey. A table per section stays in the cache while the section is read.
+  qsizetype table = 0;
+  size_t mask = 0;
+};
+
+// A file read once into its sections and keys, each in its first place only. The names and values
+// are views into the file's bytes, which must outlive it.
+class ParsedFile {
+public:
+  explicit ParsedFile(QByteArrayView data) : m_data(data) {
+    // Room for a key on every line, and for the tables of as many keys (each at most four slots
+    // a key, or four for a section), so neither is ever moved while it grows. Room that no key
+    // takes is never touched.
+    const size_t lines = lineCount(data);
+    m_keys.reserve(lines);
+    m_slots.reserve(4 * lines);
+    bool inSection = false; // false before the first header and under a repeated one
+    qsizetype start = 0;
+    const qsizetype size = data.size();
+    while (start < size) {
+      const void *lf = std::memchr(data.data() + start, '\n', size_t(size - start));
+      const qsizetype end = lf ? static_cast<const char *>(lf) - data.data() : size;
+      QByteArrayView line = data.sliced(start, end - start);
+      start = end + 1;
+      if (line.endsWith('\r'))
+        line.chop(1);
+      qsizetype first = 0;
+      while (first < line.size() && isBlank(line[first]))
+        ++first;
+      if (first == line.size())
+        continue;
+      if (line[first] == '[') {
+        const qsizetype close = line.indexOf(']', first + 1);
+        if (close >= 0) {
+          if (inSection)
+            finishSection();
+          inSection = addSection(trimBlanks(line.sliced(first + 1, close - first - 1)));
+          continue;
+        }
+      }
+      if (!inSection || line[first] == ';')
+        continue;
+      const qsizetype eq = line.indexOf('=', first);
+      if (eq < 0)
+        continue;
+      const QByteArrayView name = trimBlanks(line.sliced(first, eq - first));
+      if (!name.isEmpty())
+        m_keys.push_back({name, caselessHash(name)});
+    }
+    if (inSection)
+      finishSection();
+  }
+
+  const std::vector<Section> &sections() const { return m_sections; }
+
+  // The value of the key: the text after the first "=" behind its name, up to the line's end.
+  QByteArrayView value(const Key &key) const {
+    const char *const end = m_data.data() + m_data.size();
+    const char *at = key.name.data() + key.name.size();
+    at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at))) + 1;
+    const void *lf = std::memchr(at, '\n', size_t(end - at));
+    QByteArrayView rest(at, lf ? static_cast<const char *>(lf) : end);
+    if (rest.endsWith('\r'))
+      rest.chop(1);
+    return valueOf(rest);
+  }
+  const Key &key(qsizetype index) const { return m_keys[size_t(index)]; }
+
+  // Index of the section of that name, or -1.
+  int section(QByteArrayView name) const { return m_sectionIndex.value(SectionName{name}, -1); }
+
+  // The key of that name (and that caselessHash) in the section of that index, or nullptr.
+  const Key *find(int index, QByteArrayView name, quint32 hash) const {
+    const Section &section = m_sections[size_t(index)];
+    if (section.firstKey == section.endKey)
+      return nullptr;
+    for (size_t slot = hash & section.mask;; slot = (slot + 1) & section.mask) {
+      const quint32 entry = m_slots[size_t(section.table + slot)];
+      if (entry == 0)
+        return nullptr;
+      const Key &candidate = m_keys[size_t(section.firstKey + entry - 1)];
+      if (candidate.hash == hash && sameName(candidate.name, name))
+        return &candidate;
+    }
+  }
+
+private:
+  // Whether the header opens a new section; a repeated one has keys that nothing reads.
+  bool addSection(QByteArrayView name) {
+    const SectionName key{name};
+    if (m_sectionIndex.contains(key))
+      return false;
+    m_sectionIndex.insert(key, int(m_sections.size()));
+    const auto keys = qsizetype(m_keys.size());
+    m_sections.push_back({name, keys, keys});
+    return true;
+  }
+
+  // Builds the table of the last section over the keys read since its header, and drops every
+  // repeated key from them: the first one is the key's value.
+  void finishSection() {
+    Section &section = m_sections.back();
+    const auto read = qsizetype(m_keys.size());
+    if (read == section.firstKey)
+      return;
+    size_t capacity = 4;
+    while (capacity < 2 * size_t(read - section.firstKey))
+      capacity *= 2;
+    section.mask = capacity - 1;
+    section.table = qsizetype(m_slots.size());
+    m_slots.resize(m_slots.size() + capacity, 0);
+    quint32 *const slots = m_slots.data() + section.table;
+    qsizetype kept = section.firstKey;
+    for (qsizetype i = section.firstKey; i < read; ++i) {
+      const Key key = m_keys[size_t(i)];
+      size_t slot = key.hash & section.mask;
+      bool repeated = false;
+      for (; slots[slot] != 0; slot = (slot + 1) & section.mask) {
+        const Key &held = m_keys[size_t(section.firstKey + slots[slot] - 1)];
+        if (held.hash == key.hash && sameName(held.name, key.name)) {
+          repeated = true;
+          break;
+        }
+      }
+      if (repeated)
+        continue;
+      slots[slot] = quint32(kept - section.firstKey + 1);
+      m_keys[size_t(kept++)] = key;
+    }
+    m_keys.resize(size_t(kept));
+    section.endKey = kept;
+  }
+
+  QByteArrayView m_data;
+  std::vector<Section> m_sections;
+  std::vector<Key> m_keys;
+  std::vector<quint32> m_slots;
+  QHash<SectionName, int> m_sectionIndex;
+};
+
+bool isAscii(QByteArrayView text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
+// A frame line over the text of its constant: rows share it instead of copying it.
+template <qsizetype N> QByteArray frameLine(const char (&text)[N]) {
+  return QByteArray::fromRawData(text, N - 1);
+}
+
+// A finding while the files are compared: where its parts are in the files.
+struct Hit {
+  int pass;
+  const Section *section; // of the file of the pass
+  const Key *mine;        // of the file of the pass
+  const Key *theirs;      // of the other file; nullptr when the key is missing there
+};
+
+// The list and findings of the hits, built at their final sizes: the frame of a pass goes in
+// before its first finding.
+IniCompare::Result buildList(const std::vector<Hit> &hits, const ParsedFile &file1,
+                             const ParsedFile &file2) {
+  using IniCompare::Finding;
+  IniCompare::Result result;
+  qsizetype lines = 0;
+  bool pass2 = false;
+  for (const Hit &hit : hits) {
+    lines += hit.theirs ? 3 : 2;
+    pass2 = pass2 || hit.pass == 2;
+  }
+  if (!hits.empty())
+    lines += (hits.front().pass == 1 ? 3 : 0) + (pass2 ? 4 : 0);
+  result.lines.reserve(lines);
+  result.findings.reserve(qsizetype(hits.size()));
+
+  const QByteArray separator = frameLine(IniCompare::kSeparator);
+  const auto addLine = [&](QByteArray text, int finding, bool second) {
+    result.lines.append(IniCompare::Line{std::move(text), finding, second});
+  };
+  const auto valueLine = [](const Key &key, QByteArrayView value, bool missing) {
+    QByteArray text;
+    text.reserve(key.name.size() + value.size() + 6);
+    text.append(key.name).append(";  ").append(value);
+    if (missing)
+      text.append(" * ");
+    return text;
+  };
+
+  int framed = 0;
+  const Section *lastSection = nullptr;
+  QByteArray sectionName; // shared by the findings of one section
+  for (const Hit &hit : hits) {
+    if (framed != hit.pass) {
+      framed = hit.pass;
+      addLine(separator, -1, false);
+      addLine(frameLine(hit.pass == 1 ? IniCompare::kHeader1 : IniCompare::kHeader2), -1, false);
+      addLine(separator, -1, false);
+      if (hit.pass == 2)
+        addLine(frameLine(IniCompare::kBlankLine), -1, false);
+    }
+    if (hit.section != lastSection) {
+      lastSection = hit.section;
+      sectionName = hit.section->name.toByteArray();
+    }
+    const int index = int(result.findings.size());
+    Finding finding;
+    finding.pass = hit.pass;
+    finding.section = sectionName;
+    finding.key = hit.mine->name.toByteArray();
+    const ParsedFile &mine = hit.pass == 1 ? file1 : file2;
+    const QByteArrayView value = mine.value(*hit.mine);
+    if (hit.theirs == nullptr) {
+      finding.kind = Finding::Kind::Missing;
+      (hit.pass == 1 ? finding.value1 : finding.value2) = value.toByteArray();
+      addLine(valueLine(*hit.mine, value, true), index, hit.pass == 2);
+    } else {
+      const QByteArrayView theirs = file2.value(*hit.theirs);
+      finding.kind = Finding::Kind::Differs;
+      finding.value1 = value.toByteArray();
+      finding.value2 = theirs.toByteArray();
+      addLine(valueLine(*hit.mine, value, false), index, false);
+      addLine(valueLine(*hit.mine, theirs, false), index, true);
+    }
+    addLine(separator, -1, false);
+    result.findings.append(std::move(finding));
+  }
+  return result;
+}
+
+QString fileError(const char *what, const QString &path, const QString &reason) {
+  return QStringLiteral("%1 \"%2\". %3")
+      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+bool IniCompare::valuesEqual(QByteArrayView a, QByteArrayView b) {
+  if (a == b)
+    return true;
+  // Letter case of the ASCII letters is all that a case-insensitive comparison of ASCII texts
+  // can see; only other texts need their characters.
+  if (isAscii(a) && isAscii(b))
+    return sameName(a, b);
+  return QString::compare(AnsiCodec::toUnicode(a), AnsiCodec::toUnicode(b), Qt::CaseInsensitive) ==
+         0;
+}
+
+IniCompare::Result IniCompare::compareBytes(QByteArrayView data1, QByteArrayView data2) {
+  const ParsedFile file1(data1), file2(data2);
+  std::vector<Hit> hits;
+
+  // Pass 1: the keys of file 1 that file 2 lacks or holds with another value.
+  for (const Section &section : file1.sections()) {
+    const int other = file2.section(section.name);
+    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
+      const Key &key = file1.key(i);
+      const Key *theirs = other < 0 ? nullptr : file2.find(other, key.name, key.hash);
+      if (theirs == nullptr || !valuesEqual(file1.value(key), file2.value(*theirs)))
+        hits.push_back({1, &section, &key, theirs});
+    }
+  }
+
+  // Pass 2: the keys of file 2 that file 1 lacks; those in both were compared in pass 1.
+  for (const Section &section : file2.sections()) {
+    const int other = file1.section(section.name);
+    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
+      const Key &key = file2.key(i);
+      if (other < 0 || file1.find(other, key.name, key.hash) == nullptr)
+        hits.push_back({2, &section, &key, nullptr});
+    }
+  }
+  return buildList(hits, file1, file2);
+}
+
+IniCompare::Result IniCompare::compare(const QString &file1, const QString &file2) {
+  const QByteArray data1 = readFile(file1);
+  const QByteArray data2 = readFile(file2);
+  return compareBytes(data1, data2);
+}
+
+QByteArray IniCompare::readFile(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.exists())
+    return {};
+  // Only a regular file is opened: a FIFO would block the open, a device might never end.
+  if (info.isDir())
+    throw VeldrError(fileError("Cannot open file", path, QStringLiteral("It is a folder.")));
+  if (!info.isFile())
+    throw VeldrError(
+        fileError("Cannot open file", path, QStringLiteral("It is not a regular file.")));
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
+  // One byte more than the size lets the read that meets the end return 0 without growing the
+  // buffer; a file that reports no size (or grows while read) widens it as needed.
+  QByteArray data(std::max<qint64>(file.size(), 0) + 1, Qt::Uninitialized);
+  qsizetype held = 0;
+  for (;;) {
+    if (held == data.size())
+      data.resize(std::max<qsizetype>(data.size() * 2, 64 * 1024));
+    const qint64 got = file.read(data.data() + held, data.size() - held);
+    if (got < 0)
+      throw VeldrError(fileError("Cannot read file", path, file.errorString()));
+    if (got == 0)
+      break;
+    held += qsizetype(got);
+  }
+  data.truncate(held);
+
+  const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
+  if (data.size() >= 2 &&
+      ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+    throw VeldrError(QStringLiteral("The file \"%1\" is a UTF-16 text file. The editor compares "
+                                    "INI files of 8-bit characters only.")
+                         .arg(QDir::toNativeSeparators(path)));
+  return data;
+}

@@ -1,0 +1,239 @@
+// Comparing the edited INI file with another one, and the difference list: a movable panel over
+// the tree whose rows lead to their key in the tree and carry a value into the key edit panel.
+
+#include "app/ui/TFOblivionMain.h"
+
+#include "compare/IniCompare.h"
+#include "ini/IniTreeModel.h"
+#include "ini/Search.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DragPanel.h"
+#include "platform/ui/ErrorGuard.h"
+#include "platform/ui/Hints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont tahoma(int pixelSize, bool bold) {
+  QFont font{QStringLiteral("Tahoma")};
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+void paint(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+  if (role == QPalette::Window || role == QPalette::Base)
+    widget->setAutoFillBackground(true);
+}
+
+// Hands the list's Enter key to the window.
+class ListKeys : public QObject {
+public:
+  explicit ListKeys(TFOblivionMain *window) : QObject(window), m_window(window) {}
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent *>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_window->ListBoxDiffKeyPress(key);
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  TFOblivionMain *m_window;
+};
+
+// The busy cursor while files are read; the previous cursor comes back however the work ends.
+class BusyCursor {
+public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor &) = delete;
+  BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+} // namespace
+
+void TFOblivionMain::buildDifferencePanel() {
+  DragPanel *panel = DragPanelDiff;
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(2);
+  paint(panel, QPalette::Window, palette().color(QPalette::Highlight).darker(150));
+  auto *column = new QVBoxLayout(panel);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(0);
+
+  LDiff = new QLabel(QStringLiteral("Lista róznic w plikach INI"), panel);
+  LDiff->setObjectName(QStringLiteral("LDiff"));
+  LDiff->setFixedHeight(25);
+  LDiff->setAlignment(Qt::AlignCenter);
+  LDiff->setFont(tahoma(13, true));
+  paint(LDiff, QPalette::Window, QColor(240, 251, 255));
+  paint(LDiff, QPalette::WindowText, Qt::black);
+  column->addWidget(LDiff);
+
+  ListBoxDiff = new QListWidget(panel);
+  ListBoxDiff->setObjectName(QStringLiteral("ListBoxDiff"));
+  ListBoxDiff->setFont(tahoma(11, false));
+  ListBoxDiff->setUniformItemSizes(true);
+  paint(ListBoxDiff, QPalette::Base, palette().color(QPalette::ToolTipBase));
+  paint(ListBoxDiff, QPalette::Text, QColor(128, 0, 0));
+  ListBoxDiff->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListBoxDiff->installEventFilter(new ListKeys(this));
+  column->addWidget(ListBoxDiff, 1);
+
+  APDiff = new QWidget(panel);
+  APDiff->setObjectName(QStringLiteral("APDiff"));
+  APDiff->setFixedHeight(27);
+  paint(APDiff, QPalette::Window, QColor(247, 231, 168));
+  auto *bottom = new QVBoxLayout(APDiff);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  SBOKDiff = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                             QStringLiteral("Zamknij okno"), APDiff);
+  SBOKDiff->setObjectName(QStringLiteral("SBOKDiff"));
+  SBOKDiff->setFont(tahoma(13, true));
+  SBOKDiff->setFlat(true);
+  Hints::set(SBOKDiff, QStringLiteral("Zamknij"));
+  bottom->addWidget(SBOKDiff);
+  column->addWidget(APDiff);
+
+  PopupMenuCopyDiff = new QMenu(ListBoxDiff);
+  PopupMenuCopyDiff->setObjectName(QStringLiteral("PopupMenuCopyDiff"));
+  Return2 = PopupMenuCopyDiff->addAction(QStringLiteral("Powrót"));
+  Return2->setObjectName(QStringLiteral("Return2"));
+  Kopiujwarto1 = PopupMenuCopyDiff->addAction(QStringLiteral("Kopiuj wartość"));
+  Kopiujwarto1->setObjectName(QStringLiteral("Kopiujwarto1"));
+
+  connect(Nowewyszukiwanie1, &QAction::triggered, this, &TFOblivionMain::CompareINIExecute);
+  connect(Pokawyniki1, &QAction::triggered, this, &TFOblivionMain::Pokawyniki1Click);
+  connect(SBOKDiff, &QPushButton::clicked, this, &TFOblivionMain::SBOKDiffClick);
+  connect(ListBoxDiff, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDiffDblClick(); });
+  connect(Kopiujwarto1, &QAction::triggered, this, &TFOblivionMain::Kopiujwarto1Click);
+  connect(ListBoxDiff, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    PopupMenuCopyDiff->popup(ListBoxDiff->viewport()->mapToGlobal(at));
+  });
+}
+
+bool TFOblivionMain::WskazPlikiINIExecute() {
+  FileDialogOptions options;
+  options.title = Messages.message(10);
+  options.filter = QStringLiteral("*.ini| *.INI");
+  options.defaultExtension = QStringLiteral("ini");
+  options.startDir =
+      CurrentIniPath.isEmpty() ? QString() : QFileInfo(CurrentIniPath).absolutePath();
+  const QString chosen = Dialogs::instance().openFileName(this, options);
+  if (chosen.isEmpty())
+    return false;
+  CompareFilePath = chosen;
+  return true;
+}
+
+void TFOblivionMain::CompareINIExecute() {
+  Guarded(this, [this] {
+    // Without a file of the editor's there is nothing to compare.
+    if (CurrentIniPath.isEmpty())
+      return;
+    WskazPlikiINIExecute();
+    // A cancelled choice compares again with the file chosen before, if any.
+    if (CompareFilePath.trimmed().isEmpty())
+      return;
+    IniCompare::Result result;
+    {
+      BusyCursor busy;
+      // A file that cannot be read is reported; the list stays as it was.
+      result = IniCompare::compare(CurrentIniPath, CompareFilePath);
+    }
+    Differences = std::move(result);
+    ListBoxDiff->clear();
+    for (const IniCompare::Line &line : Differences.lines)
+      ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
+    Pokawyniki1Click();
+    if (DragPanelDiff->isVisible()) {
+      ListBoxDiff->setFocus();
+      if (ListBoxDiff->count() > 1)
+        ListBoxDiff->setCurrentRow(1);
+    }
+  });
+}
+
+void TFOblivionMain::Pokawyniki1Click() {
+  DragPanelDiff->show();
+  DragPanelDiff->raise();
+}
+
+void TFOblivionMain::SBOKDiffClick() {
+  DragPanelDiff->hide();
+}
+
+IniNode TFOblivionMain::findSelectedDifference() {
+  const int row = ListBoxDiff->currentRow();
+  const IniCompare::Line *line =
+      row >= 0 && row < Differences.lines.size() ? &Differences.lines[row] : nullptr;
+  const IniCompare::Finding *finding =
+      line && line->finding >= 0 ? &Differences.findings[line->finding] : nullptr;
+  // The key is looked for in the finding's own section; a frame row, or a key that only the
+  // other file has, leads nowhere.
+  IniNode found;
+  if (finding && !(finding->kind == IniCompare::Finding::Kind::Missing && finding->pass == 2)) {
+    SearchText->setText(AnsiCodec::toUnicode(finding->key));
+    found = IniSearch::findKeyInSection(Tree, finding->section, finding->key);
+  }
+  if (!found) {
+    Dialogs::instance().warning(this, Messages.message(3));
+    return IniNode();
+  }
+  selectFoundLine(found);
+  return found;
+}
+
+void TFOblivionMain::ListBoxDiffDblClick() {
+  Guarded(this, [this] { findSelectedDifference(); });
+}
+
+void TFOblivionMain::ListBoxDiffKeyPress(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    ListBoxDiffDblClick();
+}
+
+void TFOblivionMain::Kopiujwarto1Click() {
+  Guarded(this, [this] {
+    const int row = ListBoxDiff->currentRow();
+    if (row < 0 || !ListBoxDiff->currentItem() || !ListBoxDiff->currentItem()->isSelected()) {
+      Dialogs::instance().warning(this, Messages.message(13));
+      return;
+    }
+    if (!findSelectedDifference())
+      return;
+    // The value comes from the finding itself, as the other file holds it: never from the row's
+    // text, whose marker of a missing key must not reach the file.
+    const IniCompare::Line &line = Differences.lines[row];
+    const IniCompare::Finding &finding = Differences.findings[line.finding];
+    const QByteArray value = line.showsSecondValue ? finding.value2 : finding.value1;
+    TreeViewINI->setFocus();
+    TreeViewINIDblClick();
+    m_filledValue = value;
+    m_filledValueText = AnsiCodec::toUnicode(value);
+    BLDPEditValue->setText(m_filledValueText);
+    BLDPEditValue->setFocus();
+  });
+}
