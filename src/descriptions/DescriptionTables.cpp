@@ -2,7 +2,9 @@
 
 #include "app/PathFunc.h"
 #include "ini/KeyName.h"
+#include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,4 +146,99 @@ bool DescriptionTables::KasujKatalogGry(const QString &path, const QString &prog
     return false;
   const QString folder = QDir::cleanPath(QDir(path).absolutePath());
   return deleteContents(folder) && QDir().rmdir(folder);
+}
+
+bool DescriptionTables::OtherFileShown() const {
+  return ActiveSet.isOpen() && !UwagiSet.tableName().isEmpty() &&
+         !SameTable(ActiveSet.filePath(), UwagiSet.filePath());
+}
+
+DescriptionTables::LoadResult DescriptionTables::LoadDescriptionFile(const QString &dbfPath) {
+  if (!IsLoadableDescriptionFile(dbfPath))
+    return LoadResult::Missing;
+  const QFileInfo chosen(FileNames::locate(dbfPath));
+  PostPendingEdit(ActiveSet);
+
+  // The chosen file is admitted first; the shown table stays until it is.
+  const QString loadedFolder = UwagiTempSet.folder();
+  const QString loadedName = UwagiTempSet.tableName();
+  const bool wasLoaded = UwagiTempSet.isOpen();
+  UwagiTempSet.close();
+  UwagiTempSet.setFolder(chosen.absolutePath());
+  UwagiTempSet.setTableName(chosen.fileName());
+  try {
+    UwagiTempSet.open();
+    RequireDescriptionTable(UwagiTempSet);
+    BuildKeyIndex(UwagiTempSet, DescriptionTable::loadedIndex());
+  } catch (const VeldrError &) {
+    UwagiTempSet.close();
+    UwagiTempSet.setFolder(loadedFolder);
+    UwagiTempSet.setTableName(loadedName);
+    if (wasLoaded) {
+      try {
+        UwagiTempSet.open();
+        BuildKeyIndex(UwagiTempSet, DescriptionTable::loadedIndex());
+      } catch (const VeldrError &) {
+        closeCursor(UwagiTempSet); // the chosen file's error is the one reported
+      }
+    }
+    throw;
+  }
+
+  Q_EMIT memoDetached();
+  ActiveSet.close();
+  ActiveSet.setFolder(UwagiTempSet.folder());
+  ActiveSet.setTableName(UwagiTempSet.tableName());
+  try {
+    ActiveSet.open();
+    BuildKeyIndex(ActiveSet, DescriptionTable::shownIndex());
+  } catch (const VeldrError &) {
+    closeCursor(UwagiTempSet);
+    ActiveSet.close();
+    ActiveSet.setFolder(UwagiSet.folder());
+    ActiveSet.setTableName(UwagiSet.tableName());
+    if (!ActiveSet.tableName().isEmpty()) {
+      ActiveSet.open();
+      BuildKeyIndex(ActiveSet, DescriptionTable::shownIndex());
+      Q_EMIT memoAttached();
+    }
+    throw;
+  }
+  Q_EMIT memoAttached();
+  return LoadResult::Loaded;
+}
+
+MergeReport DescriptionTables::MergeShownFile(const QString &historyDir) {
+  if (!OtherFileShown())
+    throw VeldrError(QStringLiteral("The shown descriptions are your own; load another "
+                                    "description file to merge it."));
+  PostPendingEdit(ActiveSet);
+  if (!UwagiSet.isOpen())
+    UwagiSet.open();
+  if (Ascii::upper(UwagiSet.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))
+    BuildKeyIndex(UwagiSet, DescriptionTable::ownIndex());
+  DbfCursor shown;
+  shown.setFolder(ActiveSet.folder());
+  shown.setTableName(ActiveSet.tableName());
+  shown.open();
+  BuildKeyIndex(shown, DescriptionTable::shownIndex());
+  return MergeDescriptions(UwagiSet, shown, historyDir);
+}
+
+QStringList DescriptionTables::ReadTables() const {
+  QStringList tables;
+  for (const DbfCursor *cursor : {&UwagiSet, &ActiveSet, &UwagiTempSet})
+    if (!cursor->tableName().isEmpty())
+      tables << cursor->filePath();
+  return tables;
+}
+
+void DescriptionTables::CheckSaveTarget(const QString &dbfPath) const {
+  ::CheckSaveTarget(dbfPath, ReadTables());
+}
+
+void DescriptionTables::SaveShownAs(const QString &dbfPath) {
+  if (!ActiveSet.isOpen())
+    throw VeldrError(QStringLiteral("No description table is shown, so there is nothing to save."));
+  SaveDescriptionsAs(ActiveSet, dbfPath, ReadTables());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DescriptionFiles.h"
 #include "platform/DbfCursor.h"
 
 #include <QObject>
@@ -63,6 +64,35 @@ public:
   // Closes every cursor (a game's folder is about to be renamed or deleted), posting an edit
   // still pending on ActiveSet or UwagiSet first. The memo lets go of ActiveSet.
   void CloseTables();
+
+  // True when the shown table is another file than the own one (by where the paths lead, not
+  // by their names): only then can its descriptions be merged into the own table.
+  bool OtherFileShown() const;
+
+  // Shows another description file: the table at dbfPath on UwagiTempSet and ActiveSet, each
+  // with its index, after an edit pending on ActiveSet was posted. Missing, changing nothing,
+  // when the file or a memo file beside it (any letter case) does not exist. The file is opened
+  // on UwagiTempSet before ActiveSet lets go of the shown table, so a file the table engine
+  // refuses (no table, damaged) raises VeldrError with the shown table as it was; should
+  // ActiveSet itself fail, it goes back to the own table. memoDetached comes before ActiveSet
+  // changes and memoAttached after.
+  enum class LoadResult { Loaded, Missing };
+  LoadResult LoadDescriptionFile(const QString &dbfPath);
+
+  // Merges the shown file's descriptions into the own table (MergeDescriptions, with the numbered
+  // backup into historyDir first), after posting an edit pending on ActiveSet. UwagiSet is
+  // opened and given its index when it lacks them; ActiveSet keeps its place (a cursor of its
+  // own walks the shown file). Throws VeldrError when no other file is shown. The caller reopens
+  // the own table afterwards.
+  MergeReport MergeShownFile(const QString &historyDir);
+
+  // The tables the program reads: the own, the shown and the loaded one. None of them may be
+  // the target of a copy.
+  QStringList ReadTables() const;
+  // Throws VeldrError when "Zapisz jako ..." may not write to dbfPath (see CheckSaveTarget).
+  void CheckSaveTarget(const QString &dbfPath) const;
+  // Copies the shown table, an edit pending on it included, to dbfPath and its memo file.
+  void SaveShownAs(const QString &dbfPath);
 
   // Creates an empty description table at the cursor's folder and file name; false when the
   // cursor is open or the file exists.

@@ -163,6 +163,11 @@ public:
   void DBMTextEnter();
   void DBMTextExit();
   void PopupMenuOpisIniPopup();
+  // The description files of the memo's pop-up menu.
+  void MenuItemLoadClick();
+  void MenuItemRestoreClick();
+  void MenuItemSaveClick();
+  void UzupelnijOpis1Click();
 
   // ---- line operations (tree pop-up menu and the Move panel) ---------------------------------
   void RozwinListeClick();

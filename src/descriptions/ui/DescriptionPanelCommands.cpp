@@ -87,6 +87,14 @@ void TFOblivionMain::buildDescriptionPanel() {
   item("UzupelnijOpis1", QStringLiteral("Pobierz opisy"), QString());
 
   connect(back, &QAction::triggered, this, [this] { SetState(3); });
+  connect(findChild<QAction *>(QStringLiteral("MenuItemLoad")), &QAction::triggered, this,
+          &TFOblivionMain::MenuItemLoadClick);
+  connect(findChild<QAction *>(QStringLiteral("MenuItemRestore")), &QAction::triggered, this,
+          &TFOblivionMain::MenuItemRestoreClick);
+  connect(findChild<QAction *>(QStringLiteral("MenuItemSave")), &QAction::triggered, this,
+          &TFOblivionMain::MenuItemSaveClick);
+  connect(findChild<QAction *>(QStringLiteral("UzupelnijOpis1")), &QAction::triggered, this,
+          &TFOblivionMain::UzupelnijOpis1Click);
   connect(PopupMenuOpisIni, &QMenu::aboutToShow, this, &TFOblivionMain::PopupMenuOpisIniPopup);
   connect(PopupMenuOpisIni, &QMenu::hovered, this,
           [this](QAction *action) { StatusBarIni->showHint(Hints::of(action).section(u'|', -1)); });
@@ -211,7 +219,6 @@ void TFOblivionMain::PopupMenuOpisIniPopup() {
   StatusBarIni->setPanelWidth(0, 254);
   StatusBarIni->setPanelText(0, QString());
   StatusBarIni->setPanelText(1, QString());
-  const QString shown = QFileInfo(Descriptions.ActiveSet.filePath()).fileName();
-  const QString own = QFileInfo(Descriptions.UwagiSet.filePath()).fileName();
-  findChild<QAction *>(QStringLiteral("UzupelnijOpis1"))->setEnabled(shown != own);
+  // Only another file, wherever it lies and whatever its name, can be merged into the own one.
+  findChild<QAction *>(QStringLiteral("UzupelnijOpis1"))->setEnabled(Descriptions.OtherFileShown());
 }

@@ -1,0 +1,118 @@
+// The description files of the memo's pop-up menu: show another file, go back to the own one,
+// save the shown table under another name, and merge the shown file into the own table.
+
+#include "app/ui/TFOblivionMain.h"
+
+#include "descriptions/DescriptionFiles.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorGuard.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+// The busy cursor while tables are read; the previous cursor comes back however the work ends.
+class BusyCursor {
+public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor &) = delete;
+  BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+QString keysOf(const QList<QByteArray> &keys) {
+  QStringList names;
+  for (const QByteArray &key : keys)
+    names << AnsiCodec::toUnicode(key);
+  return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void TFOblivionMain::MenuItemLoadClick() {
+  Guarded(this, [this] {
+    FileDialogOptions options;
+    options.title = QStringLiteral("Pliki opisów kluczy");
+    options.filter = QStringLiteral("*.dbf| *.DBF");
+    options.defaultExtension = QStringLiteral("dbf");
+    options.startDir = Settings.Paths.ProgramDir;
+    const QString chosen = Dialogs::instance().openFileName(this, options);
+    if (!chosen.isEmpty()) {
+      BusyCursor busy;
+      if (Descriptions.LoadDescriptionFile(chosen) == DescriptionTables::LoadResult::Missing)
+        Dialogs::instance().warning(this, Messages.message(5));
+    }
+  });
+  SetState(3);
+}
+
+void TFOblivionMain::MenuItemRestoreClick() {
+  Guarded(this, [this] {
+    // Going back reads the INI file again: unsaved edits are asked about first.
+    postPendingDescription();
+    if (!MayDropEdits())
+      return;
+    CheckDefaultGame();
+    ReloadGame(0);
+  });
+}
+
+void TFOblivionMain::MenuItemSaveClick() {
+  Guarded(this, [this] {
+    // What was typed last goes into the copy too.
+    postPendingDescription();
+    FileDialogOptions options;
+    options.title = QStringLiteral("Zapis pliku");
+    options.filter = QStringLiteral("*.dbf| *.DBF");
+    options.defaultExtension = QStringLiteral("dbf");
+    options.startDir = Settings.Paths.ProgramDir;
+    options.fileName = QFileInfo(CurrentIniPath).fileName();
+    const QString chosen = Dialogs::instance().saveFileName(this, options);
+    if (chosen.trimmed().isEmpty())
+      return;
+    const QString target = DescriptionSaveName(chosen);
+    // Never onto a table the program reads; an existing pair (either file) is asked about.
+    Descriptions.CheckSaveTarget(target);
+    if (DescriptionFilesExist(target) && !Dialogs::instance().confirm(this, Messages.message(6)))
+      return;
+    BusyCursor busy;
+    Descriptions.SaveShownAs(target);
+  });
+  SetState(3);
+}
+
+void TFOblivionMain::UzupelnijOpis1Click() {
+  Guarded(this, [this] {
+    if (!Descriptions.OtherFileShown()) {
+      Dialogs::instance().warning(this, Messages.message(7));
+      return;
+    }
+    const QString shownName = QFileInfo(Descriptions.ActiveSet.filePath()).fileName();
+    if (!Dialogs::instance().confirm(this, Messages.message(8) + shownName + QStringLiteral(" ?")))
+      return;
+    // The merge ends by reading the INI file again: unsaved edits are asked about now, before
+    // the backup, so Cancel leaves every file as it was.
+    if (!MayDropEdits())
+      return;
+    MergeReport report;
+    {
+      BusyCursor busy;
+      report = Descriptions.MergeShownFile(HistoryDir(Settings.Paths.ProgramDir));
+    }
+    CheckDefaultGame();
+    ReloadGame(0);
+    Dialogs::instance().warning(this, Messages.message(9));
+    if (!report.unreadableKeys.isEmpty())
+      Dialogs::instance().warning(this, Messages.message(4) + QStringLiteral(" ") +
+                                            keysOf(report.unreadableKeys));
+    if (!report.skippedKeys.isEmpty())
+      Dialogs::instance().warning(
+          this, QStringLiteral("These descriptions were not merged: their text holds the "
+                               "character 0x1A (Ctrl+Z), which a description cannot store: %1")
+                    .arg(keysOf(report.skippedKeys)));
+  });
+  SetState(3);
+}
