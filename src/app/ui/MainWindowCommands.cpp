@@ -154,6 +154,9 @@ bool TFOblivionMain::eventFilter(QObject *watched, QEvent *event) {
     TreeViewINIClick();
   } else if (watched == TreeViewINI->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     TreeViewINIDblClick();
+  } else if (watched == ImageCC && event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    ImageCCClick();
   } else if (watched == TreeViewINI && event->type() == QEvent::KeyRelease) {
     TreeViewINIKeyUp(static_cast<QKeyEvent *>(event)->key());
   } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {

@@ -1,5 +1,6 @@
 #include "TFOblivionMain.h"
 
+#include "TAboutBox.h"
 #include "TStatusBarIni.h"
 #include "TZAnulujClose.h"
 #include "games/ui/TFNowaGra.h"
@@ -76,9 +77,6 @@ const QString kDiffPanelHint = QStringLiteral(
     "pozycji listy - klucz zostanie znaleziony w pliku INI,  sterowanie przeniesione do okna  "
     "listy kluczy INI.\r\nAby przenieść wartość klucza naciśnij [B][NAVY]PPM[][BLACK] i wybierz "
     "Kopiuj wartość .\r\n\r\nMożna przesunąć okno.");
-
-// The makers' web page, shown by the banner's tooltip.
-const QString kWebPage = QStringLiteral("http://veldr-ini.example/");
 
 QFont makeFont(const char *family, int pixelSize, bool bold = false) {
   QFont font{QLatin1String(family)};
@@ -164,8 +162,11 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
   connectGameCommands();
   buildDifferencePanel();
 
+  connectAppearanceCommands();
+
   FormCreate();
 
+  AboutBox = new TAboutBox(this);
   ZAnulujClose = new TZAnulujClose(this);
   FNowaGra = new TFNowaGra(this);
 }
@@ -392,6 +393,6 @@ void TFOblivionMain::buildSearchPanel(QWidget *central) {
   ImageCC->setPixmap(banner());
   ImageCC->resize(204, 100);
   ImageCC->setCursor(Qt::PointingHandCursor);
-  ImageCC->setToolTip(kWebPage);
   PG3->installEventFilter(this);
+  ImageCC->installEventFilter(this);
 }

@@ -30,6 +30,7 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class TStatusBarIni;
+class TAboutBox;
 class TFNowaGra;
 class TZAnulujClose;
 
@@ -86,6 +87,13 @@ public:
   bool FormCloseQuery();
   void FormClose();
   void Zakocz1Click();
+
+  // ---- About box and the tree's appearance ---------------------------------------------------
+  void OProgramieExecute();
+  void ImageCCClick();
+  // The tree's font, its effects and colour, for this run; the tree keeps its lines.
+  void Czcionka1Click();
+  void TloTree1Click();
 
   // ---- message table and state switch ------------------------------------------------------
   // 3: status bar back to normal; 4: the document is modified; 6: "Uruchom grę" follows the
@@ -292,11 +300,13 @@ public:
   TStatusBarIni *StatusBarIni;
   TZAnulujClose *ZAnulujClose;
   TFNowaGra *FNowaGra = nullptr;
+  TAboutBox *AboutBox = nullptr;
 
 protected:
   void showEvent(QShowEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -312,6 +322,7 @@ private:
   void connectSearchCommands();
   void connectGameCommands();
   void buildDifferencePanel();
+  void connectAppearanceCommands();
   // The tree line of the difference list's selected finding, in the finding's section; a null
   // node (after message 3) when the row names no key of the edited file.
   IniNode findSelectedDifference();

@@ -91,6 +91,17 @@ public:
     const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
     return ok ? std::optional<QFont>(chosen) : std::nullopt;
   }
+  std::optional<FontChoice> fontWithColor(QWidget *parent, const QFont &initial,
+                                          const QColor &initialColor) override {
+    // The font dialog offers the effects; the colour is chosen right after it.
+    const std::optional<QFont> chosenFont = font(parent, initial);
+    if (!chosenFont)
+      return std::nullopt;
+    const std::optional<QColor> chosenColor = color(parent, initialColor);
+    if (!chosenColor)
+      return std::nullopt;
+    return FontChoice{*chosenFont, *chosenColor};
+  }
   std::optional<QColor> color(QWidget *parent, const QColor &initial) override {
     const QColor chosen = QColorDialog::getColor(initial, parent);
     return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;

@@ -41,6 +41,14 @@ public:
   virtual QString openFileName(QWidget *parent, const FileDialogOptions &options) = 0;
   virtual QString saveFileName(QWidget *parent, const FileDialogOptions &options) = 0;
   virtual std::optional<QFont> font(QWidget *parent, const QFont &initial) = 0;
+  // A font with its effects (underline, strike-out) and its colour; nothing when either choice
+  // was cancelled.
+  struct FontChoice {
+    QFont font;
+    QColor color;
+  };
+  virtual std::optional<FontChoice> fontWithColor(QWidget *parent, const QFont &initial,
+                                                  const QColor &initialColor) = 0;
   virtual std::optional<QColor> color(QWidget *parent, const QColor &initial) = 0;
   // Runs a window modally and returns its result code.
   virtual int exec(QDialog *dialog) = 0;

@@ -5,9 +5,9 @@
 
 namespace {
 const char *kindName(int kind) {
-  static const char *const names[] = {"warning", "confirm",   "confirm-or-cancel",
-                                      "error",   "open file", "save file",
-                                      "font",    "color",     "modal window"};
+  static const char *const names[] = {
+      "warning", "confirm", "confirm-or-cancel", "error",       "open file", "save file",
+      "font",    "color",   "font with colour",  "modal window"};
   return names[kind];
 }
 } // namespace
@@ -71,6 +71,11 @@ ScriptedDialogs &ScriptedDialogs::expectColor(std::optional<QColor> answer) {
   return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectFontWithColor(std::optional<FontChoice> answer) {
+  m_queue.push_back({.kind = Kind::FontWithColor, .fontChoiceAnswer = std::move(answer)});
+  return *this;
+}
+
 ScriptedDialogs &ScriptedDialogs::expectExec(const QString &objectName, int result,
                                              std::function<void(QDialog *)> during) {
   m_queue.push_back(
@@ -100,7 +105,7 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(Kind kind,
   }
   Expectation next = m_queue.front();
   const bool textMatches =
-      next.kind == Kind::Font || next.kind == Kind::Color ||
+      next.kind == Kind::Font || next.kind == Kind::Color || next.kind == Kind::FontWithColor ||
       (next.containsMatch ? subject.contains(next.match) : subject == next.match);
   if (next.kind != kind || !textMatches) {
     fail(QStringLiteral("asked %1 \"%2\" while %3 \"%4\" was expected")
@@ -156,6 +161,12 @@ std::optional<QFont> ScriptedDialogs::font(QWidget *, const QFont &) {
 std::optional<QColor> ScriptedDialogs::color(QWidget *, const QColor &) {
   const auto next = take(Kind::Color, QString());
   return next ? next->colorAnswer : std::nullopt;
+}
+
+std::optional<Dialogs::FontChoice> ScriptedDialogs::fontWithColor(QWidget *, const QFont &,
+                                                                  const QColor &) {
+  const auto next = take(Kind::FontWithColor, QString());
+  return next ? next->fontChoiceAnswer : std::nullopt;
 }
 
 int ScriptedDialogs::exec(QDialog *dialog) {

@@ -32,6 +32,7 @@ public:
                                   std::function<void(const FileDialogOptions &)> check = {});
   ScriptedDialogs &expectFont(std::optional<QFont> answer);
   ScriptedDialogs &expectColor(std::optional<QColor> answer);
+  ScriptedDialogs &expectFontWithColor(std::optional<FontChoice> answer);
   // A modal window, matched by its objectName; `during` runs as if the window were open.
   ScriptedDialogs &expectExec(const QString &objectName, int result,
                               std::function<void(QDialog *)> during = {});
@@ -49,6 +50,8 @@ public:
   QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
   std::optional<QFont> font(QWidget *parent, const QFont &initial) override;
   std::optional<QColor> color(QWidget *parent, const QColor &initial) override;
+  std::optional<FontChoice> fontWithColor(QWidget *parent, const QFont &initial,
+                                          const QColor &initialColor) override;
   int exec(QDialog *dialog) override;
 
 private:
@@ -61,6 +64,7 @@ private:
     SaveFile,
     Font,
     Color,
+    FontWithColor,
     Exec
   };
   struct Expectation {
@@ -73,6 +77,7 @@ private:
     int result = 0;
     std::optional<QFont> fontAnswer = {};
     std::optional<QColor> colorAnswer = {};
+    std::optional<FontChoice> fontChoiceAnswer = {};
     std::function<void(const FileDialogOptions &)> fileCheck = {};
     std::function<void(QDialog *)> during = {};
   };
