@@ -17,8 +17,35 @@ bool isWindows1250(const QByteArray &name) {
   return upper == "WINDOWS-1250" || upper == "CP1250" || upper == "X-CP1250";
 }
 
+bool isUnicode(const QByteArray &name) {
+  return Ascii::upper(name).startsWith("UTF");
+}
+
 QString codePoint(char32_t c) {
   return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The first surrogate without its partner, or -1. Unicode encodings hold every character but
+// these.
+qsizetype loneSurrogate(const QString &text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      ++i;
+    else if (c.isSurrogate())
+      return i;
+  }
+  return -1;
+}
+
+// The number of UTF-16 units of the character at i.
+qsizetype characterLength(const QString &text, qsizetype i) {
+  return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+char32_t characterAt(const QString &text, qsizetype i) {
+  return characterLength(text, i) == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                       : char32_t(text[i].unicode());
 }
 
 } // namespace
@@ -61,13 +88,24 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
     result.text = AnsiCodec::toUnicode(body);
     return result;
   }
-  QStringDecoder decoder(result.encoding.constData(), QStringConverter::Flag::Stateless);
+  // A second byte-order mark after the first is a character of the text: it must come back.
+  QStringDecoder decoder(result.encoding.constData(),
+                         QStringConverter::Flag::Stateless |
+                             QStringConverter::Flag::ConvertInitialBom);
   if (!decoder.isValid())
     throw VeldrError(QStringLiteral("The file names the encoding \"%1\", which this system cannot "
                                     "read.")
                          .arg(QString::fromLatin1(result.encoding)));
   result.text = decoder.decode(body);
-  if (decoder.hasError())
+  // Qt's UTF-16 decoder lets an odd last byte and a lone surrogate pass without an error; the
+  // bytes are valid exactly when the text gives them back unchanged.
+  const bool broken =
+      decoder.hasError() ||
+      (isUnicode(result.encoding) &&
+       (loneSurrogate(result.text) >= 0 ||
+        QByteArray(QStringEncoder(result.encoding.constData(), QStringConverter::Flag::Stateless)
+                       .encode(result.text)) != body));
+  if (broken)
     throw VeldrError(
         QStringLiteral("The file is not valid %1 text.").arg(QString::fromLatin1(result.encoding)));
   return result;
@@ -76,24 +114,26 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
 XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
   Encoded result;
   if (isWindows1250(format.encoding)) {
+    // The code page's own rule refuses these two as well; the refusal names the file here.
+    for (const QChar c : text) {
+      if (c.unicode() == 0x00 || c.unicode() == 0x1A) {
+        result.refusal =
+            QStringLiteral("The text holds the character %1 (%2), which cannot be "
+                           "written into the file. Nothing was written.")
+                .arg(codePoint(c.unicode()),
+                     c.unicode() == 0 ? QStringLiteral("NUL") : QStringLiteral("Ctrl+Z"));
+        return result;
+      }
+    }
     AnsiCodec::Encoded bytes = AnsiCodec::encode(text, AnsiCodec::Purpose::Memo);
     result.bytes = std::move(bytes.bytes);
     result.refusal = std::move(bytes.refusal);
     return result;
   }
-  // Unicode encodings hold every character; a lone surrogate is the one thing they cannot hold.
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    const bool paired = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-    if (paired) {
-      ++i;
-      continue;
-    }
-    if (c.isSurrogate()) {
-      result.refusal = QStringLiteral("The text holds the character %1, which cannot be written.")
-                           .arg(codePoint(c.unicode()));
-      return result;
-    }
+  if (const qsizetype lone = loneSurrogate(text); lone >= 0) {
+    result.refusal = QStringLiteral("The text holds the character %1, which cannot be written.")
+                         .arg(codePoint(text[lone].unicode()));
+    return result;
   }
   QStringEncoder encoder(format.encoding.constData(), QStringConverter::Flag::Stateless);
   if (!encoder.isValid()) {
@@ -102,29 +142,37 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
     return result;
   }
   QByteArray bytes = encoder.encode(text);
-  if (!format.encoding.startsWith("UTF")) {
+  if (!isUnicode(format.encoding)) {
     // Another single-byte or legacy encoding: every character must come back as itself.
     QStringDecoder back(format.encoding.constData(), QStringConverter::Flag::Stateless);
     if (encoder.hasError() || back.decode(bytes) != text) {
-      for (qsizetype i = 0; i < text.size(); ++i) {
-        QStringEncoder one(format.encoding.constData(), QStringConverter::Flag::Stateless);
+      for (qsizetype i = 0; i < text.size(); i += characterLength(text, i)) {
+        const QString one = text.mid(i, characterLength(text, i));
+        QStringEncoder oneOut(format.encoding.constData(), QStringConverter::Flag::Stateless);
         QStringDecoder oneBack(format.encoding.constData(), QStringConverter::Flag::Stateless);
-        if (oneBack.decode(one.encode(text.mid(i, 1))) != text.mid(i, 1)) {
-          result.refusal = QStringLiteral("The character \"%1\" (%2) cannot be written in the "
-                                          "file's encoding %3. Nothing was written.")
-                               .arg(text.mid(i, 1), codePoint(text[i].unicode()),
-                                    QString::fromLatin1(format.encoding));
+        if (oneBack.decode(oneOut.encode(one)) != one) {
+          result.refusal =
+              QStringLiteral("The character \"%1\" (%2) cannot be written in the "
+                             "file's encoding %3. Nothing was written.")
+                  .arg(one, codePoint(characterAt(text, i)), QString::fromLatin1(format.encoding));
           return result;
         }
       }
+      // Each character alone comes back, the whole text does not (an encoding that shifts
+      // between character sets): the text is still not written changed.
+      result.refusal = QStringLiteral("The text cannot be written unchanged in the file's "
+                                      "encoding %1. Nothing was written.")
+                           .arg(QString::fromLatin1(format.encoding));
+      return result;
     }
   }
   if (format.byteOrderMark) {
-    if (format.encoding == "UTF-8")
+    const QByteArray name = Ascii::upper(format.encoding);
+    if (name == "UTF-8")
       bytes.prepend("\xEF\xBB\xBF");
-    else if (format.encoding == "UTF-16LE")
+    else if (name == "UTF-16LE")
       bytes.prepend("\xFF\xFE");
-    else if (format.encoding == "UTF-16BE")
+    else if (name == "UTF-16BE")
       bytes.prepend("\xFE\xFF");
   }
   result.bytes = std::move(bytes);
