@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -21,13 +22,24 @@ int Cli::add(Command command) {
   return static_cast<int>(commands().size());
 }
 
+namespace {
+// The usage text of every subcommand, in name order. The manual page has a section for each
+// command listed here.
+void printUsage(std::FILE *stream) {
+  std::vector<Cli::Command> sorted = commands();
+  std::sort(sorted.begin(), sorted.end(), [](const Cli::Command &a, const Cli::Command &b) {
+    return qstrcmp(a.name, b.name) < 0;
+  });
+  std::fputs("usage: veldr-ini-cli COMMAND [ARGUMENTS]\n"
+             "       veldr-ini-cli --help | --version\n",
+             stream);
+  for (const Cli::Command &command : sorted)
+    std::fprintf(stream, "  veldr-ini-cli %s\n", command.usage);
+}
+} // namespace
+
 int Cli::usage() {
-  std::vector<Command> sorted = commands();
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Command &a, const Command &b) { return qstrcmp(a.name, b.name) < 0; });
-  std::fputs("usage: veldr-ini-cli COMMAND [ARGUMENTS]\n", stderr);
-  for (const Command &command : sorted)
-    std::fprintf(stderr, "  veldr-ini-cli %s\n", command.usage);
+  printUsage(stderr);
   return kUsage;
 }
 
@@ -103,10 +115,21 @@ void Cli::LineWriter::flush() {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  // The editor's name: an installed companion finds the editor's per-user folder by it.
+  QCoreApplication::setApplicationName(QStringLiteral("VELDR_INI"));
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty())
     return Cli::usage();
   const QString name = args.takeFirst();
+  // Asked for, the usage text is the answer and goes to standard output.
+  if (args.isEmpty() && (name == QLatin1String("--help") || name == QLatin1String("-h"))) {
+    printUsage(stdout);
+    return Cli::kOk;
+  }
+  if (args.isEmpty() && name == QLatin1String("--version")) {
+    std::fputs("veldr-ini-cli " VELDR_VERSION "\n", stdout);
+    return Cli::kOk;
+  }
   for (const Cli::Command &command : commands()) {
     if (name == QLatin1String(command.name)) {
       try {

@@ -16,6 +16,8 @@ PACKAGES=(
   libbenchmark-dev
   # independent DBF readers/writers, used by tests as oracles only
   python3-dbf python3-dbfread
+  # validators of the installed desktop entry and AppStream metainfo, used by tests
+  desktop-file-utils appstream
 )
 
 missing=()

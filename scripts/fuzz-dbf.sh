@@ -35,7 +35,8 @@ mkdir -p "$out/corpus" "$out/artifacts"
   -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII -DQT_NO_KEYWORDS \
   $(pkg-config --cflags Qt6Core) -I"$root/src" \
   "$root/bench/fuzz/fuzz_dbf.cpp" "$root/src/platform/DbfTable.cpp" \
-  "$root/src/platform/DbfCursor.cpp" \
+  "$root/src/platform/DbfCursor.cpp" "$root/src/platform/StagedFile.cpp" \
+  "$root/src/platform/FileNames.cpp" \
   $(pkg-config --libs Qt6Core) -o "$out/fuzz_dbf"
 
 # Seeds: our regression fixtures and the real tables, packed into the input format, and one

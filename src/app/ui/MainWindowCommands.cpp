@@ -36,6 +36,7 @@ void TFOblivionMain::FormCreate() {
   GameListFileName = Settings.Paths.GameListFileName;
 
   VerLang1->menuAction()->setVisible(Settings.VerLangActive == 1);
+  BuildLanguageMenus();
   if (Settings.LangActive >= 0 && Settings.LangActive < Settings.LanguageCodes.size())
     ABLng->setText(Settings.LanguageCodes.at(Settings.LangActive));
 
@@ -120,6 +121,8 @@ void TFOblivionMain::showEvent(QShowEvent *event) {
   if (!m_shownOnce) {
     m_shownOnce = true;
     restoreWindowState();
+    // The saved language is applied once at the first showing, the Polish one too.
+    Guarded(this, [this] { ApplyLanguage(quint8(Settings.LangActive), true); });
     FormShow();
     centreOnDesktop();
   }

@@ -5,6 +5,7 @@
 #include "TZAnulujClose.h"
 #include "games/ui/TFNowaGra.h"
 #include "ini/IniTreeModel.h"
+#include "languages/ui/TFVerLanguage.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
@@ -163,12 +164,14 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
   buildDifferencePanel();
 
   connectAppearanceCommands();
+  connectLanguageCommands();
 
   FormCreate();
 
   AboutBox = new TAboutBox(this);
   ZAnulujClose = new TZAnulujClose(this);
   FNowaGra = new TFNowaGra(this);
+  FVerLanguage = new TFVerLanguage(this);
 }
 
 TFOblivionMain::~TFOblivionMain() {

@@ -32,6 +32,7 @@ class QWidget;
 class TStatusBarIni;
 class TAboutBox;
 class TFNowaGra;
+class TFVerLanguage;
 class TZAnulujClose;
 
 // The main window. It owns the program's shared state for the whole run, and every command of
@@ -87,6 +88,26 @@ public:
   bool FormCloseQuery();
   void FormClose();
   void Zakocz1Click();
+
+  // ---- interface languages --------------------------------------------------------------------
+  // The language drop-down of ABLng and the "Edytuj" and "Usuń" menus of "Wersje językowe", one
+  // item per entry of the language list; the drop-down also offers the translations that ship
+  // with the program and the list lacks.
+  void BuildLanguageMenus();
+  // Switches to language `index` when it is another than the active one or when forced: its
+  // translation file is applied to the five windows and the message table.
+  void ApplyLanguage(quint8 index, bool force);
+  void SaveActiveLanguage(int index);
+  // mode 0 adds an entry, 1 edits entry `index`, 2 deletes it.
+  void ManageLanguageEntry(int mode, int index);
+  void AppendLanguageEntry();
+  void DeleteLanguageKey(int index);
+  void OnClikMenuLang(int position);
+  void OnClikMenuLangEdit(int position);
+  void OnClikMenuLangDel(int position);
+  void lngENUClick();
+  void lngPLKClick();
+  void VerAddClick();
 
   // ---- About box and the tree's appearance ---------------------------------------------------
   void OProgramieExecute();
@@ -301,6 +322,7 @@ public:
   TZAnulujClose *ZAnulujClose;
   TFNowaGra *FNowaGra = nullptr;
   TAboutBox *AboutBox = nullptr;
+  TFVerLanguage *FVerLanguage = nullptr;
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -323,6 +345,14 @@ private:
   void connectGameCommands();
   void buildDifferencePanel();
   void connectAppearanceCommands();
+  void connectLanguageCommands();
+  // The window's caption: its prefix (which a translation may change) and the INI file's name.
+  void showFileInCaption(const QString &path);
+  QString m_captionPrefix = QStringLiteral("Plik konfiguracyjny gry: ");
+  // The folders translation files are looked for in.
+  QStringList languageFolders() const;
+  // Adds the shipped translation to the language list and applies it.
+  void addShippedLanguage(const QString &code, const QString &name, const QString &file);
   // The tree line of the difference list's selected finding, in the finding's section; a null
   // node (after message 3) when the row names no key of the edited file.
   IniNode findSelectedDifference();

@@ -12,6 +12,8 @@ TStatusBarIni::TStatusBarIni(QWidget *parent) : QStatusBar(parent) {
   const int widths[kPanelCount] = {32, 450};
   for (int i = 0; i < kPanelCount; ++i) {
     m_panels[i] = new QLabel(this);
+    // Hints and key names are shown as they are, never as rich text.
+    m_panels[i]->setTextFormat(Qt::PlainText);
     m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
     m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_panels[i]->setFixedWidth(widths[i]);

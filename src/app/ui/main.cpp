@@ -8,6 +8,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 // Last line of defence: an error escaping an event handler is shown like any other and the
 // program keeps running.
@@ -23,6 +26,15 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+  // Answered before anything else exists: no display is needed, and no window, lock or settings
+  // file is created.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs("veldr-ini " VELDR_VERSION "\n", stdout);
+      return 0;
+    }
+  }
+
   VeldrApplication app(argc, argv);
 
   // Standard buttons and dialogs in Polish ("Tak", "Nie", "Anuluj").

@@ -192,8 +192,7 @@ bool TFOblivionMain::ActivateGame(int i) {
   }
   m_currentGame = i;
   LVELDRINI->setText(CurrentIniPath);
-  setWindowTitle(QStringLiteral("Plik konfiguracyjny gry: ") +
-                 QFileInfo(CurrentIniPath).fileName());
+  showFileInCaption(CurrentIniPath);
   SetState(6);
   return true;
 }

@@ -87,7 +87,7 @@ void TFOblivionMain::CzytajVELDRIniExecute() {
       CurrentExePath.clear();
       LVELDRINI->setText(chosen);
       IniModified = false;
-      setWindowTitle(QStringLiteral("Plik konfiguracyjny gry: ") + QFileInfo(chosen).fileName());
+      showFileInCaption(chosen);
     }
     SetState(6);
   });

@@ -1,0 +1,365 @@
+#include "TranslationTable.h"
+
+#include "platform/Ascii.h"
+
+#include <QHash>
+
+namespace {
+
+using TranslationTable::Control;
+using TranslationTable::Kind;
+using TranslationTable::Property;
+using TranslationTable::Window;
+
+constexpr bool kPlaced = true;
+
+Control c(const char *name, Kind kind, bool placed = false) {
+  return Control{QLatin1String(name), kind, placed};
+}
+
+QList<Window> buildWindows() {
+  return {
+      {QStringLiteral("FOblivionMain"),
+       {
+           // Main menu.
+           c("MainMenuINI", Kind::MenuHolder),
+           c("Gra1", Kind::Menu),
+           c("Add1", Kind::Action),
+           c("EditGameMnu", Kind::Menu),
+           c("Delete1", Kind::Menu),
+           c("EdycjaListyGame", Kind::Action),
+           c("CompareFilesIni", Kind::Menu),
+           c("Nowewyszukiwanie1", Kind::Action),
+           c("Pokawyniki1", Kind::Action),
+           c("RunGame", Kind::Action),
+           c("Inne1", Kind::Menu),
+           c("VerLang1", Kind::Menu),
+           c("VerAdd", Kind::Action),
+           c("VerEdit", Kind::Menu),
+           c("VerDel", Kind::Menu),
+           c("Czcionka1", Kind::Action),
+           c("TloTree1", Kind::Action),
+           c("InfoProgram", Kind::Action),
+           c("CoToJest", Kind::Action),
+           c("Zakocz1", Kind::Action),
+           // Tool bar. ABLng shows the active language's code, LVELDRINI the INI file's path.
+           c("APTBar", Kind::Panel),
+           c("BWczytajPolik", Kind::Button),
+           c("BZapiszPolik", Kind::Button),
+           c("ABLng", Kind::ProgramText),
+           c("PopupMenuLng", Kind::MenuHolder),
+           c("lngENU", Kind::Action),
+           c("lngPLK", Kind::Action),
+           c("LVELDRINI", Kind::ProgramText),
+           // Work area: the tree and the description memo.
+           c("PG1", Kind::Panel),
+           c("PG2", Kind::Panel),
+           c("SplitterINI", Kind::Panel),
+           c("RPG20", Kind::Panel),
+           c("RPG21", Kind::Panel),
+           c("RPG22", Kind::Panel),
+           c("TreeViewINI", Kind::EditField),
+           c("DBMText", Kind::EditField),
+           c("PopupMenutINI", Kind::MenuHolder),
+           c("PowrotIDT", Kind::Action),
+           c("RozwinListe", Kind::Action),
+           c("ZwinListe", Kind::Action),
+           c("KopiaRow", Kind::Action),
+           c("DodajSINI", Kind::Action),
+           c("DodajKINI", Kind::Action),
+           c("KasujLinie", Kind::Action),
+           c("PrzeniesWiersz", Kind::Action),
+           c("DrukujIDT", Kind::Action),
+           c("PopupMenuOpisIni", Kind::MenuHolder),
+           c("MenuItemPowrot", Kind::Action),
+           c("MenuItemLoad", Kind::Action),
+           c("MenuItemRestore", Kind::Action),
+           c("MenuItemSave", Kind::Action),
+           c("UzupelnijOpis1", Kind::Action),
+           // The key edit panel. LDPlSectionE shows the line's section.
+           c("DragPanelKey", Kind::Panel),
+           c("LDPlSection", Kind::Label, kPlaced),
+           c("LDPlSectionE", Kind::ProgramText, kPlaced),
+           c("LDPlKey", Kind::Label, kPlaced),
+           c("BLDPEditKey", Kind::EditField, kPlaced),
+           c("LDPlValue", Kind::Label, kPlaced),
+           c("BLDPEditValue", Kind::EditField, kPlaced),
+           c("LDPCharB", Kind::Label, kPlaced),
+           c("LDPCharS", Kind::Label, kPlaced),
+           c("LDPCharI", Kind::Label, kPlaced),
+           c("LDPCharF", Kind::Label, kPlaced),
+           c("BLDPZapisz", Kind::Button, kPlaced),
+           c("BLDPZamknij", Kind::Button, kPlaced),
+           // The move panel. LDPlMove_Klucz shows the line being moved.
+           c("DragPanelMove", Kind::Panel),
+           c("LDPlMoveKlucz", Kind::Label, kPlaced),
+           c("LDPlMove_Klucz", Kind::ProgramText, kPlaced),
+           c("BDPlMoveUp", Kind::Button, kPlaced),
+           c("BDPlMoveDn", Kind::Button, kPlaced),
+           c("BDPlMoveZamknij", Kind::Button, kPlaced),
+           // The difference list panel.
+           c("DragPanelDiff", Kind::Panel),
+           c("LDiff", Kind::Label),
+           c("ListBoxDiff", Kind::EditField),
+           c("APDiff", Kind::Panel),
+           c("SBOKDiff", Kind::Button),
+           c("PopupMenuCopyDiff", Kind::MenuHolder),
+           c("Return2", Kind::Action),
+           c("Kopiujwarto1", Kind::Action),
+           // The search strip; the banner follows the strip's right edge.
+           c("PG3", Kind::Panel),
+           c("LSearchText", Kind::Label, kPlaced),
+           c("SearchText", Kind::EditField, kPlaced),
+           c("ButtonINIPrev", Kind::Button, kPlaced),
+           c("ButtonININext", Kind::Button, kPlaced),
+           c("CBFragment", Kind::CheckBox, kPlaced),
+           c("CBLiterki", Kind::CheckBox, kPlaced),
+           c("ImageCC", Kind::Picture),
+           c("StatusBarIni", Kind::Panel),
+           // The message table, as one text named "xxx".
+           c("OpisyDialog", Kind::Strings),
+       }},
+      // The About box: the version line and the two links are the program's.
+      {QStringLiteral("AboutBox"),
+       {
+           c("Panel1", Kind::Panel),
+           c("ProgramIcon", Kind::Picture),
+           c("ProductName", Kind::Label),
+           c("Version", Kind::ProgramText),
+           c("Copyright", Kind::Label),
+           c("LMail", Kind::ProgramText),
+           c("LWeb", Kind::ProgramText),
+           c("OKButton", Kind::Button),
+       }},
+      {QStringLiteral("ZAnulujClose"),
+       {
+           c("Label1", Kind::Label),
+           c("Label2", Kind::Label),
+           c("BBtnZapisz", Kind::Button),
+           c("BBtnZakoncz", Kind::Button),
+           c("BBtnAnuluj", Kind::Button),
+       }},
+      {QStringLiteral("FNowaGra"),
+       {
+           c("LNowaNameGame", Kind::Label, kPlaced),
+           c("ENowaNAmeGame", Kind::EditField, kPlaced),
+           c("LNowaSubKatalog", Kind::Label, kPlaced),
+           c("ENowaSubKatalog", Kind::EditField, kPlaced),
+           c("LNowaSciezkaEXE", Kind::Label, kPlaced),
+           c("ENowaSciezkaEXE", Kind::EditField, kPlaced),
+           c("ENowaSciezkaEXEBrowse", Kind::Action),
+           c("LNowaProducent", Kind::Label, kPlaced),
+           c("ENowaProducent", Kind::EditField, kPlaced),
+           c("LNowaSciezkaINI", Kind::Label, kPlaced),
+           c("ENowaSciezkaINI", Kind::EditField, kPlaced),
+           c("ENowaSciezkaINIBrowse", Kind::Action),
+           c("LNowaSciezkaICO", Kind::Label, kPlaced),
+           c("ENowaSciezkaICO", Kind::EditField, kPlaced),
+           c("ENowaSciezkaICOBrowse", Kind::Action),
+           c("LNowaICO", Kind::Label, kPlaced),
+           c("ImageIcoGame", Kind::Picture, kPlaced),
+           // Why the game cannot be added, as the dialog finds it.
+           c("LNowaProblem", Kind::ProgramText, kPlaced),
+           c("ENowaAnuluj", Kind::Button, kPlaced),
+           c("ENowaDodaj", Kind::Button, kPlaced),
+           c("ENowaZapisz", Kind::Button, kPlaced),
+           c("FNowaGraCoToJest", Kind::Action),
+       }},
+      // The translation file editor. Its fields follow their labels; the editor's text is the
+      // file being edited, never a translation's.
+      {QStringLiteral("FVerLanguage"),
+       {
+           c("PanelTop", Kind::Panel),
+           c("Label1", Kind::Label, kPlaced),
+           c("EVerLang", Kind::EditField, kPlaced),
+           c("Label2", Kind::Label, kPlaced),
+           c("LabEdit", Kind::EditField, kPlaced),
+           c("Label3", Kind::Label, kPlaced),
+           c("EVerXML", Kind::EditField, kPlaced),
+           c("EVerXMLBrowse", Kind::Action),
+           c("VerSBAdd", Kind::Button),
+           c("Splitter1", Kind::Panel),
+           c("PanelEdit", Kind::Panel),
+           c("ToolBar1", Kind::Panel),
+           c("OpenButton", Kind::Button),
+           c("SaveButton", Kind::Button),
+           c("UndoButton", Kind::Button),
+           c("JvSpeedButton1", Kind::Button),
+           c("SBFont", Kind::Button),
+           c("JvSpeedButton2", Kind::Button),
+           c("JvSpeedButton3", Kind::Button),
+           c("VerSearchPrev", Kind::Button),
+           c("VerSearchNext", Kind::Button),
+           c("VerSynEdit", Kind::TextEditor),
+           c("EditPopupMenu", Kind::MenuHolder),
+           c("PowrotItm", Kind::Action),
+           c("CutItm", Kind::Action),
+           c("CopyItm", Kind::Action),
+           c("PasteItm", Kind::Action),
+           c("FVerLanguageCoToJest", Kind::Action),
+       }},
+  };
+}
+
+struct Index {
+  QList<Window> windows = buildWindows();
+  // Upper-cased window name -> window; per window, upper-cased control name -> control.
+  QHash<QString, const Window *> byName;
+  QHash<const Window *, QHash<QString, const Control *>> controls;
+
+  Index() {
+    for (const Window &window : std::as_const(windows)) {
+      byName.insert(Ascii::upper(window.name), &window);
+      QHash<QString, const Control *> &names = controls[&window];
+      for (const Control &control : window.controls)
+        names.insert(Ascii::upper(control.name), &control);
+    }
+  }
+};
+
+const Index &index() {
+  static const Index table;
+  return table;
+}
+
+const char *const kPropertyNames[] = {"Caption", "Hint", "Title", "Left", "Top", "Width", "Height"};
+
+bool isGeometry(Property property) {
+  return property == Property::Left || property == Property::Top || property == Property::Width ||
+         property == Property::Height;
+}
+
+QString kindName(Kind kind) {
+  switch (kind) {
+  case Kind::Window:
+    return QStringLiteral("a window");
+  case Kind::Label:
+    return QStringLiteral("a label");
+  case Kind::Button:
+    return QStringLiteral("a button");
+  case Kind::CheckBox:
+    return QStringLiteral("a check box");
+  case Kind::Menu:
+    return QStringLiteral("a menu");
+  case Kind::Action:
+    return QStringLiteral("a menu item");
+  case Kind::MenuHolder:
+    return QStringLiteral("a menu bar or pop-up menu");
+  case Kind::Panel:
+    return QStringLiteral("a panel");
+  case Kind::EditField:
+    return QStringLiteral("an edit field");
+  case Kind::ProgramText:
+    return QStringLiteral("a text the program writes");
+  case Kind::Picture:
+    return QStringLiteral("a picture");
+  case Kind::TextEditor:
+    return QStringLiteral("the text editor");
+  case Kind::Strings:
+    return QStringLiteral("the texts component");
+  }
+  return QString();
+}
+
+bool kindAllows(Kind kind, Property property) {
+  switch (kind) {
+  case Kind::Window:
+    return property == Property::Caption || property == Property::Title ||
+           property == Property::Hint;
+  case Kind::Label:
+  case Kind::Button:
+  case Kind::CheckBox:
+    return property != Property::Title;
+  case Kind::Menu:
+  case Kind::Action:
+    return property == Property::Caption || property == Property::Hint;
+  case Kind::Panel:
+  case Kind::EditField:
+  case Kind::ProgramText:
+  case Kind::Picture:
+    return property == Property::Hint || isGeometry(property);
+  case Kind::MenuHolder:
+  case Kind::TextEditor:
+  case Kind::Strings:
+    return false;
+  }
+  return false;
+}
+
+// Properties a file may name but that a translation never sets, whatever the control.
+QString forbiddenReason(const QString &upper) {
+  if (upper == QLatin1String("NAME"))
+    return QStringLiteral("a control's name is never changed");
+  if (upper == QLatin1String("TEXT") || upper == QLatin1String("LINES"))
+    return QStringLiteral("an edit field's content is never set by a translation");
+  if (upper == QLatin1String("ENABLED") || upper == QLatin1String("VISIBLE") ||
+      upper == QLatin1String("CHECKED") || upper == QLatin1String("READONLY") ||
+      upper == QLatin1String("DEFAULT") || upper == QLatin1String("CANCEL") ||
+      upper == QLatin1String("MODALRESULT") || upper == QLatin1String("TABSTOP") ||
+      upper == QLatin1String("TABORDER"))
+    return QStringLiteral("a control's state is never set by a translation");
+  if (upper == QLatin1String("SHORTCUT"))
+    return QStringLiteral("a shortcut is never set by a translation");
+  if (upper == QLatin1String("TAG") || upper == QLatin1String("ACTION") ||
+      upper == QLatin1String("HELPCONTEXT"))
+    return QStringLiteral("never set by a translation");
+  if (upper.startsWith(QLatin1String("ON")) && upper.size() > 2)
+    return QStringLiteral("an event is never set by a translation");
+  if (upper == QLatin1String("FILTER") || upper == QLatin1String("INITIALDIR") ||
+      upper == QLatin1String("DEFAULTEXT") || upper == QLatin1String("FILENAME"))
+    return QStringLiteral("a dialog's filter or folder is never set by a translation");
+  return QString();
+}
+
+} // namespace
+
+const QList<Window> &TranslationTable::windows() {
+  return index().windows;
+}
+
+const Window *TranslationTable::findWindow(QStringView name) {
+  return index().byName.value(Ascii::upper(name.toString()));
+}
+
+const Control *TranslationTable::findControl(const Window &window, QStringView name) {
+  return index().controls.value(&window).value(Ascii::upper(name.toString()));
+}
+
+Control TranslationTable::windowItself(const Window &window) {
+  return Control{window.name, Kind::Window, false};
+}
+
+std::optional<Property> TranslationTable::property(QStringView name) {
+  const QString upper = Ascii::upper(name.toString());
+  for (int i = 0; i < int(std::size(kPropertyNames)); ++i)
+    if (upper == Ascii::upper(QString::fromLatin1(kPropertyNames[i])))
+      return static_cast<Property>(i);
+  return std::nullopt;
+}
+
+QString TranslationTable::propertyName(Property property) {
+  return QString::fromLatin1(kPropertyNames[static_cast<int>(property)]);
+}
+
+bool TranslationTable::allows(const Control &control, Property property) {
+  if (!kindAllows(control.kind, property))
+    return false;
+  return !isGeometry(property) || control.placed;
+}
+
+QString TranslationTable::refusal(const Control &control, QStringView attribute) {
+  const std::optional<Property> known = property(attribute);
+  if (!known) {
+    const QString reason = forbiddenReason(Ascii::upper(attribute.toString()));
+    return reason.isEmpty() ? QStringLiteral("not a property a translation sets") : reason;
+  }
+  if (allows(control, *known))
+    return QString();
+  if (control.kind == Kind::EditField && *known == Property::Caption)
+    return QStringLiteral("an edit field's content is never set by a translation");
+  if (control.kind == Kind::ProgramText && *known == Property::Caption)
+    return QStringLiteral("the program writes this control's text");
+  if (isGeometry(*known) && kindAllows(control.kind, *known))
+    return QStringLiteral("this control is placed by its layout");
+  return QStringLiteral("%1 is not set on %2").arg(propertyName(*known), kindName(control.kind));
+}

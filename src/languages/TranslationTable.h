@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// What a translation file may change, window by window and control by control. A translation
+// sets texts (captions, titles), hints and, for controls placed by coordinates, their simple
+// geometry; nothing else. Every control a file may address is listed here under its objectName,
+// with its kind, and the kind decides which properties may be set: this is the one place that
+// says what a translation may touch. The reader refuses everything else, and the applier checks
+// here again before it sets anything.
+namespace TranslationTable {
+
+enum class Kind {
+  Window,      // a window: its title and its hint
+  Label,       // a caption
+  Button,      // a push, tool or picture button
+  CheckBox,    //
+  Menu,        // a sub-menu with a caption of its own
+  Action,      // a menu item, or a command shown as a button
+  MenuHolder,  // a menu bar or a pop-up menu: only its items carry texts
+  Panel,       // a container; a hint at most
+  EditField,   // what the user edits or reads as data (a field, the memo, the tree, a list)
+  ProgramText, // a label or button whose text the program writes (a path, a code, a reason)
+  Picture,     //
+  TextEditor,  // the translation file editor: nothing of it is set by a file
+  Strings,     // the texts component (OpisyDialog), not a control: holds the message table
+};
+
+enum class Property { Caption, Hint, Title, Left, Top, Width, Height };
+
+struct Control {
+  QString name; // the objectName
+  Kind kind;
+  // Placed by coordinates rather than by a layout: Left, Top, Width and Height may be set.
+  bool placed = false;
+};
+
+struct Window {
+  QString name; // the window's objectName
+  QList<Control> controls;
+};
+
+// The windows, in the order of creation.
+const QList<Window> &windows();
+
+// Lookups by name, ignoring the case of ASCII letters; null when there is no such window or
+// control.
+const Window *findWindow(QStringView name);
+const Control *findControl(const Window &window, QStringView name);
+// The window itself as a control of kind Window, for the attributes of a window's element.
+Control windowItself(const Window &window);
+
+// A property name ignoring the case of ASCII letters; nothing for a name translations do not set.
+std::optional<Property> property(QStringView name);
+QString propertyName(Property property);
+
+// Why `attribute` cannot be set on the control, or an empty text when it can.
+QString refusal(const Control &control, QStringView attribute);
+bool allows(const Control &control, Property property);
+
+// The range Left, Top, Width and Height are clamped to.
+constexpr int kMinCoordinate = 0;
+constexpr int kMaxCoordinate = 4000;
+
+} // namespace TranslationTable

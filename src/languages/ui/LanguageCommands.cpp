@@ -1,0 +1,276 @@
+// Interface languages: the language menus built from the settings' list, switching the interface
+// to a translation file, and adding, editing and deleting the list's entries through the
+// translation editor.
+
+#include "app/ui/TFOblivionMain.h"
+
+#include "app/ui/TAboutBox.h"
+#include "app/ui/TZAnulujClose.h"
+#include "games/ui/TFNowaGra.h"
+#include "languages/LanguageList.h"
+#include "languages/Translation.h"
+#include "languages/ui/TFVerLanguage.h"
+#include "languages/ui/TranslationApplier.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorGuard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTranslator>
+#include <QTreeView>
+
+namespace {
+
+// Qt's own texts (standard buttons, file dialogs) in the interface language.
+QTranslator &qtTexts() {
+  static QTranslator translator;
+  return translator;
+}
+
+void translateQt(const QString &code) {
+  const QString language = LanguageList::qtLanguageFor(code);
+  if (language.isEmpty())
+    return; // an unknown code leaves Qt's texts as they are
+  QCoreApplication::removeTranslator(&qtTexts());
+  if (qtTexts().load(QStringLiteral("qtbase_") + language,
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtTexts());
+}
+
+QAction *languageItem(QMenu *menu, const QString &name, const QString &caption) {
+  QAction *item = menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
+  item->setObjectName(name);
+  return item;
+}
+
+} // namespace
+
+void TFOblivionMain::connectLanguageCommands() {
+  connect(lngENU, &QAction::triggered, this, &TFOblivionMain::lngENUClick);
+  connect(lngPLK, &QAction::triggered, this, &TFOblivionMain::lngPLKClick);
+  connect(VerAdd, &QAction::triggered, this, &TFOblivionMain::VerAddClick);
+}
+
+QStringList TFOblivionMain::languageFolders() const {
+  return LanguageList::searchFolders(Settings.Paths.LanguageDir,
+                                     QCoreApplication::applicationDirPath());
+}
+
+void TFOblivionMain::BuildLanguageMenus() {
+  if (Settings.LanguageCodes.isEmpty())
+    return;
+  // The two built-in items give way to the list's; they stay hidden, so nothing that names them
+  // ever meets a deleted item.
+  for (QMenu *menu : {PopupMenuLng, VerEdit, VerDel})
+    for (QAction *item : menu->actions())
+      if (item != lngENU && item != lngPLK) {
+        menu->removeAction(item);
+        item->deleteLater();
+      }
+  lngENU->setVisible(false);
+  lngPLK->setVisible(false);
+  for (int i = 0; i < Settings.LanguageCodes.size(); ++i) {
+    const QString &name = Settings.LanguageNames[i];
+    connect(languageItem(PopupMenuLng, QStringLiteral("PUL%1").arg(i), name), &QAction::triggered,
+            this, [this, i] { OnClikMenuLang(i); });
+    connect(languageItem(VerEdit, QStringLiteral("MLE%1").arg(i), name), &QAction::triggered, this,
+            [this, i] { OnClikMenuLangEdit(i); });
+    connect(languageItem(VerDel, QStringLiteral("MLD%1").arg(i), name), &QAction::triggered, this,
+            [this, i] { OnClikMenuLangDel(i); });
+  }
+  // Translations that ship with the program but are not on the list yet: choosing one adds it.
+  for (const LanguageList::Shipped &shipped :
+       LanguageList::shippedTranslations(languageFolders())) {
+    if (Settings.LanguageCodes.contains(shipped.code))
+      continue;
+    QAction *item = languageItem(PopupMenuLng, QStringLiteral("SHP") + shipped.code, shipped.name);
+    connect(item, &QAction::triggered, this,
+            [this, shipped] { addShippedLanguage(shipped.code, shipped.name, shipped.file); });
+  }
+}
+
+void TFOblivionMain::addShippedLanguage(const QString &code, const QString &name,
+                                        const QString &file) {
+  Guarded(this, [&] {
+    const QString key = LanguageList::nextKey(Settings.LanguageKeys);
+    LanguageList::writeEntry(Settings.Paths.SettingsFileName, key, code, name, file);
+    Settings.LanguageKeys << key;
+    Settings.LanguageCodes << code;
+    Settings.LanguageNames << name;
+    Settings.LanguageFiles << file;
+    BuildLanguageMenus();
+    ApplyLanguage(quint8(Settings.LanguageCodes.size() - 1), false);
+  });
+}
+
+void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
+  if (index == Settings.LangActive && !force)
+    return;
+  Settings.LangActive = index;
+  Settings.ActiveLanguageFile = Settings.LanguageFiles.value(index);
+  const QString path = LanguageList::findFile(Settings.ActiveLanguageFile, languageFolders());
+  if (path.isEmpty())
+    return;
+  // A file that cannot be read or holds faults applies what it can; the switch goes on.
+  TranslationFile translation;
+  try {
+    translation = Translation::readFile(path);
+  } catch (const VeldrError &) {
+  }
+  const QList<QWidget *> windows{this, AboutBox, ZAnulujClose, FNowaGra, FVerLanguage};
+  QList<QWidget *> present;
+  for (QWidget *window : windows)
+    if (window)
+      present << window;
+  const QString title = windowTitle();
+  if (const std::optional<QString> messages =
+          TranslationApplier::ApplyTranslation(translation, present))
+    Messages.MessagesText = *messages;
+  // A translated caption is the prefix of every file's caption from now on.
+  if (windowTitle() != title) {
+    m_captionPrefix = windowTitle();
+    if (!CurrentIniPath.isEmpty())
+      showFileInCaption(CurrentIniPath);
+  }
+  Guarded(this, [&] { SaveActiveLanguage(Settings.LangActive); });
+  const QString code = Settings.LanguageCodes.value(Settings.LangActive);
+  ABLng->setText(code);
+  Messages.RebuildMessages();
+  translateQt(code);
+}
+
+void TFOblivionMain::SaveActiveLanguage(int index) {
+  LanguageList::saveActiveLanguage(Settings.Paths.SettingsFileName, index);
+}
+
+void TFOblivionMain::OnClikMenuLang(int position) {
+  Guarded(this, [&] { ApplyLanguage(quint8(position), false); });
+}
+
+void TFOblivionMain::OnClikMenuLangEdit(int position) {
+  Guarded(this, [&] { ManageLanguageEntry(1, position); });
+}
+
+void TFOblivionMain::OnClikMenuLangDel(int position) {
+  Guarded(this, [&] { ManageLanguageEntry(2, position); });
+}
+
+// The two built-in items stand only while the list is empty, and then have no language to
+// switch to.
+void TFOblivionMain::lngENUClick() {
+  if (!Settings.LanguageCodes.isEmpty())
+    OnClikMenuLang(0);
+}
+
+void TFOblivionMain::lngPLKClick() {
+  if (!Settings.LanguageCodes.isEmpty())
+    OnClikMenuLang(1);
+}
+
+void TFOblivionMain::VerAddClick() {
+  Guarded(this, [&] { ManageLanguageEntry(0, 0); });
+}
+
+void TFOblivionMain::ManageLanguageEntry(int mode, int index) {
+  TFVerLanguage &editor = *FVerLanguage;
+  // Over the work area.
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  const QPoint tree = RPG21->mapTo(this, QPoint(0, 0));
+  editor.setGeometry(origin.x() + tree.x(), origin.y() + tree.y() + LVELDRINI->height() + 23,
+                     width(), PG2->height() + PG3->height() + LVELDRINI->height());
+  editor.LanguageDir = Settings.Paths.LanguageDir;
+  editor.Messages = &Messages;
+  editor.LoadOnShow = false;
+
+  if (mode == 0) {
+    editor.EditMode = false;
+    editor.EVerLang->clear();
+    editor.LabEdit->clear();
+    editor.EVerXML->clear();
+    editor.clearText();
+    editor.EVerLang->setEnabled(true);
+    editor.LabEdit->setEnabled(true);
+    if (Dialogs::instance().exec(&editor) == QDialog::Accepted &&
+        Dialogs::instance().confirm(this, Messages.message(26)))
+      AppendLanguageEntry();
+    return;
+  }
+  if (index < 0 || index >= Settings.LanguageCodes.size())
+    return;
+  if (mode == 1) {
+    editor.EditMode = true;
+    editor.EVerLang->setEnabled(false);
+    editor.LabEdit->setEnabled(false);
+    editor.LabEdit->setText(Settings.LanguageCodes[index]);
+    editor.EVerLang->setText(Settings.LanguageNames[index]);
+    const QString found = LanguageList::findFile(Settings.LanguageFiles[index], languageFolders());
+    editor.EVerXML->setText(
+        found.isEmpty() ? QDir(Settings.Paths.LanguageDir).filePath(Settings.LanguageFiles[index])
+                        : found);
+    editor.LoadOnShow = true;
+    if (Dialogs::instance().exec(&editor) != QDialog::Accepted ||
+        !Dialogs::instance().confirm(this, Messages.message(27)))
+      return;
+    // The edited entry takes the chosen file under its own key; the code and name stay.
+    const QString file = LanguageList::fileNameOnly(editor.EVerXML->text());
+    LanguageList::writeEntry(Settings.Paths.SettingsFileName, Settings.LanguageKeys[index],
+                             Settings.LanguageCodes[index], Settings.LanguageNames[index], file);
+    Settings.LanguageFiles[index] = file;
+    if (index == Settings.LangActive)
+      ApplyLanguage(quint8(index), true);
+    return;
+  }
+  // mode 2: the protected entries and the active one stay.
+  if (LanguageList::isProtectedCode(Settings.LanguageCodes[index]) ||
+      index == Settings.LangActive) {
+    Dialogs::instance().warning(this, Messages.message(18));
+    return;
+  }
+  DeleteLanguageKey(index);
+  Settings.LanguageKeys.removeAt(index);
+  Settings.LanguageCodes.removeAt(index);
+  Settings.LanguageNames.removeAt(index);
+  Settings.LanguageFiles.removeAt(index);
+  // The active language stays the same language, one place up when it stood behind.
+  if (index < Settings.LangActive) {
+    --Settings.LangActive;
+    SaveActiveLanguage(Settings.LangActive);
+  }
+  BuildLanguageMenus();
+}
+
+void TFOblivionMain::AppendLanguageEntry() {
+  TFVerLanguage &editor = *FVerLanguage;
+  const QString code = editor.LabEdit->text();
+  const QString name = editor.EVerLang->text();
+  const QString problem = LanguageList::entryProblem(code, name);
+  if (!problem.isEmpty()) {
+    Dialogs::instance().warning(this, problem);
+    return;
+  }
+  const QString key = LanguageList::nextKey(Settings.LanguageKeys);
+  const QString file = LanguageList::fileNameOnly(editor.EVerXML->text());
+  LanguageList::writeEntry(Settings.Paths.SettingsFileName, key, code, name, file);
+  Settings.LanguageKeys << key;
+  Settings.LanguageCodes << code;
+  Settings.LanguageNames << name;
+  Settings.LanguageFiles << file;
+  BuildLanguageMenus();
+}
+
+void TFOblivionMain::DeleteLanguageKey(int index) {
+  if (index >= 0 && index < Settings.LanguageKeys.size())
+    LanguageList::deleteKey(Settings.Paths.SettingsFileName, Settings.LanguageKeys[index]);
+}
+
+void TFOblivionMain::showFileInCaption(const QString &path) {
+  setWindowTitle(m_captionPrefix + QFileInfo(path).fileName());
+}

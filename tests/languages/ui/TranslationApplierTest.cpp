@@ -1,0 +1,259 @@
+#include "TestRegistry.h"
+#include "ui/WindowFixture.h"
+
+#include "app/ui/TZAnulujClose.h"
+#include "games/ui/TFNowaGra.h"
+#include "languages/Translation.h"
+#include "languages/TranslationTable.h"
+#include "languages/ui/TranslationApplier.h"
+#include "platform/ui/Hints.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace {
+
+QString captionOf(const QObject *object) {
+  if (auto *action = qobject_cast<const QAction *>(object))
+    return action->text();
+  if (auto *menu = qobject_cast<const QMenu *>(object))
+    return menu->title();
+  if (auto *label = qobject_cast<const QLabel *>(object))
+    return label->text();
+  if (auto *button = qobject_cast<const QAbstractButton *>(object))
+    return button->text();
+  return QString();
+}
+
+// What a text shows on screen, decided as Qt decides it for tooltips and labels in automatic
+// format: rich text when it looks like rich text.
+QString shownText(const QString &text) {
+  QTextDocument document;
+  if (Qt::mightBeRichText(text))
+    document.setHtml(text);
+  else
+    document.setPlainText(text);
+  return document.toPlainText();
+}
+
+// Every named object of the window that shows a caption or a hint, not descending into another
+// window it holds (a pop-up menu's items are the window's).
+void collectTexts(QObject *parent, QStringList &names) {
+  // The language items are built at run time, one per language of the list (PUL, MLE, MLD and
+  // its index) and one per translation that ships with the program (SHP and its code).
+  static const QRegularExpression languageItem(QStringLiteral("^((PUL|MLE|MLD)\\d+|SHP.*)$"));
+  for (QObject *child : parent->children()) {
+    if (auto *widget = qobject_cast<QWidget *>(child);
+        widget && widget->isWindow() && !qobject_cast<QMenu *>(widget))
+      continue;
+    const auto *widget = qobject_cast<const QWidget *>(child);
+    const bool shows = !captionOf(child).isEmpty() || !Hints::of(child).isEmpty() ||
+                       (widget && (!widget->toolTip().isEmpty() || !widget->whatsThis().isEmpty()));
+    const QString name = child->objectName();
+    if (shows && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
+        !languageItem.match(name).hasMatch())
+      names << name;
+    collectTexts(child, names);
+  }
+}
+
+} // namespace
+
+class TranslationApplierTest : public QObject, protected WindowFixture {
+  Q_OBJECT
+
+  QList<QWidget *> windows() const {
+    return {m_window.get(), m_window->FNowaGra, m_window->ZAnulujClose};
+  }
+
+  std::optional<QString> apply(const QByteArray &windowsXml) {
+    const TranslationFile file = Translation::read("<Lang Code=\"ENU\">" + windowsXml + "</Lang>");
+    if (!file.complete || !file.refusals.isEmpty())
+      qWarning("the translation does not read as a whole: %s", qPrintable(file.fault));
+    return TranslationApplier::ApplyTranslation(file, windows());
+  }
+
+  QWidget *windowNamed(const QString &name) const {
+    if (name == QLatin1String("FOblivionMain"))
+      return m_window.get();
+    if (name == QLatin1String("FNowaGra"))
+      return m_window->FNowaGra;
+    if (name == QLatin1String("ZAnulujClose"))
+      return m_window->ZAnulujClose;
+    return m_window->findChild<QWidget *>(name);
+  }
+
+private Q_SLOTS:
+  void init() {
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+    startWindow();
+  }
+  void cleanup() { finish(); }
+
+  // The table and the windows cannot drift apart: every control the table names is in its
+  // window under that name, and every named control that shows a caption or a hint is in the
+  // table.
+  void tableNamesTheWindowsControls_data() {
+    QTest::addColumn<QString>("windowName");
+    for (const TranslationTable::Window &window : TranslationTable::windows())
+      QTest::newRow(qPrintable(window.name)) << window.name;
+  }
+
+  void tableNamesTheWindowsControls() {
+    QFETCH(QString, windowName);
+    QWidget *window = windowNamed(windowName);
+    if (!window)
+      QSKIP("the program does not build this window yet");
+    QCOMPARE(window->objectName(), windowName);
+    const TranslationTable::Window &entry = *TranslationTable::findWindow(windowName);
+
+    QStringList missing;
+    for (const TranslationTable::Control &control : entry.controls) {
+      if (control.kind == TranslationTable::Kind::Strings)
+        continue; // a text, not a control
+      const QObject *object = TranslationApplier::findControl(window, control.name);
+      if (!object || object->objectName() != control.name)
+        missing << control.name;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the window: ") +
+                                           missing.join(QStringLiteral(", "))));
+
+    QStringList names;
+    collectTexts(window, names);
+    QStringList unlisted;
+    for (const QString &name : std::as_const(names))
+      if (!TranslationTable::findControl(entry, name) ||
+          TranslationTable::findControl(entry, name)->name != name)
+        unlisted << name;
+    QVERIFY2(unlisted.isEmpty(), qPrintable(QStringLiteral("not in the table: ") +
+                                            unlisted.join(QStringLiteral(", "))));
+  }
+
+  // Captions, titles, hints and geometry reach their controls: widgets, menus and actions, in
+  // every window given.
+  void appliesTexts() {
+    const std::optional<QString> messages =
+        apply("<FOblivionMain Caption=\"Game file:\\n \" Hint=\"Help|[B]How[] it works\">"
+              "<Gra1 Caption=\"&amp;Game\" Hint=\"Choose the game\"><Add1 Caption=\"Add\"/></Gra1>"
+              "<BWczytajPolik Hint=\"Open|Open the file\"/>"
+              "<ButtonININext Caption=\"Next\\nresult\"/><CBLiterki Caption=\"Match case\"/>"
+              "<LSearchText Caption=\"Find\" Left=\"20\" Width=\"70\"/>"
+              "<DBMText Hint=\"Description|About the key\"/>"
+              "<OpisyDialog><Item Name=\"xxx\" Value=\"xxx\\nNot saved !\\n?\\n\"/></OpisyDialog>"
+              "</FOblivionMain>"
+              "<zanulujclose Title=\"Unsaved?\"><Label1 Caption=\"Not saved\"/></zanulujclose>"
+              "<FNowaGra><LNowaICO Caption=\"Icon\"/><ENowaSciezkaEXEBrowse Caption=\"Browse\"/>"
+              "</FNowaGra>");
+    TFOblivionMain &w = *m_window;
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Game file:  "));
+    QCOMPARE(w.toolTip(), QStringLiteral("Help"));
+    QCOMPARE(Hints::of(&w), QStringLiteral("Help|[B]How[] it works"));
+    QCOMPARE(w.Gra1->title(), QStringLiteral("&Game"));
+    QCOMPARE(w.Gra1->menuAction()->toolTip(), QStringLiteral("Choose the game"));
+    QCOMPARE(w.Add1->text(), QStringLiteral("Add"));
+    QCOMPARE(w.BWczytajPolik->toolTip(), QStringLiteral("Open"));
+    QCOMPARE(shownText(w.BWczytajPolik->whatsThis()), QStringLiteral("Open the file"));
+    QCOMPARE(w.ButtonININext->text(), QStringLiteral("Next\nresult"));
+    QCOMPARE(w.CBLiterki->text(), QStringLiteral("Match case"));
+    QCOMPARE(w.LSearchText->text(), QStringLiteral("Find"));
+    QCOMPARE(w.LSearchText->geometry(), QRect(20, 23, 70, 19));
+    // The memo shows its hint only as What's This help, as it did in Polish.
+    QCOMPARE(w.DBMText->toolTip(), QString());
+    QCOMPARE(shownText(w.DBMText->whatsThis()), QStringLiteral("About the key"));
+    QCOMPARE(w.ZAnulujClose->windowTitle(), QStringLiteral("Unsaved?"));
+    QCOMPARE(w.ZAnulujClose->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Not saved"));
+    QCOMPARE(w.FNowaGra->LNowaICO->text(), QStringLiteral("Icon"));
+    QCOMPARE(w.FNowaGra->ENowaSciezkaEXEBrowse->text(), QStringLiteral("Browse"));
+    QCOMPARE(messages, QStringLiteral("xxx\r\nNot saved !\r\n?\r\n"));
+
+    // A second file changes only what it names; a file without the message table gives none.
+    QCOMPARE(apply("<FOblivionMain><Add1 Caption=\"New\"/></FOblivionMain>"), std::nullopt);
+    QCOMPARE(w.Add1->text(), QStringLiteral("New"));
+    QCOMPARE(w.Gra1->title(), QStringLiteral("&Game"));
+  }
+
+  // Texts from a file show as the characters they are: no rich text in a label (where an
+  // <img> would read a local file), in a tooltip or in the long help.
+  void textsStayPlain() {
+    apply("<FOblivionMain>"
+          "<LSearchText Caption=\"&lt;img src=&quot;file:///etc/passwd&quot;&gt;\"/>"
+          "<ButtonINIPrev Hint=\"&lt;b&gt;Back&lt;/b&gt;|[B]&lt;i&gt;up&lt;/i&gt;\"/>"
+          "<Gra1 Hint=\"&lt;u&gt;x&lt;/u&gt;\"/>"
+          "</FOblivionMain>");
+    TFOblivionMain &w = *m_window;
+    QCOMPARE(w.LSearchText->textFormat(), Qt::PlainText);
+    QCOMPARE(w.LSearchText->text(), QStringLiteral("<img src=\"file:///etc/passwd\">"));
+    QCOMPARE(shownText(w.ButtonINIPrev->toolTip()), QStringLiteral("<b>Back</b>"));
+    QCOMPARE(shownText(w.ButtonINIPrev->whatsThis()), QStringLiteral("<i>up</i>"));
+    QCOMPARE(shownText(w.Gra1->menuAction()->toolTip()), QStringLiteral("<u>x</u>"));
+  }
+
+  // The applier asks the table too: an assignment the reader would never make sets nothing,
+  // and a window or control that is not there is passed over.
+  void setsOnlyWhatTheTableAllows() {
+    TFOblivionMain &w = *m_window;
+    w.SearchText->setText(QStringLiteral("typed"));
+    const QRect zapisz = w.ZAnulujClose->BBtnZapisz->geometry();
+    const QString path = w.LVELDRINI->text();
+    const QString title = w.windowTitle();
+    TranslationFile file;
+    const auto assign = [&file](const char *window, const char *control,
+                                TranslationTable::Property property, const char *text,
+                                int number = 0) {
+      TranslationAssignment a;
+      a.window = QLatin1String(window);
+      a.control = QLatin1String(control);
+      a.property = property;
+      a.text = QLatin1String(text);
+      a.number = number;
+      file.assignments << a;
+    };
+    using TranslationTable::Property;
+    assign("FOblivionMain", "SearchText", Property::Caption, "x");
+    assign("FOblivionMain", "DBMText", Property::Caption, "x");
+    assign("FOblivionMain", "LVELDRINI", Property::Caption, "x");
+    assign("FOblivionMain", "SearchText", Property::Title, "x");
+    assign("ZAnulujClose", "BBtnZapisz", Property::Width, "", 10);
+    assign("FOblivionMain", "LNowaICO", Property::Caption, "x"); // the game dialog's
+    assign("FNowaGra", "LNowaICO", Property::Caption, "x");      // that window not given
+    assign("FMissing", "", Property::Caption, "x");
+    assign("AboutBox", "OKButton", Property::Caption, "x"); // no such window built
+    assign("FOblivionMain", "Add1", Property::Caption, "Added");
+    TranslationApplier::ApplyTranslation(file, {m_window.get(), m_window->ZAnulujClose});
+
+    QCOMPARE(w.SearchText->text(), QStringLiteral("typed"));
+    QVERIFY(w.DBMText->toPlainText().isEmpty());
+    QCOMPARE(w.LVELDRINI->text(), path);
+    QCOMPARE(w.windowTitle(), title);
+    QCOMPARE(w.ZAnulujClose->BBtnZapisz->geometry(), zapisz);
+    QCOMPARE(w.FNowaGra->LNowaICO->text(), QStringLiteral("Ico"));
+    QCOMPARE(w.Add1->text(), QStringLiteral("Added"));
+  }
+
+  // A control is looked for in its own window: the dialogs the main window owns keep theirs.
+  void findsControlsInTheirOwnWindow() {
+    QVERIFY(!TranslationApplier::findControl(m_window.get(), QStringLiteral("LNowaICO")));
+    QVERIFY(!TranslationApplier::findControl(m_window.get(), QStringLiteral("BBtnAnuluj")));
+    QCOMPARE(TranslationApplier::findControl(m_window->FNowaGra, QStringLiteral("LNowaICO")),
+             m_window->FNowaGra->LNowaICO);
+    // Items of a pop-up menu are the window's.
+    QCOMPARE(TranslationApplier::findControl(m_window.get(), QStringLiteral("KasujLinie")),
+             m_window->KasujLinie);
+  }
+};
+
+VELDR_TEST(TranslationApplierTest)
+#include "TranslationApplierTest.moc"
