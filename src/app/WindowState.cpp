@@ -14,12 +14,13 @@ QByteArray lineKey(int n) {
 }
 
 template <typename State> auto properties(State &state) {
-  return std::array<std::pair<const char *, decltype(&state.Height)>, 5>{{
+  return std::array<std::pair<const char *, decltype(&state.Height)>, 6>{{
       {"<P>.Height", &state.Height},
       {"<P>.Left", &state.Left},
       {"<P>.Top", &state.Top},
       {"<P>.Width", &state.Width},
       {"PG2.RPG22.<P>.Height", &state.DescriptionHeight},
+      {"<P>.Maximized", &state.Maximized},
   }};
 }
 } // namespace
@@ -45,13 +46,15 @@ std::optional<WindowState> WindowState::Load(const QString &settingsFile) {
 
 void WindowState::Save(const QString &settingsFile) const {
   ProfileIni ini(settingsFile);
+  // The lines go in with one replace of the file; lines left from a longer list go after.
+  QList<ProfileIni::Write> writes;
   int n = 0;
   for (const auto &[name, field] : properties(*this)) {
-    if (!field->has_value())
-      continue;
-    ini.writeString(kSection, lineKey(n++),
-                    "'" + QByteArray(name) + "=" + QByteArray::number(**field) + "'");
+    if (field->has_value())
+      writes.append({kSection, lineKey(n++),
+                     "'" + QByteArray(name) + "=" + QByteArray::number(**field) + "'"});
   }
+  ini.writeStrings(writes);
   while (ini.valueExists(kSection, lineKey(n)))
     ini.eraseKey(kSection, lineKey(n++));
 }

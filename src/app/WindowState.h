@@ -12,6 +12,8 @@ struct WindowState {
   std::optional<int> Top;
   std::optional<int> Width;
   std::optional<int> DescriptionHeight; // the description area under the tree
+  // 1 when the window was maximised (the five above are then its normal size); absent: normal.
+  std::optional<int> Maximized;
 
   // Nothing when the section does not exist; a property that is not stored stays empty.
   static std::optional<WindowState> Load(const QString &settingsFile);

@@ -56,6 +56,21 @@ private Q_SLOTS:
     QCOMPARE(loaded->DescriptionHeight, 80);
   }
 
+  // A maximised window is a sixth line; a normal one writes none and its old line goes.
+  void maximisedFlag() {
+    const QString path = freshFile("[TFOblivionMain]\r\n");
+    WindowState state;
+    state.Width = 900;
+    state.Maximized = 1;
+    state.Save(path);
+    QCOMPARE(readAll(path), QByteArray("[TFOblivionMain]\r\nLine0='<P>.Width=900'\r\n"
+                                       "Line1='<P>.Maximized=1'\r\n"));
+    QCOMPARE(WindowState::Load(path)->Maximized, 1);
+    state.Maximized.reset();
+    state.Save(path);
+    QVERIFY(!WindowState::Load(path)->Maximized);
+  }
+
   void missingOrDamagedLinesLeaveTheirProperty() {
     const auto loaded = WindowState::Load(
         freshFile("[TFOblivionMain]\r\nLine0='<P>.Width=800'\r\nLine1='<P>.Height=abc'\r\n"

@@ -8,7 +8,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
+#include "platform/ui/InstanceChannel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
@@ -17,8 +19,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -41,6 +45,8 @@ void TFOblivionMain::FormCreate() {
     ABLng->setText(Settings.LanguageCodes.at(Settings.LangActive));
 
   resize(907, 660);
+  // Room for the search strip's buttons and a useful tree.
+  setMinimumSize(560, 420);
   move(177, 112);
   QDir().mkpath(Settings.Paths.LanguageDir);
 
@@ -58,6 +64,7 @@ void TFOblivionMain::FormCreate() {
   // nothing about the default game.
   if (SecondInstance())
     return;
+  listenForOpenRequests();
   Guarded(this, [this] { LoadGameList(); });
   PersonalDir = GetPersonalFolder();
   Guarded(this, [this] { CheckDefaultGame(); });
@@ -124,7 +131,8 @@ void TFOblivionMain::showEvent(QShowEvent *event) {
     // The saved language is applied once at the first showing, the Polish one too.
     Guarded(this, [this] { ApplyLanguage(quint8(Settings.LangActive), true); });
     FormShow();
-    centreOnDesktop();
+    if (!isMaximized())
+      centreOnDesktop();
   }
   QMainWindow::showEvent(event);
 }
@@ -166,7 +174,7 @@ bool TFOblivionMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == RPG21)
       FormResize();
     else if (watched == PG3)
-      ImageCC->move(std::max(0, PG3->width() - ImageCC->width() - 1), 1);
+      placeBanner();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -179,16 +187,23 @@ void TFOblivionMain::restoreWindowState() {
   move(state->Left.value_or(x()), state->Top.value_or(y()));
   if (state->DescriptionHeight)
     setDescriptionAreaHeight(*state->DescriptionHeight);
+  // A maximised window comes back maximised, over the normal size just set.
+  if (state->Maximized.value_or(0) == 1)
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TFOblivionMain::saveWindowState() {
   m_stateSaved = true;
   WindowState state;
-  state.Height = height();
-  state.Left = x();
-  state.Top = y();
-  state.Width = width();
+  // A maximised window keeps its normal size for the next start, and the flag beside it.
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  state.Height = normal.height();
+  state.Left = isMaximized() ? normal.x() : x();
+  state.Top = isMaximized() ? normal.y() : y();
+  state.Width = normal.width();
   state.DescriptionHeight = descriptionAreaHeight();
+  if (isMaximized())
+    state.Maximized = 1;
   // A settings file that cannot be written is reported; the program ends all the same.
   Guarded(this, [&] { state.Save(Settings.Paths.SettingsFileName); });
 }
@@ -206,4 +221,35 @@ int TFOblivionMain::descriptionAreaHeight() const {
 void TFOblivionMain::setDescriptionAreaHeight(int height) {
   const int total = std::max(SplitterINI->height(), height + 1);
   SplitterINI->setSizes({total - height, height});
+}
+
+void TFOblivionMain::placeBanner() {
+  // At the strip's right end; where that would cover the search buttons it is not shown.
+  const int left = PG3->width() - ImageCC->width() - 1;
+  const int buttonsEnd = ButtonININext->geometry().right() + 8;
+  ImageCC->setVisible(left >= buttonsEnd);
+  ImageCC->move(std::max(0, left), 1);
+}
+
+void TFOblivionMain::listenForOpenRequests() {
+  m_openRequests = new InstanceChannel(this);
+  // Without the socket the program runs all the same; a second start then only ends.
+  m_openRequests->listen(m_instanceTitle);
+  connect(m_openRequests, &InstanceChannel::fileRequested, this, [this](const QString &path) {
+    if (isMinimized())
+      showNormal();
+    raise();
+    activateWindow();
+    openWhenIdle(path);
+  });
+}
+
+void TFOblivionMain::openWhenIdle(const QString &path) {
+  // Not in the middle of another question or dialog: the file waits until it is closed.
+  QTimer::singleShot(QApplication::activeModalWidget() ? 300 : 0, this, [this, path] {
+    if (QApplication::activeModalWidget())
+      openWhenIdle(path);
+    else
+      OpenIniFile(path);
+  });
 }

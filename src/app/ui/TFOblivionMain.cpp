@@ -132,8 +132,9 @@ QPixmap banner() {
 
 TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
     : QMainWindow(parent), Settings(settings),
-      m_instance(QApplication::applicationName().isEmpty() ? QStringLiteral("VELDR_INI")
-                                                           : QApplication::applicationName()) {
+      m_instanceTitle(QApplication::applicationName().isEmpty() ? QStringLiteral("VELDR_INI")
+                                                                : QApplication::applicationName()),
+      m_instance(m_instanceTitle) {
   setObjectName(QStringLiteral("FOblivionMain"));
   setWindowTitle(QStringLiteral("Plik konfiguracyjny gry: "));
   setFont(makeFont("Tahoma", 11));
@@ -165,6 +166,7 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
 
   connectAppearanceCommands();
   connectLanguageCommands();
+  connectKeyboard();
 
   FormCreate();
 

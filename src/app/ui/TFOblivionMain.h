@@ -34,6 +34,7 @@ class TAboutBox;
 class TFNowaGra;
 class TFVerLanguage;
 class TZAnulujClose;
+class InstanceChannel;
 
 // The main window. It owns the program's shared state for the whole run, and every command of
 // the program is one of its handlers; this header is the index of them all. Each subsystem
@@ -128,6 +129,10 @@ public:
   void ReloadGame(int game);
   // The open command of the tool bar.
   void CzytajVELDRIniExecute();
+  // Opens the INI file as the open command does once its dialog has named it: unsaved edits are
+  // asked about first, and a file that cannot be read changes nothing. For a file named on the
+  // command line or handed over by a second start.
+  void OpenIniFile(const QString &path);
   // The save command; true when it wrote the file.
   bool Zapisz_INIExecute();
   // Asked by every command that refills the tree from disk: while the document holds unsaved
@@ -346,6 +351,12 @@ private:
   void buildDifferencePanel();
   void connectAppearanceCommands();
   void connectLanguageCommands();
+  void connectKeyboard();
+  void placeBanner();
+  // A second start hands its file over; it opens once no modal window is up.
+  void listenForOpenRequests();
+  void openWhenIdle(const QString &path);
+  void readIniFile(const QString &path);
   // The window's caption: its prefix (which a translation may change) and the INI file's name.
   void showFileInCaption(const QString &path);
   QString m_captionPrefix = QStringLiteral("Plik konfiguracyjny gry: ");
@@ -390,7 +401,9 @@ private:
   // The game ActivateGame made current, or -1.
   int m_currentGame = -1;
 
+  QString m_instanceTitle; // names the lock and the socket of the open requests
   SingleInstance m_instance;
   bool m_shownOnce = false;
   bool m_stateSaved = false;
+  InstanceChannel *m_openRequests = nullptr;
 };

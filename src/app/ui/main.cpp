@@ -3,9 +3,13 @@
 #include "app/PathFunc.h"
 #include "app/StartupSettings.h"
 #include "platform/ui/ErrorGuard.h"
+#include "platform/ui/InstanceChannel.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -23,6 +27,20 @@ public:
     return result;
   }
 };
+
+// The INI file to open: the first argument that is no option ("--" ends the options), made
+// absolute here, where the start's own folder is known.
+QString fileArgument(const QStringList &arguments) {
+  bool options = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString &argument = arguments.at(i);
+    if (options && argument == QStringLiteral("--"))
+      options = false;
+    else if (!options || !argument.startsWith(u'-'))
+      return QFileInfo(argument).absoluteFilePath();
+  }
+  return QString();
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -45,6 +63,12 @@ int main(int argc, char **argv) {
 
   // The application title names the program on the task bar and its single-instance lock.
   QApplication::setApplicationName(QStringLiteral("VELDR_INI"));
+  // The desktop entry, so that task bars group the window under the program's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("veldr-ini"));
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/%1x%1/veldr-ini.png").arg(size));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veldr-ini"), icon));
 
   StartupSettings settings;
   const bool started = Guarded(nullptr, [&] {
@@ -53,9 +77,16 @@ int main(int argc, char **argv) {
   if (!started)
     return 1;
 
+  const QString file = fileArgument(QApplication::arguments());
   TFOblivionMain window(settings);
-  if (window.SecondInstance())
+  if (window.SecondInstance()) {
+    // The running copy opens the file, with its own question about unsaved edits.
+    if (!file.isEmpty())
+      InstanceChannel::send(QApplication::applicationName(), file);
     return 0;
+  }
   window.show();
+  if (!file.isEmpty())
+    QTimer::singleShot(0, &window, [&window, file] { window.OpenIniFile(file); });
   return app.exec();
 }

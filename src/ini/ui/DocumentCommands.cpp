@@ -76,21 +76,33 @@ void TFOblivionMain::CzytajVELDRIniExecute() {
     options.defaultExtension = QStringLiteral("ini");
     options.startDir = folderOf(CurrentIniPath);
     const QString chosen = Dialogs::instance().openFileName(this, options);
-    if (!chosen.isEmpty()) {
-      BusyCursor busy;
-      // The file is read first: when it cannot be, the document, its path, the captions and
-      // the modified flag all stay as they were.
-      const QString path = chosen.trimmed();
-      IniLoader::load(path, Tree);
-      SelectedNode = IniNode();
-      CurrentIniPath = path;
-      CurrentExePath.clear();
-      LVELDRINI->setText(chosen);
-      IniModified = false;
-      showFileInCaption(chosen);
-    }
+    if (!chosen.isEmpty())
+      readIniFile(chosen);
     SetState(6);
   });
+}
+
+void TFOblivionMain::OpenIniFile(const QString &path) {
+  Guarded(this, [&] {
+    if (!MayDropEdits())
+      return;
+    readIniFile(path);
+    SetState(6);
+  });
+}
+
+void TFOblivionMain::readIniFile(const QString &chosen) {
+  BusyCursor busy;
+  // The file is read first: when it cannot be, the document, its path, the captions and the
+  // modified flag all stay as they were.
+  const QString path = chosen.trimmed();
+  IniLoader::load(path, Tree);
+  SelectedNode = IniNode();
+  CurrentIniPath = path;
+  CurrentExePath.clear();
+  LVELDRINI->setText(chosen);
+  IniModified = false;
+  showFileInCaption(chosen);
 }
 
 bool TFOblivionMain::Zapisz_INIExecute() {

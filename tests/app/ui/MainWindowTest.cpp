@@ -10,6 +10,7 @@
 #include "platform/ui/Hints.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -69,7 +70,7 @@ private Q_SLOTS:
   void init() {
     // Any warning fails the test, but the offscreen platform's note about size hints.
     QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+        QStringLiteral("^(?!This plugin does not support (propagateSizeHints|raise)).*")));
     startFolder();
   }
 
@@ -219,6 +220,50 @@ private Q_SLOTS:
     // The banner sits at the search strip's right end.
     auto *banner = child<QLabel>("ImageCC");
     QCOMPARE(banner->geometry().right(), child<QWidget>("PG3")->width() - 2);
+  }
+
+  // At every width the window allows, the banner either stays clear of the search buttons or is
+  // not shown; at the design width it is shown.
+  void bannerNeverCoversTheSearchButtons() {
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    auto *banner = child<QLabel>("ImageCC");
+    QVERIFY(banner->isVisible());
+    const QSize minimum = window().minimumSize();
+    QVERIFY(minimum.width() >= 400 && minimum.height() >= 300);
+    for (int width = minimum.width(); width <= 1000; width += 37) {
+      window().resize(width, minimum.height());
+      QTRY_COMPARE(window().width(), width);
+      QCoreApplication::processEvents();
+      if (!banner->isVisible())
+        continue;
+      for (const char *name : {"ButtonININext", "ButtonINIPrev", "SearchText"}) {
+        const QWidget *button = child<QWidget>(name);
+        const QRect buttonArea(button->mapTo(&window(), QPoint()), button->size());
+        const QRect bannerArea(banner->mapTo(&window(), QPoint()), banner->size());
+        QVERIFY2(!bannerArea.intersects(buttonArea),
+                 qPrintable(
+                     QStringLiteral("%1 covered at width %2").arg(QLatin1String(name)).arg(width)));
+      }
+    }
+    window().resize(907, 660);
+    QTRY_VERIFY(banner->isVisible());
+  }
+
+  void maximisedWindowComesBack() {
+    writeAll(settingsFile(),
+             "[TFOblivionMain]\r\nLine0='<P>.Height=500'\r\nLine1='<P>.Width=720'\r\n"
+             "Line2='<P>.Maximized=1'\r\n");
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    QVERIFY(window().isMaximized());
+    QVERIFY(window().close());
+    auto state = WindowState::Load(settingsFile());
+    QVERIFY(state);
+    QCOMPARE(state->Maximized, 1);
+    // The normal size is kept for the day the window is restored.
+    QCOMPARE(state->Width, 720);
+    QCOMPARE(state->Height, 500);
   }
 
   void firstRunSizeAndCentring() {
@@ -406,6 +451,54 @@ private Q_SLOTS:
     QVERIFY(!window().SecondInstance());
     TFOblivionMain second(startupSettings());
     QVERIFY(second.SecondInstance());
+  }
+
+  // A file named by the command line or handed over by a second start opens as the open
+  // command's choice would, after the same question about unsaved edits.
+  void openFileAsksAboutEdits() {
+    const QString file = m_dir->filePath(QStringLiteral("Other.ini"));
+    writeAll(file, "[Other]\r\nkey=1\r\n");
+    window().IniModified = true;
+    const QString before = window().CurrentIniPath;
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::Cancel);
+    window().OpenIniFile(file);
+    QCOMPARE(window().CurrentIniPath, before);
+    QVERIFY(window().IniModified);
+    m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::No);
+    window().OpenIniFile(file);
+    QCOMPARE(window().CurrentIniPath, file);
+    QVERIFY(!window().IniModified);
+    QVERIFY(window().windowTitle().endsWith(QStringLiteral("Other.ini")));
+    QCOMPARE(window().Tree.text(window().Tree.child(IniNode(), 0)), QByteArray("[Other]"));
+    // A file that cannot be read changes nothing.
+    QDir().mkpath(m_dir->filePath(QStringLiteral("folder.ini")));
+    m_dialogs->expectError(QStringLiteral("folder.ini"));
+    window().OpenIniFile(m_dir->filePath(QStringLiteral("folder.ini")));
+    QCOMPARE(window().CurrentIniPath, file);
+  }
+
+  void secondStartHandsTheFileOver() {
+    // This window is the running copy of the program.
+    const QString title = QApplication::applicationName();
+    QApplication::setApplicationName(QStringLiteral("VELDR_INI"));
+    window().show();
+    QApplication::setApplicationName(title);
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    const QString file = m_dir->filePath(QStringLiteral("Handed over.ini"));
+    writeAll(file, "[Handed]\r\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(m_dir->path());
+    // A name relative to the second start's folder.
+    second.start(exe, {QStringLiteral("Handed over.ini")});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(window().CurrentIniPath, file);
+    QVERIFY(!WindowState::Load(settingsFile()));
   }
 
   void secondProcessEndsWithoutShowing() {

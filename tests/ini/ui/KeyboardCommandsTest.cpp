@@ -1,0 +1,116 @@
+#include "TestRegistry.h"
+#include "ui/WindowFixture.h"
+
+#include "../ViewOutline.h"
+
+#include "app/ui/TFOblivionMain.h"
+#include "app/ui/TZAnulujClose.h"
+#include "ini/IniTreeModel.h"
+#include "platform/ui/DragPanel.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+const QByteArray kDocument = QByteArrayLiteral("+[A]|.a1|.a2|.a3|[B]|.b1");
+} // namespace
+
+// The keyboard on a shown, active window: every key runs the handler its mouse path runs.
+class KeyboardCommandsTest : public QObject, protected WindowFixture {
+  Q_OBJECT
+
+  TFOblivionMain &w() { return *m_window; }
+
+  IniNode node(const QByteArray &text) { return ViewOutline::find(w().Tree, text); }
+
+  // The tree holds the focus with the line current, as after the arrow keys.
+  void focusLine(const QByteArray &text) {
+    w().TreeViewINI->setFocus();
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(node(text)));
+  }
+
+  QByteArrayList lines() {
+    QByteArrayList result;
+    w().Tree.walk(
+        [&](IniNode line, int depth) { result << QByteArray(depth, '.') + w().Tree.text(line); });
+    return result;
+  }
+
+private Q_SLOTS:
+  void init() {
+    startWindow();
+    for (qint32 id : ViewOutline::build(w().Tree, kDocument))
+      w().TreeViewINI->expand(w().TreeModel->indexOf(IniNode::fromId(id)));
+    w().IniModified = false;
+    w().show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+  }
+
+  void cleanup() {
+    // Closing asks about the edits the keys made.
+    w().IniModified = false;
+    finish();
+  }
+
+  void enterOpensTheKeyPanelAndEscapeClosesThePanels() {
+    focusLine("a2");
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Return);
+    QVERIFY(w().DragPanelKey->isVisible());
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("a2"));
+    w().PrzeniesWiersz->trigger();
+    QVERIFY(w().DragPanelMove->isVisible());
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Escape);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QVERIFY(!w().DragPanelMove->isVisible());
+  }
+
+  void altArrowsMoveTheCurrentLine() {
+    focusLine("a2");
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(lines(), (QByteArrayList{"[A]", ".a1", ".a3", ".a2", "[B]", ".b1"}));
+    QVERIFY(w().IniModified);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Up, Qt::AltModifier);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(lines(), (QByteArrayList{"[A]", ".a2", ".a1", ".a3", "[B]", ".b1"}));
+  }
+
+  void deleteAsksFirst() {
+    QCOMPARE(w().KasujLinie->shortcut(), QKeySequence(QKeySequence::Delete));
+    focusLine("a1");
+    m_dialogs->expectConfirm(QStringLiteral("Skasować a1 ?"), false);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Delete);
+    QCOMPARE(lines().size(), 6);
+    m_dialogs->expectConfirm(QStringLiteral("Skasować a1 ?"), true);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Delete);
+    QCOMPARE(lines(), (QByteArrayList{"[A]", ".a2", ".a3", "[B]", ".b1"}));
+  }
+
+  void searchKeys() {
+    focusLine("[A]");
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w().SearchText->hasFocus());
+    w().SearchText->setText(QStringLiteral("a2"));
+    QTest::keyClick(w().SearchText, Qt::Key_F3);
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("a2"));
+    w().SearchText->setText(QStringLiteral("a"));
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3);
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("a3"));
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("a2"));
+  }
+
+  void ctrlQEndsThroughTheCloseQuestion() {
+    QCOMPARE(w().Zakocz1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    w().IniModified = true;
+    // The unsaved-changes window is asked; its cancel keeps the program open.
+    m_dialogs->expectExec(QStringLiteral("ZAnulujClose"), TZAnulujClose::KeepRunning);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(w().isVisible());
+  }
+};
+
+VELDR_TEST(KeyboardCommandsTest)
+#include "KeyboardCommandsTest.moc"
