@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test headless; then
-# the same tests once more in an AddressSanitizer/UndefinedBehaviorSanitizer build.
+# the same tests once more in an AddressSanitizer/UndefinedBehaviorSanitizer build; last a few
+# seconds of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,3 +26,7 @@ echo "== sanitizer build and tests =="
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELDR_SANITIZE=ON -DVELDR_BENCH=OFF
+
+echo "== fuzz smoke =="
+# Each reader of outside input under libFuzzer for a few seconds; a crash fails the run.
+FUZZ_JOBS=$jobs ./scripts/fuzz.sh 5

@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # benchmarks
   libbenchmark-dev
+  # fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+  clang libclang-rt-14-dev
   # independent DBF readers/writers, used by tests as oracles only
   python3-dbf python3-dbfread
   # validators of the installed desktop entry and AppStream metainfo, used by tests

@@ -3,6 +3,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/ProfileIni.h"
 #include "platform/StagedFile.h"
 
@@ -37,7 +38,10 @@ bool GameList::namesDefaultGame(const QString &name) {
 }
 
 QList<GameEntry> GameList::read(const QString &path) {
-  const ProfileIni ini(path);
+  return read(ProfileIni(path));
+}
+
+QList<GameEntry> GameList::read(const ProfileIni &ini) {
   QList<GameEntry> games;
   QList<QByteArray> seen;
   for (const QByteArray &section : ini.sections()) {
@@ -99,13 +103,13 @@ void GameList::eraseSection(const QString &path, const QString &name) {
 QString GameList::nameProblem(const QString &name, const QStringList &names, qsizetype self) {
   const QString trimmed = Ascii::trimmed(name);
   if (trimmed.isEmpty())
-    return QStringLiteral("A game needs a name.");
+    return ErrorText::text("A game needs a name.");
   if (trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
-    return QStringLiteral("\"%1\" cannot be the name of a game: it names a folder.").arg(trimmed);
+    return ErrorText::text("\"%1\" cannot be the name of a game: it names a folder.").arg(trimmed);
   for (const QChar c : trimmed) {
     if (c == u'/' || c == u'\\' || c == u']' || isControl(c))
-      return QStringLiteral("The name of a game cannot hold the character %1: it becomes the name "
-                            "of the game's section and of its description file.")
+      return ErrorText::text("The name of a game cannot hold the character %1: it becomes the name "
+                             "of the game's section and of its description file.")
           .arg(isControl(c) ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
                             : QStringLiteral("\"%1\"").arg(c));
   }
@@ -114,8 +118,8 @@ QString GameList::nameProblem(const QString &name, const QStringList &names, qsi
     return encoded.refusal;
   for (qsizetype i = 0; i < names.size(); ++i)
     if (i != self && Ascii::upper(Ascii::trimmed(names[i])) == Ascii::upper(trimmed))
-      return QStringLiteral("The game list already holds a game named \"%1\"; two games of one "
-                            "name would share one section of the game list file.")
+      return ErrorText::text("The game list already holds a game named \"%1\"; two games of one "
+                             "name would share one section of the game list file.")
           .arg(Ascii::trimmed(names[i]));
   return QString();
 }
@@ -123,19 +127,19 @@ QString GameList::nameProblem(const QString &name, const QStringList &names, qsi
 QString GameList::subDirProblem(const QString &subDir) {
   const QString trimmed = Ascii::trimmed(subDir);
   if (trimmed.isEmpty())
-    return QStringLiteral("A game needs a description folder.");
+    return ErrorText::text("A game needs a description folder.");
   const bool plain = trimmed != QLatin1String(".") && trimmed != QLatin1String("..") &&
                      !trimmed.contains(u'/') && !trimmed.contains(u'\\') &&
                      !trimmed.contains(u':') &&
                      std::none_of(trimmed.begin(), trimmed.end(), isControl);
   if (!plain)
-    return QStringLiteral("The description folder must be a plain folder name inside the "
-                          "program's folder: \"%1\" is not.")
+    return ErrorText::text("The description folder must be a plain folder name inside the "
+                           "program's folder: \"%1\" is not.")
         .arg(trimmed);
   for (const char *own : {"HISTORY", "LANGUAGE"})
     if (Ascii::upper(trimmed) == QLatin1String(own))
-      return QStringLiteral("The folder \"%1\" is the program's own and cannot hold a game's "
-                            "descriptions.")
+      return ErrorText::text("The folder \"%1\" is the program's own and cannot hold a game's "
+                             "descriptions.")
           .arg(trimmed);
   const AnsiCodec::Encoded encoded = AnsiCodec::encode(trimmed);
   return encoded.refusal;
@@ -146,11 +150,11 @@ void GameList::appendToSideList(const QString &sideListPath, const GameEntry &ga
     return;
   QFile file(sideListPath);
   if (!file.open(QIODevice::ReadOnly))
-    throw VeldrError(QStringLiteral("Cannot open file \"%1\". %2")
+    throw VeldrError(ErrorText::text("Cannot open file \"%1\". %2")
                          .arg(QDir::toNativeSeparators(sideListPath), file.errorString()));
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    throw VeldrError(QStringLiteral("Cannot read file \"%1\". %2")
+    throw VeldrError(ErrorText::text("Cannot read file \"%1\". %2")
                          .arg(QDir::toNativeSeparators(sideListPath), file.errorString()));
   file.close();
   if (!bytes.isEmpty() && !bytes.endsWith('\n'))

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class ProfileIni;
+
 // One game of the game list: what its section of the game list file holds.
 struct GameEntry {
   QString name;     // nazwa: the menu caption, the section name, the base of its table's name
@@ -33,6 +35,8 @@ bool namesDefaultGame(const QString &name);
 // letter case) is passed over too, since every read and write of that name reaches the first.
 // Values are trimmed and lose one pair of enclosing quotes.
 QList<GameEntry> read(const QString &path);
+// The same over a profile (one in memory, say).
+QList<GameEntry> read(const ProfileIni &ini);
 
 // The entry a missing game list file is created with.
 GameEntry defaultEntry(const QString &programDir, const QString &currentIniPath);

@@ -1,6 +1,7 @@
 #include "IniLoader.h"
 
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,8 @@ constexpr char kEndOfText = '\x1A';
 constexpr qsizetype kPiece = 256 * 1024;
 
 QString fileError(const char *what, const QString &path, const QString &reason) {
-  return QStringLiteral("%1 \"%2\". %3")
-      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+  return ErrorText::text(QLatin1String(what) + QStringLiteral(" \"%1\". %2"))
+      .arg(QDir::toNativeSeparators(path), reason);
 }
 
 // Turns the lines of the tree's text block into nodes. A line's text stays where it was read;
@@ -85,9 +86,9 @@ bool isUtf16ByteOrderMark(const char *data) {
   return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
 }
 
-// Empties the tree and fills it from an existing file; on an error the tree keeps the whole lines
-// read before it.
-void readInto(const QString &path, IniTree &tree);
+// Empties the tree and fills it from the device; on an error the tree keeps the whole lines read
+// before it. Errors name the file as `path`.
+void readInto(QIODevice &file, const QString &path, IniTree &tree);
 
 } // namespace
 
@@ -103,20 +104,25 @@ IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
   }
   // The file is read into a tree of its own, which replaces the document only once the whole
   // file was read.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
   IniTree fresh;
-  readInto(path, fresh);
+  readInto(file, path, fresh);
   tree.takeContent(fresh);
   return Result::Loaded;
 }
 
+void IniLoader::load(QIODevice &device, const QString &name, IniTree &tree) {
+  IniTree fresh;
+  readInto(device, name, fresh);
+  tree.takeContent(fresh);
+}
+
 namespace {
 
-void readInto(const QString &path, IniTree &tree) {
+void readInto(QIODevice &file, const QString &path, IniTree &tree) {
   IniTree::Refill refill(tree);
-
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
 
   // The whole file goes into the tree's block, read in pieces that are split into lines while
   // they are still in the processor's cache. One byte more than the file's size lets the read that
@@ -139,10 +145,11 @@ void readInto(const QString &path, IniTree &tree) {
       throw VeldrError(fileError("Cannot read file", path, file.errorString()));
     if (got == 0)
       break;
-    if (held == 0 && got >= 2 && isUtf16ByteOrderMark(block))
-      throw VeldrError(QStringLiteral("The file \"%1\" is a UTF-16 text file. The editor reads "
-                                      "INI files of 8-bit characters only; the file was not "
-                                      "opened.")
+    // The mark is judged once the first two bytes are in, in whatever pieces they came.
+    if (held < 2 && held + got >= 2 && isUtf16ByteOrderMark(block))
+      throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor reads "
+                                       "INI files of 8-bit characters only; the file was not "
+                                       "opened.")
                            .arg(QDir::toNativeSeparators(path)));
     const void *eof = std::memchr(block + held, kEndOfText, size_t(got));
     const qsizetype end = eof ? static_cast<const char *>(eof) - block : held + qsizetype(got);

@@ -3,6 +3,7 @@
 #include "IniTree.h"
 
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 
 // Reads an INI or CFG file into an IniTree, one node per non-empty line, without interpreting
@@ -21,6 +22,9 @@ enum class Result { Loaded, Missing };
 // byte-order mark (its bytes are no 8-bit lines; saved back they would be ruined), throws
 // VeldrError with the file's name and the reason, and the tree keeps what it held before.
 Result load(const QString &path, IniTree &tree);
+// The same over a device open for reading (a QBuffer over bytes in memory, say), read to its end;
+// errors name the file as `name`.
+void load(QIODevice &device, const QString &name, IniTree &tree);
 
 bool isSectionLine(QByteArrayView line);
 

@@ -2,6 +2,7 @@
 
 #include "Ascii.h"
 #include "Error.h"
+#include "ErrorText.h"
 #include "NumberText.h"
 #include "StagedFile.h"
 
@@ -54,23 +55,20 @@ QByteArray keyName(const QByteArray &line) {
 
 class Document {
 public:
-  explicit Document(const QString &path) : m_path(path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      return;
-    const QByteArray data = file.readAll();
+  explicit Document(const QByteArray &data) {
+    static const QByteArray lf("\n");
+    m_lines.reserve(size_t(data.count('\n')) + 1);
     qsizetype start = 0;
     while (start < data.size()) {
-      const qsizetype lf = data.indexOf('\n', start);
-      if (lf < 0) {
+      const qsizetype end = data.indexOf('\n', start);
+      if (end < 0) {
         m_lines.push_back({data.mid(start), QByteArray()});
         break;
       }
-      qsizetype textEnd = lf;
-      if (textEnd > start && data[textEnd - 1] == '\r')
-        --textEnd;
-      m_lines.push_back({data.mid(start, textEnd - start), data.mid(textEnd, lf + 1 - textEnd)});
-      start = lf + 1;
+      const bool crLf = end > start && data[end - 1] == '\r';
+      // Every line shares one of the two line ends.
+      m_lines.push_back({data.mid(start, end - start - (crLf ? 1 : 0)), crLf ? kCrLf : lf});
+      start = end + 1;
     }
   }
 
@@ -133,20 +131,14 @@ public:
     m_lines.erase(m_lines.begin() + from, m_lines.begin() + to);
   }
 
-  // The new content replaces the file in one rename, so the file is never left half written.
-  void save() const {
+  QByteArray bytes() const {
     QByteArray bytes;
     for (const Line &l : m_lines)
       bytes += l.text + l.end;
-    try {
-      StagedFile::writeWhole(m_path, bytes);
-    } catch (const VeldrError &) {
-      throw VeldrError(QStringLiteral("Unable to write to %1").arg(m_path));
-    }
+    return bytes;
   }
 
 private:
-  QString m_path;
   std::vector<Line> m_lines;
 };
 
@@ -162,10 +154,38 @@ QByteArray valueOf(const QByteArray &line) {
 
 ProfileIni::ProfileIni(QString path) : m_path(std::move(path)) {}
 
+ProfileIni ProfileIni::inMemory(QByteArray bytes) {
+  ProfileIni ini{QString()};
+  ini.m_memory = std::move(bytes);
+  return ini;
+}
+
+QByteArray ProfileIni::content() const {
+  if (m_memory)
+    return *m_memory;
+  QFile file(m_path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  return file.readAll();
+}
+
+void ProfileIni::store(const QByteArray &bytes) {
+  if (m_memory) {
+    *m_memory = bytes;
+    return;
+  }
+  // The new content replaces the file in one rename, so the file is never left half written.
+  try {
+    StagedFile::writeWhole(m_path, bytes);
+  } catch (const VeldrError &) {
+    throw VeldrError(ErrorText::text("Unable to write to %1").arg(m_path));
+  }
+}
+
 QByteArray ProfileIni::readString(const QByteArray &sectionGiven, const QByteArray &keyGiven,
                                   const QByteArray &defaultValue) const {
   const QByteArray section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
-  const Document doc(m_path);
+  const Document doc(content());
   const qsizetype header = doc.findSection(section);
   if (header < 0)
     return defaultValue;
@@ -206,16 +226,16 @@ void put(Document &doc, const QByteArray &sectionGiven, const QByteArray &keyGiv
 
 void ProfileIni::writeString(const QByteArray &section, const QByteArray &key,
                              const QByteArray &value) {
-  Document doc(m_path);
+  Document doc(content());
   put(doc, section, key, value);
-  doc.save();
+  store(doc.bytes());
 }
 
 void ProfileIni::writeStrings(const QList<Write> &writes) {
-  Document doc(m_path);
+  Document doc(content());
   for (const Write &write : writes)
     put(doc, write.section, write.key, write.value);
-  doc.save();
+  store(doc.bytes());
 }
 
 void ProfileIni::writeInteger(const QByteArray &section, const QByteArray &key, int value) {
@@ -235,7 +255,7 @@ bool ProfileIni::valueExists(const QByteArray &section, const QByteArray &key) c
 }
 
 QList<QByteArray> ProfileIni::sections() const {
-  const Document doc(m_path);
+  const Document doc(content());
   QList<QByteArray> result;
   for (qsizetype i = 0; i < doc.size(); ++i)
     if (const auto name = sectionName(doc.line(i).text))
@@ -244,26 +264,26 @@ QList<QByteArray> ProfileIni::sections() const {
 }
 
 QList<QByteArray> ProfileIni::keys(const QByteArray &section) const {
-  const Document doc(m_path);
+  const Document doc(content());
   const qsizetype header = doc.findSection(trimBlanks(section));
   return header < 0 ? QList<QByteArray>() : doc.keys(header);
 }
 
 void ProfileIni::eraseKey(const QByteArray &section, const QByteArray &key) {
-  Document doc(m_path);
+  Document doc(content());
   const qsizetype header = doc.findSection(trimBlanks(section));
   const qsizetype at = header < 0 ? -1 : doc.findKey(header, trimBlanks(key));
   if (at < 0)
     return;
   doc.erase(at, at + 1);
-  doc.save();
+  store(doc.bytes());
 }
 
 void ProfileIni::eraseSection(const QByteArray &section) {
-  Document doc(m_path);
+  Document doc(content());
   const qsizetype header = doc.findSection(trimBlanks(section));
   if (header < 0)
     return;
   doc.erase(header, doc.sectionEnd(header));
-  doc.save();
+  store(doc.bytes());
 }

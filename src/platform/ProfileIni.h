@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // An INI file read and written with the semantics of the Windows private-profile functions:
 // section and key names compare without regard to ASCII letter case; a value is the text after the
 // first "=", blanks around it removed, and one pair of enclosing single or double quotes dropped;
@@ -20,8 +22,13 @@ public:
   static constexpr int kMaxValueLength = 2047;
 
   explicit ProfileIni(QString path);
+  // A profile over bytes in memory instead of a file: reads see them, writes change them and
+  // nothing touches the disk.
+  static ProfileIni inMemory(QByteArray bytes);
 
   const QString &path() const { return m_path; }
+  // The bytes in memory of a profile made by inMemory(); empty for one over a file.
+  QByteArray memoryBytes() const { return m_memory.value_or(QByteArray()); }
 
   QByteArray readString(const QByteArray &section, const QByteArray &key,
                         const QByteArray &defaultValue = QByteArray()) const;
@@ -51,5 +58,10 @@ public:
   void eraseSection(const QByteArray &section);
 
 private:
+  // The file's bytes (none when it cannot be read) or those in memory, and their replacement.
+  QByteArray content() const;
+  void store(const QByteArray &bytes);
+
   QString m_path;
+  std::optional<QByteArray> m_memory;
 };

@@ -160,11 +160,11 @@ std::optional<QByteArray> hexBytes(QByteArrayView line, qsizetype i, Lines &line
   for (;;) {
     while (i < line.size() && isHexDigit(line[i])) {
       int value = 0;
-      int digits = 0;
-      for (; i < line.size() && isHexDigit(line[i]); ++i, ++digits)
+      for (int digits = 0; i < line.size() && isHexDigit(line[i]); ++i, ++digits) {
+        if (digits == 2) // no byte; and a long run would overflow the number
+          return std::nullopt;
         value = value * 16 + hexValue(line[i]);
-      if (digits > 2)
-        return std::nullopt;
+      }
       bytes += static_cast<char>(value);
       skipSpaces(line, i);
       if (i < line.size() && line[i] == ',')
@@ -276,7 +276,7 @@ WineRegistry WineRegistry::parse(QByteArrayView data, const QStringList &keys) {
         current = &registry.m_keys[key];
       continue;
     }
-    if (!current || (line[0] != '"' && line[0] != '@'))
+    if (line[0] != '"' && line[0] != '@')
       continue;
     qsizetype i = 1;
     QString name;
@@ -291,6 +291,13 @@ WineRegistry WineRegistry::parse(QByteArrayView data, const QStringList &keys) {
       continue;
     ++i;
     skipSpaces(line, i);
+    // A value of a key that is not kept is read all the same: the lines a hex value goes on in
+    // belong to it, whichever keys are kept.
+    if (!current) {
+      if (startsWith(line, i, "hex"))
+        stringData(line, i, lines);
+      continue;
+    }
     std::optional<QString> text = stringData(line, i, lines);
     if (text)
       current->insert(Ascii::upper(name), std::move(*text));

@@ -91,6 +91,8 @@ private Q_SLOTS:
         << QStringLiteral("V") << QStringLiteral("ok");
     QTest::newRow("byte out of range in hex")
         << key + "\"V\"=hex(2):41,100,00,00" << QStringLiteral("V") << QString();
+    QTest::newRow("a run of hex digits too long for any number")
+        << key + "\"V\"=hex(2):41,00,1700000000000000000000,00" << QStringLiteral("V") << QString();
     QTest::newRow("file ends inside a continued hex value")
         << key + "\"V\"=hex(2):41,00,\\" << QStringLiteral("V") << QString();
     // A broken key header must not leave its values in the key before it.
@@ -144,6 +146,13 @@ private Q_SLOTS:
     const WineRegistry all = WineRegistry::parse(data);
     QCOMPARE(all.value(QStringLiteral("Software\\Vendor\\Other"), QStringLiteral("v")),
              std::optional<QString>(QStringLiteral("y")));
+
+    // The lines a hex value goes on in belong to it also in a key not asked for: one that looks
+    // like the header of the key asked for is no header, whichever keys are read.
+    const QByteArray continued = header() + "[Software\\\\Vendor\\\\Other] 1\n\"B\"=hex:01,\\\n"
+                                            "[Software\\\\Vendor\\\\App] 1\n\"V\"=\"stray\"\n";
+    QVERIFY(!WineRegistry::parse(continued).hasKey(kKey));
+    QVERIFY(!WineRegistry::parse(continued, {kKey}).hasKey(kKey));
   }
 
   // Every cut of a file parses within its bytes (the sanitizer build watches an exactly sized

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,6 +30,29 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes) {
     qFatal("cannot write the test file");
   return path;
 }
+
+// A device of unknown size, as a pipe is, that gives its bytes `step` at a time.
+class PipeDevice : public QIODevice {
+public:
+  PipeDevice(QByteArray bytes, qsizetype step) : m_bytes(std::move(bytes)), m_step(step) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return true; }
+
+protected:
+  qint64 readData(char *data, qint64 max) override {
+    const qint64 n = std::min({max, qint64(m_step), qint64(m_bytes.size() - m_pos)});
+    std::memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+    m_pos += qsizetype(n);
+    return n;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  QByteArray m_bytes;
+  qsizetype m_step;
+  qsizetype m_pos = 0;
+};
 
 } // namespace
 
@@ -80,6 +106,13 @@ private Q_SLOTS:
     IniOutline::build(tree, "[old]|.x");
     QCOMPARE(IniLoader::load(path, tree), IniLoader::Result::Loaded);
     QCOMPARE(IniOutline::of(tree), outline);
+    // A device that gives a few bytes at a time splits CR LF pairs and lines between reads.
+    for (const qsizetype step : {1, 2, 3}) {
+      PipeDevice pipe(bytes, step);
+      IniTree piped;
+      IniLoader::load(pipe, u"pipe"_s, piped);
+      QCOMPARE(IniOutline::of(piped), outline);
+    }
   }
 
   void fileWithoutAKnownSizeLoadsWhole() {
@@ -208,6 +241,15 @@ private Q_SLOTS:
       QVERIFY2(error.message().contains(path) && error.message().contains(u"UTF-16"_s),
                qPrintable(error.message()));
       QCOMPARE(IniOutline::of(tree), QByteArray("[old]|.x"));
+    }
+    // A device whose first read gives one byte must not let the mark through.
+    PipeDevice pipe(bytes, 1);
+    try {
+      IniLoader::load(pipe, u"pipe"_s, tree);
+      QVERIFY2(!outline.isEmpty(), "a UTF-16 file read a byte at a time was loaded");
+      QCOMPARE(IniOutline::of(tree), outline);
+    } catch (const VeldrError &error) {
+      QVERIFY2(outline.isEmpty(), qPrintable(error.message()));
     }
   }
 

@@ -159,6 +159,11 @@ private Q_SLOTS:
       writeAll(m_path, before);
     ProfileIni(m_path).writeString(section, key, "v");
     QCOMPARE(readAll(m_path), after);
+    // The same bytes held in memory change the same way.
+    ProfileIni memory = ProfileIni::inMemory(before);
+    memory.writeString(section, key, "v");
+    QCOMPARE(memory.memoryBytes(), after);
+    QCOMPARE(memory.readString(section, key), QByteArray("v"));
   }
 
   void erase() {
