@@ -33,17 +33,23 @@ LanguageEntry SplitLanguageValue(const QString &value) {
 unsigned char ReadLanguageSettings(StartupSettings &settings) {
   ProfileIni ini(settings.Paths.SettingsFileName);
 
+  // The missing keys go in with one replace of the file: a write that fails leaves none of them,
+  // so the next start adds them all again. Written one by one, a LangActive that got in without
+  // its Language_0 would leave the language list empty for good.
+  QList<ProfileIni::Write> missing;
   if (ini.valueExists(kMain, kVerLangActive))
     settings.VerLangActive = ini.readInteger(kMain, kVerLangActive, 0);
   else
-    ini.writeInteger(kMain, kVerLangActive, 0);
+    missing.append({kMain, kVerLangActive, "0"});
 
   if (ini.valueExists(kMain, kLangActive)) {
     settings.LangActive = ini.readInteger(kMain, kLangActive, 0);
   } else {
-    ini.writeInteger(kMain, kLangActive, 0);
-    ini.writeString(kLanguage, "Language_0", "PLK;polski;polish.xml");
+    missing.append({kMain, kLangActive, "0"});
+    missing.append({kLanguage, "Language_0", "PLK;polski;polish.xml"});
   }
+  if (!missing.isEmpty())
+    ini.writeStrings(missing);
 
   for (const QByteArray &key : ini.keys(kLanguage)) {
     const LanguageEntry entry =

@@ -2,6 +2,7 @@
 
 #include "Ascii.h"
 #include "Error.h"
+#include "ErrorText.h"
 #include "FileNames.h"
 #include "StagedFile.h"
 
@@ -83,8 +84,8 @@ QByteArray memoBlocks(const QByteArray &text) {
 
 void checkMemoText(const QByteArray &text) {
   if (text.contains(kMemoEnd))
-    throw VeldrError(QStringLiteral("A description cannot hold the character 0x1A (Ctrl+Z): "
-                                    "the memo file uses it to mark the end of a text."));
+    throw VeldrError(ErrorText::text("A description cannot hold the character 0x1A (Ctrl+Z): "
+                                     "the memo file uses it to mark the end of a text."));
 }
 
 // The block number in a memo field: ten digits, right-aligned with blanks or zeros; 0 when the
@@ -102,6 +103,11 @@ qint64 memoBlockNumber(const char *field) {
     block = block * 10 + (field[i] - '0');
   }
   return block;
+}
+
+// Every write in place asks the test seam first, as the writes of whole files do.
+bool injectedWrite(const QString &path) {
+  return FileFaults::shouldFail(FileFaults::Operation::Write, path);
 }
 
 } // namespace
@@ -139,7 +145,7 @@ bool DbfTable::isOpenInProcess(const QString &path) {
 std::shared_ptr<DbfTable> DbfTable::open(const QString &dbfPath) {
   const QString found = locate(dbfPath);
   if (found.isEmpty())
-    throw VeldrError(QStringLiteral("The table %1 does not exist.").arg(shown(dbfPath)));
+    throw VeldrError(ErrorText::text("The table %1 does not exist.").arg(shown(dbfPath)));
   const QString canonical = QFileInfo(found).canonicalFilePath();
   if (std::shared_ptr<DbfTable> open = openTables().value(canonical).lock()) {
     open->refresh();
@@ -152,20 +158,20 @@ std::shared_ptr<DbfTable> DbfTable::open(const QString &dbfPath) {
 }
 
 void DbfTable::damaged(const QString &what) const {
-  throw VeldrError(QStringLiteral("The table %1 is damaged: %2.").arg(shown(m_path), what));
+  throw VeldrError(ErrorText::text("The table %1 is damaged: %2.").arg(shown(m_path), what));
 }
 
 void DbfTable::load() {
   m_dbf = std::make_unique<QFile>(m_path);
   if (!m_dbf->open(QIODevice::ReadOnly))
     throw VeldrError(
-        QStringLiteral("Cannot open the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+        ErrorText::text("Cannot open the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
   const QByteArray data = m_dbf->readAll();
   if (data.size() < kHeaderSize)
-    damaged(QStringLiteral("the file is shorter than a table header"));
+    damaged(ErrorText::text("the file is shorter than a table header"));
   const char version = data[0];
   if (version != kVersionPlain && version != kVersionMemo)
-    throw VeldrError(QStringLiteral("The file %1 is not a dBASE III table (version byte 0x%2).")
+    throw VeldrError(ErrorText::text("The file %1 is not a dBASE III table (version byte 0x%2).")
                          .arg(shown(m_path))
                          .arg(static_cast<unsigned char>(version), 2, 16, QLatin1Char('0')));
   const qint64 count = readU32(data.constData() + 4);
@@ -175,11 +181,11 @@ void DbfTable::load() {
   qsizetype pos = kHeaderSize;
   for (;;) {
     if (pos >= data.size())
-      damaged(QStringLiteral("its field list has no end mark"));
+      damaged(ErrorText::text("its field list has no end mark"));
     if (data[pos] == kFieldListEnd)
       break;
     if (pos + kDescriptorSize > data.size())
-      damaged(QStringLiteral("its field list is cut short"));
+      damaged(ErrorText::text("its field list is cut short"));
     const char *d = data.constData() + pos;
     DbfField field;
     field.name = QByteArray(d, qstrnlen(d, kNameSize));
@@ -188,22 +194,22 @@ void DbfTable::load() {
     field.decimals = static_cast<unsigned char>(d[17]);
     const int number = static_cast<int>(m_fields.size()) + 1;
     if (field.name.isEmpty())
-      damaged(QStringLiteral("field %1 has no name").arg(number));
+      damaged(ErrorText::text("field %1 has no name").arg(number));
     if (!isKnownType(field.type))
-      damaged(QStringLiteral("field %1 has the unknown type 0x%2")
+      damaged(ErrorText::text("field %1 has the unknown type 0x%2")
                   .arg(QString::fromLatin1(field.name))
                   .arg(static_cast<unsigned char>(field.type), 2, 16, QLatin1Char('0')));
     if (field.width == 0 || (field.type == 'M' && field.width != kMemoPointerWidth))
-      damaged(QStringLiteral("field %1 has the width %2")
+      damaged(ErrorText::text("field %1 has the width %2")
                   .arg(QString::fromLatin1(field.name))
                   .arg(field.width));
     m_fields.push_back(field);
     pos += kDescriptorSize;
   }
   if (m_fields.empty())
-    damaged(QStringLiteral("it has no fields"));
+    damaged(ErrorText::text("it has no fields"));
   if (m_headerLength < pos + 1 || m_headerLength > data.size())
-    damaged(QStringLiteral("its header length %1 disagrees with its %2 fields")
+    damaged(ErrorText::text("its header length %1 disagrees with its %2 fields")
                 .arg(m_headerLength)
                 .arg(m_fields.size()));
   int length = 1;
@@ -212,12 +218,12 @@ void DbfTable::load() {
     length += field.width;
   }
   if (length != m_recordLength)
-    damaged(QStringLiteral("its record length %1 disagrees with its fields, which need %2")
+    damaged(ErrorText::text("its record length %1 disagrees with its fields, which need %2")
                 .arg(m_recordLength)
                 .arg(length));
   const qint64 room = (data.size() - m_headerLength) / m_recordLength;
   if (count > room)
-    damaged(QStringLiteral("its header counts %1 records, but the file holds only %2")
+    damaged(ErrorText::text("its header counts %1 records, but the file holds only %2")
                 .arg(count)
                 .arg(room));
   m_count = count;
@@ -228,11 +234,11 @@ void DbfTable::load() {
   if (m_hasMemo) {
     m_memoPath = locate(memoPathFor(m_path));
     if (m_memoPath.isEmpty())
-      throw VeldrError(QStringLiteral("The memo file %1 of the table %2 is missing.")
+      throw VeldrError(ErrorText::text("The memo file %1 of the table %2 is missing.")
                            .arg(shown(memoPathFor(m_path)), shown(m_path)));
     m_dbt = std::make_unique<QFile>(m_memoPath);
     if (!m_dbt->open(QIODevice::ReadOnly))
-      throw VeldrError(QStringLiteral("Cannot open the memo file %1: %2")
+      throw VeldrError(ErrorText::text("Cannot open the memo file %1: %2")
                            .arg(shown(m_memoPath), m_dbt->errorString()));
     for (const DbfField &field : m_fields)
       if (field.type == 'M')
@@ -268,8 +274,8 @@ void DbfTable::checkMemoPointers() const {
   // records past its end point to, and those records would show them as their own.
   const qint64 size = m_dbt->size();
   if (m_highestMemo.block * kMemoBlock >= size)
-    damaged(QStringLiteral("the memo of record %1 points to block %2, but the memo file %3 ends "
-                           "after %4 bytes; nothing was written")
+    damaged(ErrorText::text("the memo of record %1 points to block %2, but the memo file %3 ends "
+                            "after %4 bytes; nothing was written")
                 .arg(m_highestMemo.recNo)
                 .arg(m_highestMemo.block)
                 .arg(shown(m_memoPath))
@@ -287,7 +293,7 @@ int DbfTable::fieldIndex(const QString &name) const {
 const char *DbfTable::recordData(qint64 recNo) const {
   if (recNo < 1 || recNo > m_count)
     throw VeldrError(
-        QStringLiteral("The table %1 has no record %2.").arg(shown(m_path)).arg(recNo));
+        ErrorText::text("The table %1 has no record %2.").arg(shown(m_path)).arg(recNo));
   return m_records.constData() + (recNo - 1) * m_recordLength;
 }
 
@@ -303,8 +309,8 @@ QByteArray DbfTable::readMemo(const char *fieldData, qint64 recNo, int field) co
   const qint64 block = memoBlockNumber(fieldData);
   if (block < 0)
     throw VeldrError(
-        QStringLiteral("The memo field %1 of record %2 in the table %3 holds \"%4\", "
-                       "not a block number.")
+        ErrorText::text("The memo field %1 of record %2 in the table %3 holds \"%4\", "
+                        "not a block number.")
             .arg(QString::fromLatin1(m_fields[field].name))
             .arg(recNo)
             .arg(shown(m_path),
@@ -314,21 +320,21 @@ QByteArray DbfTable::readMemo(const char *fieldData, qint64 recNo, int field) co
     return {};
   const qint64 offset = block * kMemoBlock;
   if (offset >= m_dbt->size())
-    throw VeldrError(QStringLiteral("The memo of record %1 in the table %2 points to block %3, "
-                                    "beyond the end of the memo file %4.")
+    throw VeldrError(ErrorText::text("The memo of record %1 in the table %2 points to block %3, "
+                                     "beyond the end of the memo file %4.")
                          .arg(recNo)
                          .arg(shown(m_path))
                          .arg(block)
                          .arg(shown(m_memoPath)));
   if (!m_dbt->seek(offset))
-    throw VeldrError(QStringLiteral("Cannot read the memo file %1: %2")
+    throw VeldrError(ErrorText::text("Cannot read the memo file %1: %2")
                          .arg(shown(m_memoPath), m_dbt->errorString()));
   QByteArray text;
   for (;;) {
     const QByteArray chunk = m_dbt->read(kMemoBlock);
     if (chunk.isEmpty()) {
       if (m_dbt->error() != QFileDevice::NoError)
-        throw VeldrError(QStringLiteral("Cannot read the memo file %1: %2")
+        throw VeldrError(ErrorText::text("Cannot read the memo file %1: %2")
                              .arg(shown(m_memoPath), m_dbt->errorString()));
       return text; // a last text without its end mark ends with the file
     }
@@ -350,18 +356,18 @@ void DbfTable::makeWritable() {
            !(permissions & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
   };
   if (readOnly(m_path) || (m_hasMemo && readOnly(m_memoPath)))
-    throw VeldrError(QStringLiteral("The table %1 is read-only.").arg(shown(m_path)));
+    throw VeldrError(ErrorText::text("The table %1 is read-only.").arg(shown(m_path)));
   // Open the writing handles first and swap them in only when both opened, so a failure leaves
   // the table readable as it was.
   auto dbf = std::make_unique<QFile>(m_path);
   if (!dbf->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
     throw VeldrError(
-        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), dbf->errorString()));
+        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), dbf->errorString()));
   std::unique_ptr<QFile> dbt;
   if (m_hasMemo) {
     dbt = std::make_unique<QFile>(m_memoPath);
     if (!dbt->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-      throw VeldrError(QStringLiteral("Cannot write the memo file %1: %2")
+      throw VeldrError(ErrorText::text("Cannot write the memo file %1: %2")
                            .arg(shown(m_memoPath), dbt->errorString()));
   }
   m_dbf = std::move(dbf);
@@ -372,8 +378,8 @@ void DbfTable::makeWritable() {
 
 void DbfTable::refresh() {
   const auto changed = [this] {
-    throw VeldrError(QStringLiteral("The table %1 was changed by another program while it was "
-                                    "open; open it again.")
+    throw VeldrError(ErrorText::text("The table %1 was changed by another program while it was "
+                                     "open; open it again.")
                          .arg(shown(m_path)));
   };
   QByteArray header(kHeaderSize, '\0');
@@ -391,7 +397,7 @@ void DbfTable::refresh() {
   const qint64 bytes = (count - m_count) * m_recordLength;
   const qint64 start = m_headerLength + m_count * m_recordLength;
   if (start + bytes > m_dbf->size())
-    damaged(QStringLiteral("its header counts %1 records, but the file holds fewer").arg(count));
+    damaged(ErrorText::text("its header counts %1 records, but the file holds fewer").arg(count));
   QByteArray added(bytes, '\0');
   if (!m_dbf->seek(start) || m_dbf->read(added.data(), bytes) != bytes)
     changed();
@@ -407,7 +413,7 @@ void DbfTable::refresh() {
 
 qint64 DbfTable::writeMemo(const QByteArray &text) {
   const auto failed = [this] {
-    throw VeldrError(QStringLiteral("Cannot write the memo file %1: %2")
+    throw VeldrError(ErrorText::text("Cannot write the memo file %1: %2")
                          .arg(shown(m_memoPath), m_dbt->errorString()));
   };
   // New texts always go after the end of the file: blocks that a record may still point to are
@@ -417,17 +423,18 @@ qint64 DbfTable::writeMemo(const QByteArray &text) {
   const QByteArray blocks = memoBlocks(text);
   const qint64 next = block + blocks.size() / kMemoBlock;
   if (next > 0xFFFFFFFFLL)
-    throw VeldrError(QStringLiteral("The memo file %1 is full.").arg(shown(m_memoPath)));
+    throw VeldrError(ErrorText::text("The memo file %1 is full.").arg(shown(m_memoPath)));
   if (size < block * kMemoBlock) {
     const QByteArray gap(block * kMemoBlock - size, '\0');
-    if (!m_dbt->seek(size) || m_dbt->write(gap) != gap.size())
+    if (injectedWrite(m_memoPath) || !m_dbt->seek(size) || m_dbt->write(gap) != gap.size())
       failed();
   }
-  if (!m_dbt->seek(block * kMemoBlock) || m_dbt->write(blocks) != blocks.size())
+  if (injectedWrite(m_memoPath) || !m_dbt->seek(block * kMemoBlock) ||
+      m_dbt->write(blocks) != blocks.size())
     failed();
   char header[4];
   putU32(header, static_cast<quint32>(next));
-  if (!m_dbt->seek(0) || m_dbt->write(header, 4) != 4)
+  if (injectedWrite(m_memoPath) || !m_dbt->seek(0) || m_dbt->write(header, 4) != 4)
     failed();
   return block;
 }
@@ -435,7 +442,7 @@ qint64 DbfTable::writeMemo(const QByteArray &text) {
 QByteArray DbfTable::withMemoPointers(QByteArray record, const DbfMemoTexts &memos) {
   for (const auto &[field, text] : memos) {
     if (field < 0 || field >= static_cast<int>(m_fields.size()) || m_fields[field].type != 'M')
-      throw VeldrError(QStringLiteral("The table %1 has no memo field number %2.")
+      throw VeldrError(ErrorText::text("The table %1 has no memo field number %2.")
                            .arg(shown(m_path))
                            .arg(field + 1));
     checkMemoText(text);
@@ -451,14 +458,14 @@ void DbfTable::writeHeaderCount(qint64 count) {
   QByteArray bytes = headerDate();
   bytes.resize(7);
   putU32(bytes.data() + 3, static_cast<quint32>(count));
-  if (!m_dbf->seek(1) || m_dbf->write(bytes) != bytes.size())
+  if (injectedWrite(m_path) || !m_dbf->seek(1) || m_dbf->write(bytes) != bytes.size())
     throw VeldrError(
-        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
 }
 
 void DbfTable::checkRecordSize(const QByteArray &record) const {
   if (record.size() != m_recordLength)
-    throw VeldrError(QStringLiteral("A record of %1 bytes does not fit the table %2.")
+    throw VeldrError(ErrorText::text("A record of %1 bytes does not fit the table %2.")
                          .arg(record.size())
                          .arg(shown(m_path)));
 }
@@ -466,7 +473,7 @@ void DbfTable::checkRecordSize(const QByteArray &record) const {
 qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   checkRecordSize(record);
   if (m_count >= 0xFFFFFFFFLL)
-    throw VeldrError(QStringLiteral("The table %1 is full.").arg(shown(m_path)));
+    throw VeldrError(ErrorText::text("The table %1 is full.").arg(shown(m_path)));
   makeWritable();
   refresh();
   checkMemoPointers();
@@ -477,9 +484,9 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   // written last, makes the record part of the table.
   QByteArray written = bytes;
   written.append(kEndOfFile);
-  if (!m_dbf->seek(offset) || m_dbf->write(written) != written.size())
+  if (injectedWrite(m_path) || !m_dbf->seek(offset) || m_dbf->write(written) != written.size())
     throw VeldrError(
-        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
   writeHeaderCount(recNo);
   m_records.append(bytes);
   m_count = recNo;
@@ -497,10 +504,11 @@ void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
   checkMemoPointers();
   const QByteArray bytes = withMemoPointers(record, memos);
   const qint64 offset = m_headerLength + (recNo - 1) * m_recordLength;
-  if (!m_dbf->seek(offset) || m_dbf->write(bytes) != bytes.size())
+  if (injectedWrite(m_path) || !m_dbf->seek(offset) || m_dbf->write(bytes) != bytes.size())
     throw VeldrError(
-        QStringLiteral("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
-  writeHeaderCount(m_count);
+        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  // The record is in the file now: the table in memory takes it before the header's date is
+  // written, so a failure there leaves the program showing what the file holds.
   m_records.replace((recNo - 1) * m_recordLength, m_recordLength, bytes);
   // The highest pointer only drops when its own record lets go of it; then it is sought anew.
   if (m_highestMemo.recNo == recNo && highestMemoBlock(recNo) < m_highestMemo.block)
@@ -509,6 +517,7 @@ void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
     noteMemoPointers(recNo);
   for (DbfTableListener *listener : m_listeners)
     listener->recordChanged(recNo);
+  writeHeaderCount(m_count);
 }
 
 void DbfTable::attach(DbfTableListener *listener) {
@@ -594,7 +603,7 @@ void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields
   for (size_t r = 0; r < records.size(); ++r) {
     QByteArray record = records[r];
     if (record.size() != recordLength)
-      throw VeldrError(QStringLiteral("A record of %1 bytes does not fit the table %2.")
+      throw VeldrError(ErrorText::text("A record of %1 bytes does not fit the table %2.")
                            .arg(record.size())
                            .arg(shown(dbfPath)));
     int offset = 1;

@@ -1,6 +1,7 @@
 #include "StagedFile.h"
 
 #include "Error.h"
+#include "ErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,8 +50,8 @@ QString reasonOf(const std::error_code &code) {
 }
 
 QString errorText(const char *what, const QString &path, const QString &reason) {
-  return QStringLiteral("%1 \"%2\". %3")
-      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+  return ErrorText::text(QLatin1String(what) + QStringLiteral(" \"%1\". %2"))
+      .arg(QDir::toNativeSeparators(path), reason);
 }
 
 std::filesystem::path fsPath(const QString &path) {
@@ -153,7 +154,7 @@ void StagedFile::open() {
 
 void StagedFile::write(QByteArrayView bytes) {
   if (!m_file || m_finished)
-    failWrite(QStringLiteral("The file is not open for writing."));
+    failWrite(ErrorText::text("The file is not open for writing."));
   if (injected(FileFaults::Operation::Write, m_target))
     failWrite(FileFaults::injectedReason());
   // A short write is tried again, so that the failure that stopped it is the one reported.
@@ -169,7 +170,7 @@ void StagedFile::finish() {
   if (m_finished)
     return;
   if (!m_file)
-    failWrite(QStringLiteral("The file is not open for writing."));
+    failWrite(ErrorText::text("The file is not open for writing."));
   if (injected(FileFaults::Operation::Flush, m_target))
     failWrite(FileFaults::injectedReason());
   if (!m_file->flush())
@@ -276,9 +277,10 @@ void FileBackup::restore() {
   else
     std::filesystem::rename(fsPath(m_kept), fsPath(m_path), error);
   if (error)
-    throw VeldrError(
-        errorText("Cannot put back the old version of file", m_path, reasonOf(error)) +
-        QStringLiteral(". It is kept as \"%1\".").arg(QDir::toNativeSeparators(m_kept)));
+    throw VeldrError(ErrorText::text("Cannot put back the old version of file \"%1\". %2. It "
+                                     "is kept as \"%3\".")
+                         .arg(QDir::toNativeSeparators(m_path), reasonOf(error),
+                              QDir::toNativeSeparators(m_kept)));
 }
 
 // --- FileFaults
@@ -286,6 +288,10 @@ void FileBackup::restore() {
 
 void FileFaults::setHook(Hook h) {
   hook() = std::move(h);
+}
+
+bool FileFaults::shouldFail(Operation operation, const QString &path) {
+  return injected(operation, path);
 }
 
 QString FileFaults::injectedReason() {

@@ -87,15 +87,19 @@ private:
   bool m_restored = false;
 };
 
-// A seam for tests: every create, write, flush and rename of a StagedFile and every backup that
-// FileBackup makes (once for the link, once more for the copy that replaces a failed link) asks
-// the hook first, with the path of the file concerned; when it answers true, that operation fails
-// as a failure of the system would. Without a hook everything runs normally.
+// A seam for tests: every create, write, flush and rename of a StagedFile, every write in place
+// of a table (DbfTable's posts) and every backup that FileBackup makes (once for the link, once
+// more for the copy that replaces a failed link) asks the hook first, with the path of the file
+// concerned; when it answers true, that operation fails as a failure of the system would. Without a
+// hook everything runs normally.
 namespace FileFaults {
 enum class Operation { Create, Write, Flush, Rename, Backup };
 using Hook = std::function<bool(Operation operation, const QString &path)>;
 // An empty hook removes the one installed.
 void setHook(Hook hook);
+// True when the operation on that file is to fail: for writes that do not go through StagedFile
+// (the table engine's writes in place), which ask before each write.
+bool shouldFail(Operation operation, const QString &path);
 // The reason text of an injected failure.
 QString injectedReason();
 } // namespace FileFaults

@@ -1,0 +1,325 @@
+#include "TestRegistry.h"
+
+#include "app/StartupSettings.h"
+#include "descriptions/DescriptionFiles.h"
+#include "descriptions/DescriptionTables.h"
+#include "games/GameList.h"
+#include "ini/IniTree.h"
+#include "ini/IniWriter.h"
+#include "platform/DbfCursor.h"
+#include "platform/Error.h"
+#include "platform/ProfileIni.h"
+#include "platform/StagedFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+// Every command that writes files, failed at each of its file operations in turn (the first, the
+// second, ... up to the last one it makes): what is on the disk afterwards is either all as it was
+// or all as the command meant it, the caller learns of every failure, and nothing is left behind.
+
+namespace {
+
+using FileFaults::Operation;
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+using Files = QMap<QString, QByteArray>;
+
+// Every file under the folder, by relative path, with its bytes. Folders themselves do not count:
+// a command may make its folder before the write that fails.
+Files filesIn(const QString &folder) {
+  Files files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(QDir(folder).relativeFilePath(path), readAll(path));
+  }
+  return files;
+}
+
+QString namesOf(const Files &files) {
+  return QStringList(files.keys()).join(QLatin1String(", "));
+}
+
+struct Attempt {
+  int operations = 0; // the file operations the command asked the seam about
+  bool threw = false;
+};
+
+// Runs the command with the seam failing its failAt-th file operation (counted from 1; 0 fails
+// none).
+Attempt runFailing(int failAt, const std::function<void()> &command) {
+  Attempt attempt;
+  FileFaults::setHook([&](Operation, const QString &) { return ++attempt.operations == failAt; });
+  try {
+    command();
+  } catch (const VeldrError &) {
+    attempt.threw = true;
+  }
+  FileFaults::setHook({});
+  return attempt;
+}
+
+const QString kKey = DescriptionTable::keyField();
+const QString kText = DescriptionTable::textField();
+using Rows = QList<std::pair<QByteArray, QByteArray>>;
+
+void writeTable(const QString &path, const Rows &rows) {
+  DbfCursor cursor;
+  cursor.setTableName(path);
+  QVERIFY(DescriptionTables::CreateDescriptionTable(cursor));
+  cursor.open();
+  for (const auto &[key, text] : rows) {
+    cursor.insert();
+    cursor.setFieldText(kKey, key);
+    cursor.setMemoText(kText, text);
+    cursor.post();
+  }
+}
+
+// The records a cursor shows, in record order.
+Rows rowsOf(DbfCursor &cursor) {
+  Rows rows;
+  cursor.clearIndexFiles();
+  for (cursor.first(); !cursor.eof(); cursor.next())
+    rows.append({cursor.fieldText(kKey), cursor.memoText(kText)});
+  return rows;
+}
+
+Rows readTable(const QString &path) {
+  DbfCursor cursor;
+  cursor.setTableName(path);
+  cursor.open();
+  return rowsOf(cursor);
+}
+
+const Rows kOldRows = {{"ALPHA", "old alpha"}, {"BETA", QByteArray(700, 'b')}, {"GAMMA", ""}};
+
+GameEntry game(const QString &name) {
+  return {name,
+          QStringLiteral("C:/Games/%1/%1.exe").arg(name),
+          QStringLiteral("Someone"),
+          QStringLiteral("C:/Games/%1/%1.ini").arg(name),
+          name,
+          QString()};
+}
+
+// A command that replaces whole files: how its folder looks before, and the command itself.
+struct WholeFileCommand {
+  std::function<void(const QString &folder)> prepare;
+  std::function<void(const QString &folder)> run;
+};
+
+WholeFileCommand wholeFileCommand(const QString &name) {
+  const auto at = [](const QString &folder, const char *file) {
+    return QDir(folder).filePath(QLatin1String(file));
+  };
+  if (name == QLatin1String("INI save over a file") || name == QLatin1String("INI save, new file"))
+    return {[=](const QString &folder) {
+              if (name.endsWith(QLatin1String("over a file")))
+                writeAll(at(folder, "Oblivion.ini"), "[General]\r\nold=1\r\n");
+            },
+            [=](const QString &folder) {
+              IniTree tree;
+              const IniNode general = tree.appendTopLevel("[General]");
+              tree.appendChild(general, "sLanguage=ENGLISH");
+              // A line longer than the writer's pieces makes a save of several writes.
+              tree.appendChild(general, "sLong=" + QByteArray(600 * 1024, 'x'));
+              tree.appendTopLevel("[Display]");
+              IniWriter::save(tree, at(folder, "Oblivion.ini"));
+            }};
+  if (name.startsWith(QLatin1String("table copy")) ||
+      name == QLatin1String("save-as of descriptions"))
+    return {[=](const QString &folder) {
+              writeTable(at(folder, "source.dbf"), kOldRows);
+              if (!name.endsWith(QLatin1String("new pair")))
+                writeTable(at(folder, "copy.dbf"), {{"OLD", "old text"}});
+            },
+            [=](const QString &folder) {
+              DbfCursor cursor;
+              cursor.setTableName(at(folder, "source.dbf"));
+              cursor.open();
+              if (name.startsWith(QLatin1String("save-as")))
+                SaveDescriptionsAs(cursor, at(folder, "copy.dbf"), {at(folder, "source.dbf")});
+              else
+                cursor.copyTo(at(folder, "copy.dbf"));
+            }};
+  if (name == QLatin1String("description backup"))
+    return {[=](const QString &folder) { writeTable(at(folder, "Gra.dbf"), kOldRows); },
+            [=](const QString &folder) {
+              BackupDescriptionTable(at(folder, "Gra.dbf"), at(folder, "History"));
+            }};
+  if (name.startsWith(QLatin1String("game list")))
+    return {[=](const QString &folder) {
+              GameList::write(at(folder, "veldr.INI"), {game(QStringLiteral("Oblivion")),
+                                                        game(QStringLiteral("Morrowind"))});
+            },
+            [=](const QString &folder) {
+              if (name.endsWith(QLatin1String("write")))
+                GameList::write(at(folder, "veldr.INI"), {game(QStringLiteral("Oblivion")),
+                                                          game(QStringLiteral("Fallout"))});
+              else
+                GameList::eraseSection(at(folder, "veldr.INI"), QStringLiteral("Morrowind"));
+            }};
+  if (name == QLatin1String("side list"))
+    return {[=](const QString &folder) {
+              writeAll(at(folder, "gry.txt"), "Oblivion;a.exe;Bethesda;a.ini;;\r\n");
+            },
+            [=](const QString &folder) {
+              GameList::appendToSideList(at(folder, "gry.txt"), game(QStringLiteral("Fallout")));
+            }};
+  if (name == QLatin1String("settings, first start"))
+    return {[](const QString &) {},
+            [=](const QString &folder) {
+              ProgramPaths paths;
+              paths.ProgramDir = folder + QLatin1Char('/');
+              paths.SettingsFileName = at(folder, "veldr_Src.INI");
+              paths.GameListFileName = at(folder, "veldr.INI");
+              paths.LanguageDir = at(folder, "LANGUAGE");
+              StartupSettings::Load(paths);
+            }};
+  if (name == QLatin1String("settings, several keys"))
+    return {[=](const QString &folder) {
+              writeAll(at(folder, "veldr_Src.INI"), "[Main]\r\nLangActive=0\r\n");
+            },
+            [=](const QString &folder) {
+              ProfileIni(at(folder, "veldr_Src.INI"))
+                  .writeStrings({{"Main", "LangActive", "1"},
+                                 {"Language", "Language_1", "ENG;English;english.xml"}});
+            }};
+  qFatal("unknown command");
+}
+
+} // namespace
+
+class WriteFaultsTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void cleanup() { FileFaults::setHook({}); }
+
+  void wholeFilesAreReplacedAllOrNothing_data() {
+    QTest::addColumn<QString>("command");
+    for (const char *command :
+         {"INI save over a file", "INI save, new file", "table copy over a pair",
+          "table copy, new pair", "save-as of descriptions", "description backup",
+          "game list write", "game list erase", "side list", "settings, first start",
+          "settings, several keys"})
+      QTest::newRow(command) << QString::fromLatin1(command);
+  }
+  void wholeFilesAreReplacedAllOrNothing() {
+    QFETCH(QString, command);
+    const WholeFileCommand c = wholeFileCommand(command);
+
+    // One run without faults counts the operations and shows what the command writes.
+    QTemporaryDir reference;
+    c.prepare(reference.path());
+    const Files before = filesIn(reference.path());
+    const Attempt clean = runFailing(0, [&] { c.run(reference.path()); });
+    QVERIFY(!clean.threw);
+    const Files after = filesIn(reference.path());
+    QVERIFY(after != before);
+    QVERIFY(clean.operations > 0);
+
+    for (int failAt = 1; failAt <= clean.operations; ++failAt) {
+      QTemporaryDir dir;
+      c.prepare(dir.path());
+      const Attempt attempt = runFailing(failAt, [&] { c.run(dir.path()); });
+      const Files files = filesIn(dir.path());
+      // A failure the command got round (a backup by copy where no link can be made) must leave
+      // the finished result; every other one is reported and leaves the old files.
+      const Files &expected = attempt.threw ? before : after;
+      QVERIFY2(files == expected,
+               qPrintable(QStringLiteral("operation %1 of %2 failed%3: found %4, expected %5")
+                              .arg(failAt)
+                              .arg(clean.operations)
+                              .arg(attempt.threw ? QStringLiteral(" (reported)") : QString())
+                              .arg(namesOf(files), namesOf(expected))));
+    }
+  }
+
+  void postLeavesTheOldOrTheNewRecord_data() {
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("edit: a longer text") << false << QByteArray("ALPHA") << QByteArray(900, 'n');
+    QTest::newRow("edit: the key only") << false << QByteArray("ALEPH") << QByteArray("old alpha");
+    QTest::newRow("edit: the text emptied") << false << QByteArray("ALPHA") << QByteArray();
+    QTest::newRow("insert with a text") << true << QByteArray("DELTA") << QByteArray("new delta");
+  }
+  void postLeavesTheOldOrTheNewRecord() {
+    QFETCH(bool, insert);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, text);
+    Rows changed = kOldRows;
+    if (insert)
+      changed.append({key, text});
+    else
+      changed[0] = {key, text};
+    const auto post = [&](DbfCursor &cursor) {
+      if (insert)
+        cursor.insert();
+      else
+        cursor.edit(); // the first record in record order
+      cursor.setFieldText(kKey, key);
+      cursor.setMemoText(kText, text);
+      cursor.post();
+    };
+
+    int operations = 0;
+    {
+      QTemporaryDir dir;
+      const QString path = dir.filePath(QStringLiteral("Gra.dbf"));
+      writeTable(path, kOldRows);
+      DbfCursor cursor;
+      cursor.setTableName(path);
+      cursor.open();
+      const Attempt clean = runFailing(0, [&] { post(cursor); });
+      QVERIFY(!clean.threw);
+      QCOMPARE(rowsOf(cursor), changed);
+      operations = clean.operations;
+    }
+    QVERIFY(operations > 0);
+
+    for (int failAt = 1; failAt <= operations; ++failAt) {
+      const QString context = QStringLiteral("write %1 of %2 failed").arg(failAt).arg(operations);
+      QTemporaryDir dir;
+      const QString path = dir.filePath(QStringLiteral("Gra.dbf"));
+      writeTable(path, kOldRows);
+      DbfCursor cursor;
+      cursor.setTableName(path);
+      cursor.open();
+      const Attempt attempt = runFailing(failAt, [&] { post(cursor); });
+      QVERIFY2(attempt.threw, qPrintable(context));
+      // The edit stays pending; dropped, the cursor shows what the program holds of the table,
+      // which must be what the files hold.
+      QVERIFY2(cursor.isEditing(), qPrintable(context));
+      cursor.cancel();
+      const Rows shown = rowsOf(cursor);
+      cursor.close();
+      Rows onDisk;
+      try {
+        onDisk = readTable(path);
+      } catch (const VeldrError &error) {
+        QFAIL(qPrintable(context + QStringLiteral(": the table no longer opens: ") +
+                         error.message()));
+      }
+      QVERIFY2(onDisk == kOldRows || onDisk == changed, qPrintable(context));
+      QVERIFY2(shown == onDisk, qPrintable(context + QStringLiteral(": the program shows "
+                                                                    "another record")));
+
+      // The table takes the same post again.
+      cursor.open();
+      post(cursor);
+      cursor.close();
+      QVERIFY2(readTable(path) == changed, qPrintable(context));
+    }
+  }
+};
+
+VELDR_TEST(WriteFaultsTest)
+#include "WriteFaultsTest.moc"
