@@ -3,6 +3,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -333,8 +334,8 @@ IniCompare::Result buildList(const std::vector<Hit> &hits, const ParsedFile &fil
 }
 
 QString fileError(const char *what, const QString &path, const QString &reason) {
-  return QStringLiteral("%1 \"%2\". %3")
-      .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+  return ErrorText::text(QLatin1String(what) + QStringLiteral(" \"%1\". %2"))
+      .arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace
@@ -389,10 +390,10 @@ QByteArray IniCompare::readFile(const QString &path) {
     return {};
   // Only a regular file is opened: a FIFO would block the open, a device might never end.
   if (info.isDir())
-    throw VeldrError(fileError("Cannot open file", path, QStringLiteral("It is a folder.")));
+    throw VeldrError(fileError("Cannot open file", path, ErrorText::text("It is a folder.")));
   if (!info.isFile())
     throw VeldrError(
-        fileError("Cannot open file", path, QStringLiteral("It is not a regular file.")));
+        fileError("Cannot open file", path, ErrorText::text("It is not a regular file.")));
 
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -416,8 +417,8 @@ QByteArray IniCompare::readFile(const QString &path) {
   const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
   if (data.size() >= 2 &&
       ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
-    throw VeldrError(QStringLiteral("The file \"%1\" is a UTF-16 text file. The editor compares "
-                                    "INI files of 8-bit characters only.")
+    throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor compares "
+                                     "INI files of 8-bit characters only.")
                          .arg(QDir::toNativeSeparators(path)));
   return data;
 }

@@ -4,6 +4,7 @@
 #include "app/PathFunc.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 #include "platform/StagedFile.h"
 
@@ -56,14 +57,14 @@ void stageCopy(const QString &source, StagedFile &target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw VeldrError(
-        QStringLiteral("Cannot read file \"%1\". %2").arg(shown(source), in.errorString()));
+        ErrorText::text("Cannot read file \"%1\". %2").arg(shown(source), in.errorString()));
   target.open();
   for (;;) {
     const QByteArray chunk = in.read(kCopyChunk);
     if (chunk.isEmpty()) {
       if (in.error() != QFileDevice::NoError)
         throw VeldrError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(shown(source), in.errorString()));
+            ErrorText::text("Cannot read file \"%1\". %2").arg(shown(source), in.errorString()));
       break;
     }
     target.write(chunk);
@@ -90,12 +91,12 @@ void requireKeyIndex(DbfCursor &cursor, const QString &indexFile) {
 void requireWritable(const DbfCursor &own) {
   const std::shared_ptr<DbfTable> table = DbfTable::open(own.filePath());
   const auto refuse = [&](const QString &reason) {
-    throw VeldrError(QStringLiteral("Nothing was merged into the table %1: %2")
+    throw VeldrError(ErrorText::text("Nothing was merged into the table %1: %2")
                          .arg(shown(table->path()), reason));
   };
   const QString memo = FileNames::locate(DbfTable::memoPathFor(table->path()));
   if (isReadOnly(table->path()) || (!memo.isEmpty() && isReadOnly(memo)))
-    refuse(QStringLiteral("it is read-only."));
+    refuse(ErrorText::text("it is read-only."));
   const std::vector<DbfField> &fields = table->fields();
   try {
     for (qint64 recNo = 1; recNo <= table->recordCount(); ++recNo) {
@@ -127,8 +128,8 @@ void RequireDescriptionTable(const DbfCursor &cursor) {
                     name.compare(DescriptionTable::textField(), Qt::CaseInsensitive) == 0);
   }
   if (!key || !text)
-    throw VeldrError(QStringLiteral("The table %1 is no description table: it lacks the "
-                                    "character field KLUCZ or the memo field TEKST.")
+    throw VeldrError(ErrorText::text("The table %1 is no description table: it lacks the "
+                                     "character field KLUCZ or the memo field TEKST.")
                          .arg(shown(cursor.filePath())));
 }
 
@@ -144,15 +145,15 @@ QString HistoryDir(const QString &programDir) {
 QString BackupDescriptionTable(const QString &ownDbfPath, const QString &historyDir) {
   const QString dbf = FileNames::locate(ownDbfPath);
   if (dbf.isEmpty())
-    throw VeldrError(QStringLiteral("The table %1 does not exist, so no backup of it can be made.")
+    throw VeldrError(ErrorText::text("The table %1 does not exist, so no backup of it can be made.")
                          .arg(shown(ownDbfPath)));
   const QString dbt = FileNames::locate(DbfTable::memoPathFor(dbf));
   if (dbt.isEmpty())
-    throw VeldrError(QStringLiteral("The memo file %1 of the table %2 is missing, so no backup "
-                                    "of the table can be made.")
+    throw VeldrError(ErrorText::text("The memo file %1 of the table %2 is missing, so no backup "
+                                     "of the table can be made.")
                          .arg(shown(DbfTable::memoPathFor(dbf)), shown(dbf)));
   if (!QFileInfo(historyDir).isDir() && !QDir().mkpath(historyDir))
-    throw VeldrError(QStringLiteral("Cannot create the folder %1 for the backup of the table %2.")
+    throw VeldrError(ErrorText::text("Cannot create the folder %1 for the backup of the table %2.")
                          .arg(shown(historyDir), shown(dbf)));
 
   QString base = QFileInfo(ownDbfPath).fileName();
@@ -167,9 +168,9 @@ QString BackupDescriptionTable(const QString &ownDbfPath, const QString &history
          (isTaken(copyName("dbf", number)) || isTaken(copyName("dbt", number))))
     ++number;
   if (number > kMaxBackupNumber)
-    throw VeldrError(QStringLiteral("The folder %1 already holds the backups 1 to %2 of the table "
-                                    "%3. Move some of them elsewhere so that a new one can be "
-                                    "made; nothing was merged.")
+    throw VeldrError(ErrorText::text("The folder %1 already holds the backups 1 to %2 of the table "
+                                     "%3. Move some of them elsewhere so that a new one can be "
+                                     "made; nothing was merged.")
                          .arg(shown(historyDir))
                          .arg(kMaxBackupNumber)
                          .arg(shown(dbf)));
@@ -225,7 +226,7 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
     other.open();
   if (SameTable(own.filePath(), other.filePath()))
     throw VeldrError(
-        QStringLiteral("The table %1 cannot be merged into itself.").arg(shown(own.filePath())));
+        ErrorText::text("The table %1 cannot be merged into itself.").arg(shown(own.filePath())));
   DescriptionTables::PostPendingEdit(own);
   DescriptionTables::PostPendingEdit(other);
   RequireDescriptionTable(own);
@@ -277,11 +278,12 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
       }
     }
   } catch (const VeldrError &error) {
-    throw VeldrError(QStringLiteral("%1 The merge stopped after %2 changed descriptions; the table "
-                                    "as it was before the merge is kept in %3.")
-                         .arg(error.message())
-                         .arg(written)
-                         .arg(shown(report.backupPath)));
+    throw VeldrError(
+        ErrorText::text("%1 The merge stopped after %2 changed descriptions; the table "
+                        "as it was before the merge is kept in %3.")
+            .arg(error.message())
+            .arg(written)
+            .arg(shown(report.backupPath)));
   }
   return report;
 }
@@ -306,9 +308,9 @@ bool DescriptionFilesExist(const QString &dbfPath) {
 
 void CheckSaveTarget(const QString &dbfPath, const QStringList &readTables) {
   const auto refuse = [&] {
-    throw VeldrError(QStringLiteral("The descriptions cannot be saved as %1: the program is "
-                                    "reading that table, and the copy would destroy it. Choose "
-                                    "another name.")
+    throw VeldrError(ErrorText::text("The descriptions cannot be saved as %1: the program is "
+                                     "reading that table, and the copy would destroy it. Choose "
+                                     "another name.")
                          .arg(shown(dbfPath)));
   };
   if (DbfTable::isOpenInProcess(dbfPath))

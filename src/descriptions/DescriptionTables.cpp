@@ -4,6 +4,7 @@
 #include "ini/KeyName.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ void DescriptionTables::OpisyKluczy() {
   // 3.
   DescriptionDir = AddBackslash(DescriptionDir);
   if (DescriptionDir.isEmpty())
-    throw VeldrError(QStringLiteral("No description folder is set for the current game."));
+    throw VeldrError(ErrorText::text("No description folder is set for the current game."));
   // 4.
   PostPendingEdit(UwagiSet);
   UwagiSet.clearIndexFiles();
@@ -210,8 +211,8 @@ DescriptionTables::LoadResult DescriptionTables::LoadDescriptionFile(const QStri
 
 MergeReport DescriptionTables::MergeShownFile(const QString &historyDir) {
   if (!OtherFileShown())
-    throw VeldrError(QStringLiteral("The shown descriptions are your own; load another "
-                                    "description file to merge it."));
+    throw VeldrError(ErrorText::text("The shown descriptions are your own; load another "
+                                     "description file to merge it."));
   PostPendingEdit(ActiveSet);
   if (!UwagiSet.isOpen())
     UwagiSet.open();
@@ -239,6 +240,7 @@ void DescriptionTables::CheckSaveTarget(const QString &dbfPath) const {
 
 void DescriptionTables::SaveShownAs(const QString &dbfPath) {
   if (!ActiveSet.isOpen())
-    throw VeldrError(QStringLiteral("No description table is shown, so there is nothing to save."));
+    throw VeldrError(
+        ErrorText::text("No description table is shown, so there is nothing to save."));
   SaveDescriptionsAs(ActiveSet, dbfPath, ReadTables());
 }

@@ -3,6 +3,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
@@ -52,20 +53,23 @@ QString LanguageList::nextKey(const QStringList &keys) {
 }
 
 QString LanguageList::entryProblem(const QString &code, const QString &name) {
-  for (const auto &[what, text] :
-       {std::pair{QStringLiteral("code"), code}, std::pair{QStringLiteral("name"), name}}) {
+  const bool isCode[] = {true, false};
+  for (const bool ofCode : isCode) {
+    const QString &text = ofCode ? code : name;
     if (Ascii::trimmed(text).isEmpty())
-      return QStringLiteral("A language needs a %1.").arg(what);
+      return ErrorText::text(ofCode ? "A language needs a code." : "A language needs a name.");
     if (text.contains(u';'))
-      return QStringLiteral("The language's %1 cannot hold \";\", which separates the parts of "
-                            "its entry.")
-          .arg(what);
+      return ErrorText::text(ofCode ? "The language's code cannot hold \";\", which separates "
+                                      "the parts of its entry."
+                                    : "The language's name cannot hold \";\", which separates "
+                                      "the parts of its entry.");
     const AnsiCodec::Encoded encoded = AnsiCodec::encode(text);
     if (!encoded.ok())
       return encoded.refusal;
     for (const QChar c : text)
       if (c.unicode() < 0x20)
-        return QStringLiteral("The language's %1 cannot hold a control character.").arg(what);
+        return ErrorText::text(ofCode ? "The language's code cannot hold a control character."
+                                      : "The language's name cannot hold a control character.");
   }
   return QString();
 }

@@ -3,6 +3,7 @@
 #include "languages/XmlText.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/WineRegistry.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ private:
   enum class Frame {
     Root,    // the application
     Window,  // a window's element, or a control's inside it
-    Strings, // OpisyDialog
+    Strings, // OpisyDialog or ErrorTexts
     Item,    // one of its items
     Skipped, // inside something that matches nothing
   };
@@ -94,6 +95,7 @@ private:
   struct Level {
     Frame frame;
     const Window *window = nullptr;
+    QString strings = QString(); // the texts component an item belongs to
   };
 
   void stop(const QXmlStreamReader &xml, const QString &fault) {
@@ -139,15 +141,18 @@ private:
         return;
       }
       setProperties(xml, window, *control, control->name);
-      m_frames.append({control->kind == Kind::Strings ? Frame::Strings : Frame::Window, &window});
+      if (control->kind == Kind::Strings)
+        m_frames.append({Frame::Strings, &window, control->name});
+      else
+        m_frames.append({Frame::Window, &window});
       return;
     }
     case Frame::Strings:
-      readItem(xml, *parent.window);
-      m_frames.append({Frame::Item, parent.window});
+      readItem(xml, *parent.window, parent.strings);
+      m_frames.append({Frame::Item, parent.window, parent.strings});
       return;
     case Frame::Item:
-      refuse(line, parent.window->name, QStringLiteral("OpisyDialog"), QString(),
+      refuse(line, parent.window->name, parent.strings, QString(),
              QStringLiteral("a text item holds no elements"));
       m_frames.append({Frame::Skipped});
       return;
@@ -190,10 +195,10 @@ private:
     }
   }
 
-  // An item of OpisyDialog: Name and Value. Only the message table, "xxx", is translated.
-  void readItem(const QXmlStreamReader &xml, const Window &window) {
+  // An item of OpisyDialog or ErrorTexts: Name and Value. Of OpisyDialog only the message table,
+  // "xxx", is translated; ErrorTexts names error texts by their ids.
+  void readItem(const QXmlStreamReader &xml, const Window &window, const QString &strings) {
     const qint64 line = xml.lineNumber();
-    const QString strings = QStringLiteral("OpisyDialog");
     std::optional<QString> itemName, value;
     for (const QXmlStreamAttribute &attribute : xml.attributes()) {
       const QStringView name = attribute.qualifiedName();
@@ -207,6 +212,19 @@ private:
     }
     if (!itemName) {
       refuse(line, window.name, strings, QString(), QStringLiteral("a text item without a Name"));
+      return;
+    }
+    if (strings != QLatin1String("OpisyDialog")) {
+      if (!value) {
+        refuse(line, window.name, strings, *itemName, QStringLiteral("the item has no Value"));
+        return;
+      }
+      const QString text = everyLineBreak(*value);
+      const QString reason = TranslationTable::errorTextRefusal(*itemName, text);
+      if (!reason.isEmpty())
+        refuse(line, window.name, strings, *itemName, reason);
+      else
+        m_result.errorTexts.append({*itemName, text, line});
       return;
     }
     if (*itemName != QLatin1String("xxx")) {
@@ -253,16 +271,16 @@ TranslationFile Translation::readFile(const QString &path) {
   // end.
   const QFileInfo info(path);
   if (!info.exists())
-    throw VeldrError(QStringLiteral("Cannot open file \"%1\". No such file").arg(shown));
+    throw VeldrError(ErrorText::text("Cannot open file \"%1\". No such file").arg(shown));
   if (!info.isFile())
-    throw VeldrError(QStringLiteral("\"%1\" is not a regular file").arg(shown));
+    throw VeldrError(ErrorText::text("\"%1\" is not a regular file").arg(shown));
   if (info.size() > kMaxFileSize)
     throw VeldrError(
-        QStringLiteral("\"%1\" is larger than %2 bytes, more than any translation file holds")
+        ErrorText::text("\"%1\" is larger than %2 bytes, more than any translation file holds")
             .arg(shown)
             .arg(kMaxFileSize));
   const std::optional<QByteArray> bytes = ReadSmallRegularFile(path, kMaxFileSize);
   if (!bytes)
-    throw VeldrError(QStringLiteral("Cannot read file \"%1\"").arg(shown));
+    throw VeldrError(ErrorText::text("Cannot read file \"%1\"").arg(shown));
   return read(*bytes);
 }

@@ -25,6 +25,12 @@
 // Caption, Title and Hint are texts, and their first "\n" (backslash and n) becomes a line break
 // (CR LF); Left, Top, Width and Height are whole numbers, kept within 0..4000. The item of
 // OpisyDialog named "xxx" gives the whole message table as one text, every "\n" a line break.
+// The items of ErrorTexts, beside it, replace the error texts by their ids, keeping each text's
+// placeholders:
+//
+//       <ErrorTexts><Item Name="FileOpen" Value="Cannot open file &quot;%1&quot;.
+//       %2"/></ErrorTexts>
+//
 // What a file may set is decided by TranslationTable; everything else is refused and listed.
 //
 // Files come from anywhere, so reading is guarded: at most 4 MB, only a regular file, a
@@ -51,11 +57,20 @@ struct TranslationRefusal {
   bool operator==(const TranslationRefusal &) const = default;
 };
 
+// An error text the file replaces.
+struct TranslationErrorText {
+  QString id;
+  QString text;
+  qint64 line = 0;
+  bool operator==(const TranslationErrorText &) const = default;
+};
+
 struct TranslationFile {
   QList<TranslationAssignment> assignments; // in the file's order
   // The text of the message table (the item "xxx"), when the file gives one.
   std::optional<QString> messagesText;
   qint64 messagesLine = 0;
+  QList<TranslationErrorText> errorTexts; // in the file's order
   QList<TranslationRefusal> refusals;
   // False when the file is no well-formed XML (or cannot be decoded, or goes past a limit):
   // reading stopped at the fault, and what came before it is kept.

@@ -1,6 +1,7 @@
 #include "TranslationTable.h"
 
 #include "platform/Ascii.h"
+#include "platform/ErrorText.h"
 
 #include <QHash>
 
@@ -118,6 +119,8 @@ QList<Window> buildWindows() {
            c("StatusBarIni", Kind::Panel),
            // The message table, as one text named "xxx".
            c("OpisyDialog", Kind::Strings),
+           // The error texts, one item per text, named by its id.
+           c("ErrorTexts", Kind::Strings),
        }},
       // The About box: the version line and the two links are the program's.
       {QStringLiteral("AboutBox"),
@@ -323,6 +326,10 @@ const Window *TranslationTable::findWindow(QStringView name) {
 
 const Control *TranslationTable::findControl(const Window &window, QStringView name) {
   return index().controls.value(&window).value(Ascii::upper(name.toString()));
+}
+
+QString TranslationTable::errorTextRefusal(QStringView id, const QString &text) {
+  return ErrorText::refusal(id, text);
 }
 
 Control TranslationTable::windowItself(const Window &window) {

@@ -27,7 +27,8 @@ enum class Kind {
   ProgramText, // a label or button whose text the program writes (a path, a code, a reason)
   Picture,     //
   TextEditor,  // the translation file editor: nothing of it is set by a file
-  Strings,     // the texts component (OpisyDialog), not a control: holds the message table
+  Strings,     // a texts component, not a control: the message table (OpisyDialog) or the
+               // error texts (ErrorTexts)
 };
 
 enum class Property { Caption, Hint, Title, Left, Top, Width, Height };
@@ -57,6 +58,10 @@ Control windowItself(const Window &window);
 // A property name ignoring the case of ASCII letters; nothing for a name translations do not set.
 std::optional<Property> property(QStringView name);
 QString propertyName(Property property);
+
+// Why `text` cannot replace the error text named `id` (an item of ErrorTexts), or an empty text
+// when it can: the id must name an error text, and the text must keep its placeholders.
+QString errorTextRefusal(QStringView id, const QString &text);
 
 // Why `attribute` cannot be set on the control, or an empty text when it can.
 QString refusal(const Control &control, QStringView attribute);

@@ -3,6 +3,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -93,8 +94,8 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
                          QStringConverter::Flag::Stateless |
                              QStringConverter::Flag::ConvertInitialBom);
   if (!decoder.isValid())
-    throw VeldrError(QStringLiteral("The file names the encoding \"%1\", which this system cannot "
-                                    "read.")
+    throw VeldrError(ErrorText::text("The file names the encoding \"%1\", which this system cannot "
+                                     "read.")
                          .arg(QString::fromLatin1(result.encoding)));
   result.text = decoder.decode(body);
   // Qt's UTF-16 decoder lets an odd last byte and a lone surrogate pass without an error; the
@@ -106,8 +107,8 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
         QByteArray(QStringEncoder(result.encoding.constData(), QStringConverter::Flag::Stateless)
                        .encode(result.text)) != body));
   if (broken)
-    throw VeldrError(
-        QStringLiteral("The file is not valid %1 text.").arg(QString::fromLatin1(result.encoding)));
+    throw VeldrError(ErrorText::text("The file is not valid %1 text.")
+                         .arg(QString::fromLatin1(result.encoding)));
   return result;
 }
 
@@ -118,8 +119,8 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
     for (const QChar c : text) {
       if (c.unicode() == 0x00 || c.unicode() == 0x1A) {
         result.refusal =
-            QStringLiteral("The text holds the character %1 (%2), which cannot be "
-                           "written into the file. Nothing was written.")
+            ErrorText::text("The text holds the character %1 (%2), which cannot be "
+                            "written into the file. Nothing was written.")
                 .arg(codePoint(c.unicode()),
                      c.unicode() == 0 ? QStringLiteral("NUL") : QStringLiteral("Ctrl+Z"));
         return result;
@@ -131,13 +132,13 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
     return result;
   }
   if (const qsizetype lone = loneSurrogate(text); lone >= 0) {
-    result.refusal = QStringLiteral("The text holds the character %1, which cannot be written.")
+    result.refusal = ErrorText::text("The text holds the character %1, which cannot be written.")
                          .arg(codePoint(text[lone].unicode()));
     return result;
   }
   QStringEncoder encoder(format.encoding.constData(), QStringConverter::Flag::Stateless);
   if (!encoder.isValid()) {
-    result.refusal = QStringLiteral("This system cannot write the encoding \"%1\".")
+    result.refusal = ErrorText::text("This system cannot write the encoding \"%1\".")
                          .arg(QString::fromLatin1(format.encoding));
     return result;
   }
@@ -152,16 +153,16 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
         QStringDecoder oneBack(format.encoding.constData(), QStringConverter::Flag::Stateless);
         if (oneBack.decode(oneOut.encode(one)) != one) {
           result.refusal =
-              QStringLiteral("The character \"%1\" (%2) cannot be written in the "
-                             "file's encoding %3. Nothing was written.")
+              ErrorText::text("The character \"%1\" (%2) cannot be written in the "
+                              "file's encoding %3. Nothing was written.")
                   .arg(one, codePoint(characterAt(text, i)), QString::fromLatin1(format.encoding));
           return result;
         }
       }
       // Each character alone comes back, the whole text does not (an encoding that shifts
       // between character sets): the text is still not written changed.
-      result.refusal = QStringLiteral("The text cannot be written unchanged in the file's "
-                                      "encoding %1. Nothing was written.")
+      result.refusal = ErrorText::text("The text cannot be written unchanged in the file's "
+                                       "encoding %1. Nothing was written.")
                            .arg(QString::fromLatin1(format.encoding));
       return result;
     }

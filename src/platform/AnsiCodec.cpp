@@ -1,4 +1,5 @@
 #include "AnsiCodec.h"
+#include "ErrorText.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -50,9 +51,9 @@ QString controlName(char32_t c) {
   case 0x00:
     return QStringLiteral("NUL");
   case 0x0A:
-    return QStringLiteral("line feed");
+    return ErrorText::text("line feed");
   case 0x0D:
-    return QStringLiteral("carriage return");
+    return ErrorText::text("carriage return");
   default:
     return QStringLiteral("Ctrl+Z");
   }
@@ -82,11 +83,12 @@ AnsiCodec::Encoded AnsiCodec::encode(const QString &text, Purpose purpose) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i].unicode();
     if (refusedControl(unit, purpose)) {
-      result.refusal =
-          QStringLiteral("The text holds the character %1 (%2), which cannot be written into %3.")
-              .arg(codePoint(unit), controlName(unit),
-                   purpose == Purpose::Line ? QStringLiteral("a line of the file")
-                                            : QStringLiteral("a description"));
+      result.refusal = ErrorText::text(purpose == Purpose::Line
+                                           ? "The text holds the character %1 (%2), which cannot "
+                                             "be written into a line of the file."
+                                           : "The text holds the character %1 (%2), which cannot "
+                                             "be written into a description.")
+                           .arg(codePoint(unit), controlName(unit));
       result.bytes.clear();
       return result;
     }
@@ -98,8 +100,8 @@ AnsiCodec::Encoded AnsiCodec::encode(const QString &text, Purpose purpose) {
         c = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
         length = 2;
       }
-      result.refusal = QStringLiteral("The character \"%1\" (%2) cannot be written in the "
-                                      "windows-1250 code page of the file. Nothing was written.")
+      result.refusal = ErrorText::text("The character \"%1\" (%2) cannot be written in the "
+                                       "windows-1250 code page of the file. Nothing was written.")
                            .arg(text.mid(i, length), codePoint(c));
       result.bytes.clear();
       return result;

@@ -2,6 +2,7 @@
 
 #include "Ascii.h"
 #include "Error.h"
+#include "ErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ DbfCursor::State DbfCursor::state() const {
 const DbfTable &DbfCursor::table() const {
   if (!m_table)
     throw VeldrError(
-        QStringLiteral("The table %1 is not open.").arg(QDir::toNativeSeparators(filePath())));
+        ErrorText::text("The table %1 is not open.").arg(QDir::toNativeSeparators(filePath())));
   return *m_table;
 }
 
@@ -115,20 +116,21 @@ const std::vector<DbfField> &DbfCursor::fields() const {
 int DbfCursor::field(const QString &name, char wantedType) const {
   const int index = table().fieldIndex(name);
   if (index < 0)
-    throw VeldrError(QStringLiteral("The table %1 has no field %2.")
+    throw VeldrError(ErrorText::text("The table %1 has no field %2.")
                          .arg(QDir::toNativeSeparators(table().path()), name));
   const char type = table().fields()[index].type;
   if ((wantedType == 'M') != (type == 'M'))
-    throw VeldrError(QStringLiteral("The field %1 of the table %2 is %3 memo field.")
-                         .arg(name, QDir::toNativeSeparators(table().path()),
-                              type == 'M' ? QStringLiteral("a") : QStringLiteral("not a")));
+    throw VeldrError(ErrorText::text(type == 'M'
+                                         ? "The field %1 of the table %2 is a memo field."
+                                         : "The field %1 of the table %2 is not a memo field.")
+                         .arg(name, QDir::toNativeSeparators(table().path())));
   return index;
 }
 
 void DbfCursor::requireEditing(const char *what) const {
   table();
   if (!isEditing())
-    throw VeldrError(QStringLiteral("The table %1 is not being edited: cannot %2.")
+    throw VeldrError(ErrorText::text("The table %1 is not being edited: cannot %2.")
                          .arg(QDir::toNativeSeparators(table().path()), QLatin1String(what)));
 }
 
@@ -209,7 +211,7 @@ void DbfCursor::buildIndex(const QString &indexFile, const QString &expression) 
   }
   if (!match.hasMatch())
     throw VeldrError(
-        QStringLiteral("The index expression \"%1\" is not supported.").arg(expression));
+        ErrorText::text("The index expression \"%1\" is not supported.").arg(expression));
   m_keyField = field(match.captured(1));
   m_upperKeys = upper;
   m_expression = expression;
@@ -299,7 +301,7 @@ void DbfCursor::next() {
 bool DbfCursor::find(const QByteArray &text, bool exact, bool nearest) {
   table();
   if (m_keyField < 0)
-    throw VeldrError(QStringLiteral("The table %1 has no index to search.")
+    throw VeldrError(ErrorText::text("The table %1 has no index to search.")
                          .arg(QDir::toNativeSeparators(table().path())));
   leaveEditing();
   QByteArray wanted = text;
@@ -435,15 +437,15 @@ void DbfCursor::setMemoText(const QString &name, const QByteArray &text) {
   requireEditing("write a memo");
   const int index = field(name, 'M');
   if (text.contains('\x1A'))
-    throw VeldrError(QStringLiteral("A description cannot hold the character 0x1A (Ctrl+Z): "
-                                    "the memo file uses it to mark the end of a text."));
+    throw VeldrError(ErrorText::text("A description cannot hold the character 0x1A (Ctrl+Z): "
+                                     "the memo file uses it to mark the end of a text."));
   m_memos[index] = text;
 }
 
 void DbfCursor::copyTo(const QString &dbfPath) const {
   const DbfTable &source = table();
   if (DbfTable::isOpenInProcess(dbfPath))
-    throw VeldrError(QStringLiteral("The table %1 is open and cannot be replaced.")
+    throw VeldrError(ErrorText::text("The table %1 is open and cannot be replaced.")
                          .arg(QDir::toNativeSeparators(dbfPath)));
   const std::vector<DbfField> &fields = source.fields();
   std::vector<QByteArray> records;

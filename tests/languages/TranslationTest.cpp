@@ -110,6 +110,32 @@ private Q_SLOTS:
                                          QStringLiteral("FOblivionMain/OpisyDialog.")}));
   }
 
+  // Error texts are named by their ids and keep their placeholders; an unknown id, a text that
+  // loses or adds a placeholder, an item without a value and the message table's name are listed
+  // and replace nothing.
+  void errorTextItems() {
+    const TranslationFile read = Translation::read(
+        file("<FOblivionMain><errortexts>"
+             "<Item Name=\"FileOpen\" Value=\"Datei %1:\\n%2\"/>"
+             "<Item Name=\"NoSuchText\" Value=\"a\"/><Item Name=\"FileRead\" Value=\"%1\"/>"
+             "<Item Name=\"GameNeedsName\" Value=\"%1\"/><Item Name=\"TableFull\"/>"
+             "<Item Name=\"xxx\" Value=\"a\\n?\\n\"/>"
+             "<Item Name=\"GameNeedsName\" Value=\"Name!\"/>"
+             "</errortexts></FOblivionMain>"));
+    QVERIFY(read.complete);
+    QVERIFY(!read.messagesText);
+    QCOMPARE(read.errorTexts.size(), 2);
+    QCOMPARE(read.errorTexts[0].id, QStringLiteral("FileOpen"));
+    QCOMPARE(read.errorTexts[0].text, QStringLiteral("Datei %1:\r\n%2"));
+    QCOMPARE(read.errorTexts[1].id, QStringLiteral("GameNeedsName"));
+    QCOMPARE(read.errorTexts[1].text, QStringLiteral("Name!"));
+    QCOMPARE(refused(read), (QStringList{QStringLiteral("FOblivionMain/ErrorTexts.NoSuchText"),
+                                         QStringLiteral("FOblivionMain/ErrorTexts.FileRead"),
+                                         QStringLiteral("FOblivionMain/ErrorTexts.GameNeedsName"),
+                                         QStringLiteral("FOblivionMain/ErrorTexts.TableFull"),
+                                         QStringLiteral("FOblivionMain/ErrorTexts.xxx")}));
+  }
+
   // What matches nothing is passed over and listed, each once: an unknown window with all it
   // holds, an unknown control (whose own elements are still looked for), an unknown attribute.
   // The application element's attributes describe the file and are not listed.

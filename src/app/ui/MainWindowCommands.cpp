@@ -5,6 +5,7 @@
 #include "TStatusBarIni.h"
 #include "TZAnulujClose.h"
 #include "app/WindowState.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
@@ -35,6 +36,8 @@ constexpr int kDesignDescriptionHeight = 59;
 void TFOblivionMain::FormCreate() {
   Messages.FillMessages();
   Messages.BuildMessagesText();
+  // The window reports errors in Polish, or in the language applied later.
+  ErrorText::use(ErrorText::Language::Polish);
   // Numbers are read and written with "." whatever the user's locale.
   QLocale::setDefault(QLocale::c());
   GameListFileName = Settings.Paths.GameListFileName;

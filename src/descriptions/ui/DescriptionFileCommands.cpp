@@ -5,6 +5,7 @@
 
 #include "descriptions/DescriptionFiles.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 
@@ -110,8 +111,8 @@ void TFOblivionMain::UzupelnijOpis1Click() {
                                             keysOf(report.unreadableKeys));
     if (!report.skippedKeys.isEmpty())
       Dialogs::instance().warning(
-          this, QStringLiteral("These descriptions were not merged: their text holds the "
-                               "character 0x1A (Ctrl+Z), which a description cannot store: %1")
+          this, ErrorText::text("These descriptions were not merged: their text holds the "
+                                "character 0x1A (Ctrl+Z), which a description cannot store: %1")
                     .arg(keysOf(report.skippedKeys)));
   });
   SetState(3);

@@ -10,6 +10,7 @@
 #include "platform/Ascii.h"
 #include "platform/DbfTable.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
@@ -45,15 +46,15 @@ void renameTables(const QString &folder, const QString &oldName, const QString &
   };
   if (other(FileNames::locate(newTable), oldTable) ||
       (!oldMemo.isEmpty() && other(FileNames::locate(newMemo), oldMemo)))
-    throw VeldrError(QStringLiteral("The folder \"%1\" already holds a description table named "
-                                    "\"%2\"; the game keeps its name.")
+    throw VeldrError(ErrorText::text("The folder \"%1\" already holds a description table named "
+                                     "\"%2\"; the game keeps its name.")
                          .arg(QDir::toNativeSeparators(folder), newName + QStringLiteral(".dbf")));
   if (!QFile::rename(oldTable, newTable))
-    throw VeldrError(QStringLiteral("Cannot rename the description table \"%1\".")
+    throw VeldrError(ErrorText::text("Cannot rename the description table \"%1\".")
                          .arg(QDir::toNativeSeparators(oldTable)));
   if (!oldMemo.isEmpty() && !QFile::rename(oldMemo, newMemo)) {
     QFile::rename(newTable, oldTable);
-    throw VeldrError(QStringLiteral("Cannot rename the memo file \"%1\".")
+    throw VeldrError(ErrorText::text("Cannot rename the memo file \"%1\".")
                          .arg(QDir::toNativeSeparators(oldMemo)));
   }
 }

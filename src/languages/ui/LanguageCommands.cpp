@@ -11,6 +11,7 @@
 #include "languages/Translation.h"
 #include "languages/ui/TFVerLanguage.h"
 #include "languages/ui/TranslationApplier.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 
@@ -134,6 +135,10 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   if (const std::optional<QString> messages =
           TranslationApplier::ApplyTranslation(translation, present))
     Messages.MessagesText = *messages;
+  // Error texts start again from the built-in Polish ones: a file names only those it replaces.
+  ErrorText::use(ErrorText::Language::Polish);
+  for (const TranslationErrorText &text : std::as_const(translation.errorTexts))
+    ErrorText::replace(text.id, text.text);
   // A translated caption is the prefix of every file's caption from now on.
   if (windowTitle() != title) {
     m_captionPrefix = windowTitle();

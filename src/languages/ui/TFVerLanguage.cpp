@@ -14,6 +14,7 @@
 #include "app/Messages.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 #include "platform/StagedFile.h"
 #include "platform/ui/Dialogs.h"
@@ -57,7 +58,7 @@ constexpr int kEdgeColumn = 128;
 constexpr int kFieldGap = 4; // between a caption and its field
 
 QString cannotRead(const QString &path, const QString &reason) {
-  return QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);
+  return ErrorText::text("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 FileDialogOptions dialogOptions(const QString &title, const QString &filter,
@@ -404,14 +405,14 @@ void TFVerLanguage::loadFile(const QString &path) {
   // The kind of file is checked before it is opened: opening a FIFO would wait for a writer.
   const QFileInfo info(actual);
   if (!info.exists())
-    throw VeldrError(cannotRead(path, QStringLiteral("The file does not exist.")));
+    throw VeldrError(cannotRead(path, ErrorText::text("The file does not exist.")));
   if (info.isDir())
-    throw VeldrError(cannotRead(actual, QStringLiteral("It is a folder, not a file.")));
+    throw VeldrError(cannotRead(actual, ErrorText::text("It is a folder, not a file.")));
   if (!info.isFile())
-    throw VeldrError(cannotRead(actual, QStringLiteral("It is not a regular file.")));
+    throw VeldrError(cannotRead(actual, ErrorText::text("It is not a regular file.")));
   if (info.size() > kMaxFileSize)
     throw VeldrError(cannotRead(
-        actual, QStringLiteral("The file is larger than %1 MB.").arg(kMaxFileSize >> 20)));
+        actual, ErrorText::text("The file is larger than %1 MB.").arg(kMaxFileSize >> 20)));
   QFile file(actual);
   if (!file.open(QIODevice::ReadOnly))
     throw VeldrError(cannotRead(actual, file.errorString()));
@@ -421,7 +422,7 @@ void TFVerLanguage::loadFile(const QString &path) {
     throw VeldrError(cannotRead(actual, file.errorString()));
   if (bytes.size() > kMaxFileSize)
     throw VeldrError(cannotRead(
-        actual, QStringLiteral("The file is larger than %1 MB.").arg(kMaxFileSize >> 20)));
+        actual, ErrorText::text("The file is larger than %1 MB.").arg(kMaxFileSize >> 20)));
   XmlText::Decoded decoded;
   try {
     decoded = XmlText::decode(bytes);
@@ -430,8 +431,8 @@ void TFVerLanguage::loadFile(const QString &path) {
   }
   // The editor cannot hold a NUL (its text would end there), and no XML file has one.
   if (decoded.text.contains(QChar(u'\0')))
-    throw VeldrError(cannotRead(actual, QStringLiteral("The file holds a NUL character, which "
-                                                       "no XML file holds.")));
+    throw VeldrError(cannotRead(actual, ErrorText::text("The file holds a NUL character, which "
+                                                        "no XML file holds.")));
   showText(decoded.text);
   decoded.text.clear();
   m_format = std::move(decoded);

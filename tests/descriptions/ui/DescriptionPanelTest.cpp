@@ -177,7 +177,7 @@ private Q_SLOTS:
   void failedEnterIsReportedOnce() {
     QFile::setPermissions(active().filePath(), QFile::ReadOwner | QFile::ReadGroup);
     select(1);
-    m_dialogs->expectError(QStringLiteral("read-only"));
+    m_dialogs->expectError(QStringLiteral("tylko do odczytu"));
     enterMemo();
     QVERIFY(!active().isEditing());
     QVERIFY(w().DBMText->isReadOnly());
@@ -200,7 +200,7 @@ private Q_SLOTS:
     select(2);
     // The memo file loses its last block: the first line's text points past its end.
     QVERIFY(QFile::resize(DbfTable::memoPathFor(active().filePath()), 3 * 512));
-    m_dialogs->expectError(QStringLiteral("beyond the end"));
+    m_dialogs->expectError(QStringLiteral("za końcem pliku memo"));
     select(1);
     QVERIFY(w().DBMText->isReadOnly());
     QCOMPARE(w().DBMText->toPlainText(), QString());

@@ -338,7 +338,7 @@ private Q_SLOTS:
   // A file that cannot be read is reported; the window opens with the text it had.
   void showEditingUnreadable() {
     editor().setText(QStringLiteral("<kept/>"));
-    m_dialogs->expectError(QStringLiteral("does not exist"));
+    m_dialogs->expectError(QStringLiteral("nie istnieje"));
     showEditing(path(QStringLiteral("gone.xml")));
     QVERIFY(d().isVisible());
     QCOMPARE(editor().text(), QStringLiteral("<kept/>"));
@@ -591,14 +591,15 @@ private Q_SLOTS:
   void loadRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("does not exist");
-    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("is a folder");
-    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("not a regular file");
-    QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("not a regular file");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("nie istnieje");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("To jest folder");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("nie jest zwykły plik");
+    QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("nie jest zwykły plik");
     QTest::newRow("larger than 16 MB") << QStringLiteral("huge") << QStringLiteral("16 MB");
-    QTest::newRow("invalid UTF-8") << QStringLiteral("utf8") << QStringLiteral("not valid UTF-8");
+    QTest::newRow("invalid UTF-8")
+        << QStringLiteral("utf8") << QStringLiteral("poprawnym tekstem UTF-8");
     QTest::newRow("unknown encoding")
-        << QStringLiteral("encoding") << QStringLiteral("cannot read");
+        << QStringLiteral("encoding") << QStringLiteral("nie potrafi odczytać");
     QTest::newRow("NUL") << QStringLiteral("nul") << QStringLiteral("NUL");
   }
 

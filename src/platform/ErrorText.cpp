@@ -1,0 +1,334 @@
+#include "ErrorText.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+using ErrorText::Entry;
+
+// The English text is the one the command-line tool prints and its users' scripts read: it never
+// changes here without the place that raises it.
+const QList<Entry> kEntries = {
+    // Files read, written and replaced.
+    {"FileOpen", "Cannot open file \"%1\". %2", "Nie można otworzyć pliku \"%1\". %2"},
+    {"FileRead", "Cannot read file \"%1\". %2", "Nie można odczytać pliku \"%1\". %2"},
+    {"FileCreate", "Cannot create file \"%1\". %2", "Nie można utworzyć pliku \"%1\". %2"},
+    {"FileWrite", "Cannot write file \"%1\". %2", "Nie można zapisać pliku \"%1\". %2"},
+    {"FileReplace", "Cannot replace file \"%1\". %2", "Nie można zastąpić pliku \"%1\". %2"},
+    {"FileKeepOld", "Cannot keep the old version of file \"%1\". %2",
+     "Nie można zachować poprzedniej wersji pliku \"%1\". %2"},
+    {"FileRemove", "Cannot remove file \"%1\". %2", "Nie można usunąć pliku \"%1\". %2"},
+    {"FilePutBack", "Cannot put back the old version of file \"%1\". %2. It is kept as \"%3\".",
+     "Nie można przywrócić poprzedniej wersji pliku \"%1\". %2. Jest ona zachowana jako \"%3\"."},
+    {"FileNotOpenForWriting", "The file is not open for writing.",
+     "Plik nie jest otwarty do zapisu."},
+    {"FileNotWritten", "Unable to write to %1", "Nie można zapisać do %1"},
+    {"FileDoesNotExist", "The file does not exist.", "Plik nie istnieje."},
+    {"FileIsFolder", "It is a folder.", "To jest folder."},
+    {"FileIsFolderNotFile", "It is a folder, not a file.", "To jest folder, a nie plik."},
+    {"FileNotRegular", "It is not a regular file.", "To nie jest zwykły plik."},
+    {"FileLargerThanMb", "The file is larger than %1 MB.", "Plik jest większy niż %1 MB."},
+    {"IniUtf16",
+     "The file \"%1\" is a UTF-16 text file. The editor reads INI files of 8-bit characters only; "
+     "the file was not opened.",
+     "Plik \"%1\" jest plikiem tekstowym UTF-16. Edytor czyta tylko pliki INI o znakach "
+     "8-bitowych; pliku nie otwarto."},
+    {"CompareUtf16",
+     "The file \"%1\" is a UTF-16 text file. The editor compares INI files of 8-bit characters "
+     "only.",
+     "Plik \"%1\" jest plikiem tekstowym UTF-16. Edytor porównuje tylko pliki INI o znakach "
+     "8-bitowych."},
+
+    // Characters a file cannot hold.
+    {"CharacterInLine",
+     "The text holds the character %1 (%2), which cannot be written into a line of the file.",
+     "Tekst zawiera znak %1 (%2), którego nie można zapisać w linii pliku."},
+    {"CharacterInDescription",
+     "The text holds the character %1 (%2), which cannot be written into a description.",
+     "Tekst zawiera znak %1 (%2), którego nie można zapisać w opisie."},
+    {"LineFeed", "line feed", "znak nowej linii"},
+    {"CarriageReturn", "carriage return", "znak powrotu karetki"},
+    {"CharacterCodePage",
+     "The character \"%1\" (%2) cannot be written in the windows-1250 code page of the file. "
+     "Nothing was written.",
+     "Znaku \"%1\" (%2) nie można zapisać w stronie kodowej windows-1250 pliku. Niczego nie "
+     "zapisano."},
+    {"DescriptionCtrlZ",
+     "A description cannot hold the character 0x1A (Ctrl+Z): the memo file uses it to mark the "
+     "end of a text.",
+     "Opis nie może zawierać znaku 0x1A (Ctrl+Z): plik memo oznacza nim koniec tekstu."},
+    {"DescriptionsNotMerged",
+     "These descriptions were not merged: their text holds the character 0x1A (Ctrl+Z), which a "
+     "description cannot store: %1",
+     "Tych opisów nie dołączono: ich tekst zawiera znak 0x1A (Ctrl+Z), którego opis nie może "
+     "przechować: %1"},
+
+    // Description tables.
+    {"TableMissing", "The table %1 does not exist.", "Tabela %1 nie istnieje."},
+    {"TableDamaged", "The table %1 is damaged: %2.", "Tabela %1 jest uszkodzona: %2."},
+    {"TableOpen", "Cannot open the table %1: %2", "Nie można otworzyć tabeli %1: %2"},
+    {"TableNotDbase", "The file %1 is not a dBASE III table (version byte 0x%2).",
+     "Plik %1 nie jest tabelą dBASE III (bajt wersji 0x%2)."},
+    {"DamagedShortHeader", "the file is shorter than a table header",
+     "plik jest krótszy niż nagłówek tabeli"},
+    {"DamagedNoEndMark", "its field list has no end mark", "lista pól nie ma znacznika końca"},
+    {"DamagedFieldListCut", "its field list is cut short", "lista pól jest urwana"},
+    {"DamagedFieldNoName", "field %1 has no name", "pole %1 nie ma nazwy"},
+    {"DamagedFieldType", "field %1 has the unknown type 0x%2", "pole %1 ma nieznany typ 0x%2"},
+    {"DamagedFieldWidth", "field %1 has the width %2", "pole %1 ma szerokość %2"},
+    {"DamagedNoFields", "it has no fields", "tabela nie ma pól"},
+    {"DamagedHeaderLength", "its header length %1 disagrees with its %2 fields",
+     "długość nagłówka %1 nie zgadza się z liczbą pól (%2)"},
+    {"DamagedRecordLength", "its record length %1 disagrees with its fields, which need %2",
+     "długość rekordu %1 nie zgadza się z polami, które wymagają %2"},
+    {"DamagedRecordCount", "its header counts %1 records, but the file holds only %2",
+     "nagłówek podaje %1 rekordów, a plik zawiera tylko %2"},
+    {"DamagedRecordCountFewer", "its header counts %1 records, but the file holds fewer",
+     "nagłówek podaje %1 rekordów, a plik zawiera mniej"},
+    {"DamagedMemoPointer",
+     "the memo of record %1 points to block %2, but the memo file %3 ends after %4 bytes; "
+     "nothing was written",
+     "memo rekordu %1 wskazuje blok %2, a plik memo %3 kończy się po %4 bajtach; niczego nie "
+     "zapisano"},
+    {"MemoMissing", "The memo file %1 of the table %2 is missing.",
+     "Brak pliku memo %1 tabeli %2."},
+    {"MemoOpen", "Cannot open the memo file %1: %2", "Nie można otworzyć pliku memo %1: %2"},
+    {"MemoRead", "Cannot read the memo file %1: %2", "Nie można odczytać pliku memo %1: %2"},
+    {"MemoWrite", "Cannot write the memo file %1: %2", "Nie można zapisać pliku memo %1: %2"},
+    {"MemoFull", "The memo file %1 is full.", "Plik memo %1 jest pełny."},
+    {"MemoNotBlockNumber",
+     "The memo field %1 of record %2 in the table %3 holds \"%4\", not a block number.",
+     "Pole memo %1 rekordu %2 w tabeli %3 zawiera \"%4\" zamiast numeru bloku."},
+    {"MemoBeyondEnd",
+     "The memo of record %1 in the table %2 points to block %3, beyond the end of the memo file "
+     "%4.",
+     "Memo rekordu %1 w tabeli %2 wskazuje blok %3, za końcem pliku memo %4."},
+    {"TableNoRecord", "The table %1 has no record %2.", "Tabela %1 nie ma rekordu %2."},
+    {"TableReadOnly", "The table %1 is read-only.", "Tabela %1 jest tylko do odczytu."},
+    {"TableWrite", "Cannot write the table %1: %2", "Nie można zapisać tabeli %1: %2"},
+    {"TableChanged",
+     "The table %1 was changed by another program while it was open; open it again.",
+     "Tabela %1 została zmieniona przez inny program, gdy była otwarta; otwórz ją ponownie."},
+    {"TableNoMemoField", "The table %1 has no memo field number %2.",
+     "Tabela %1 nie ma pola memo numer %2."},
+    {"RecordDoesNotFit", "A record of %1 bytes does not fit the table %2.",
+     "Rekord o długości %1 bajtów nie pasuje do tabeli %2."},
+    {"TableFull", "The table %1 is full.", "Tabela %1 jest pełna."},
+    {"TableNotOpen", "The table %1 is not open.", "Tabela %1 nie jest otwarta."},
+    {"TableNoField", "The table %1 has no field %2.", "Tabela %1 nie ma pola %2."},
+    {"FieldIsMemo", "The field %1 of the table %2 is a memo field.",
+     "Pole %1 tabeli %2 jest polem memo."},
+    {"FieldIsNotMemo", "The field %1 of the table %2 is not a memo field.",
+     "Pole %1 tabeli %2 nie jest polem memo."},
+    {"TableNotEdited", "The table %1 is not being edited: cannot %2.",
+     "Tabela %1 nie jest edytowana: nie można wykonać operacji %2."},
+    {"IndexExpression", "The index expression \"%1\" is not supported.",
+     "Wyrażenie indeksu \"%1\" nie jest obsługiwane."},
+    {"TableNoIndex", "The table %1 has no index to search.",
+     "Tabela %1 nie ma indeksu do wyszukiwania."},
+    {"TableOpenNotReplaced", "The table %1 is open and cannot be replaced.",
+     "Tabela %1 jest otwarta i nie można jej zastąpić."},
+
+    // Description files: loading, merging, backups, saving under another name.
+    {"NothingMerged", "Nothing was merged into the table %1: %2",
+     "Niczego nie dołączono do tabeli %1: %2"},
+    {"MergeReadOnly", "it is read-only.", "jest tylko do odczytu."},
+    {"NoDescriptionTable",
+     "The table %1 is no description table: it lacks the character field KLUCZ or the memo "
+     "field TEKST.",
+     "Tabela %1 nie jest tabelą opisów: brak w niej pola znakowego KLUCZ lub pola memo TEKST."},
+    {"BackupNoTable", "The table %1 does not exist, so no backup of it can be made.",
+     "Tabela %1 nie istnieje, więc nie można wykonać jej kopii zapasowej."},
+    {"BackupNoMemo",
+     "The memo file %1 of the table %2 is missing, so no backup of the table can be made.",
+     "Brak pliku memo %1 tabeli %2, więc nie można wykonać kopii zapasowej tabeli."},
+    {"BackupFolder", "Cannot create the folder %1 for the backup of the table %2.",
+     "Nie można utworzyć folderu %1 na kopię zapasową tabeli %2."},
+    {"BackupsFull",
+     "The folder %1 already holds the backups 1 to %2 of the table %3. Move some of them "
+     "elsewhere so that a new one can be made; nothing was merged.",
+     "Folder %1 zawiera już kopie zapasowe od 1 do %2 tabeli %3. Przenieś część z nich w inne "
+     "miejsce, aby można było wykonać nową; niczego nie dołączono."},
+    {"MergeIntoItself", "The table %1 cannot be merged into itself.",
+     "Tabeli %1 nie można dołączyć do niej samej."},
+    {"MergeStopped",
+     "%1 The merge stopped after %2 changed descriptions; the table as it was before the merge "
+     "is kept in %3.",
+     "%1 Dołączanie przerwano po %2 zmienionych opisach; tabela sprzed dołączania jest "
+     "zachowana w %3."},
+    {"SaveAsReadTable",
+     "The descriptions cannot be saved as %1: the program is reading that table, and the copy "
+     "would destroy it. Choose another name.",
+     "Opisów nie można zapisać jako %1: program czyta tę tabelę, a kopia by ją zniszczyła. "
+     "Wybierz inną nazwę."},
+    {"NoDescriptionFolder", "No description folder is set for the current game.",
+     "Dla bieżącej gry nie ustalono katalogu opisów."},
+    {"OwnDescriptionsShown",
+     "The shown descriptions are your own; load another description file to merge it.",
+     "Wyświetlane opisy są Twoimi opisami; wczytaj inny plik opisów, aby go dołączyć."},
+    {"NoTableShown", "No description table is shown, so there is nothing to save.",
+     "Nie jest wyświetlana żadna tabela opisów, więc nie ma czego zapisać."},
+
+    // Games.
+    {"GameNeedsName", "A game needs a name.", "Gra musi mieć nazwę."},
+    {"GameNameIsFolder", "\"%1\" cannot be the name of a game: it names a folder.",
+     "\"%1\" nie może być nazwą gry: to nazwa folderu."},
+    {"GameNameCharacter",
+     "The name of a game cannot hold the character %1: it becomes the name of the game's section "
+     "and of its description file.",
+     "Nazwa gry nie może zawierać znaku %1: staje się nazwą sekcji gry i jej pliku opisów."},
+    {"GameNameTaken",
+     "The game list already holds a game named \"%1\"; two games of one name would share one "
+     "section of the game list file.",
+     "Lista gier zawiera już grę o nazwie \"%1\"; dwie gry o tej samej nazwie dzieliłyby jedną "
+     "sekcję pliku listy gier."},
+    {"GameNeedsFolder", "A game needs a description folder.", "Gra musi mieć katalog opisów."},
+    {"GameFolderNotPlain",
+     "The description folder must be a plain folder name inside the program's folder: \"%1\" is "
+     "not.",
+     "Katalog opisów musi być zwykłą nazwą folderu wewnątrz folderu programu: \"%1\" nią nie "
+     "jest."},
+    {"GameFolderIsProgram",
+     "The folder \"%1\" is the program's own and cannot hold a game's descriptions.",
+     "Folder \"%1\" należy do programu i nie może przechowywać opisów gry."},
+    {"GameTableExists",
+     "The folder \"%1\" already holds a description table named \"%2\"; the game keeps its name.",
+     "Folder \"%1\" zawiera już tabelę opisów o nazwie \"%2\"; gra zachowuje swoją nazwę."},
+    {"GameTableRename", "Cannot rename the description table \"%1\".",
+     "Nie można zmienić nazwy tabeli opisów \"%1\"."},
+    {"GameMemoRename", "Cannot rename the memo file \"%1\".",
+     "Nie można zmienić nazwy pliku memo \"%1\"."},
+
+    // Languages and translation files.
+    {"LanguageNeedsCode", "A language needs a code.", "Język musi mieć skrót."},
+    {"LanguageNeedsName", "A language needs a name.", "Język musi mieć nazwę."},
+    {"LanguageCodeSemicolon",
+     "The language's code cannot hold \";\", which separates the parts of its entry.",
+     "Skrót języka nie może zawierać znaku \";\", który rozdziela części jego pozycji."},
+    {"LanguageNameSemicolon",
+     "The language's name cannot hold \";\", which separates the parts of its entry.",
+     "Nazwa języka nie może zawierać znaku \";\", który rozdziela części jej pozycji."},
+    {"LanguageCodeControl", "The language's code cannot hold a control character.",
+     "Skrót języka nie może zawierać znaku sterującego."},
+    {"LanguageNameControl", "The language's name cannot hold a control character.",
+     "Nazwa języka nie może zawierać znaku sterującego."},
+    {"TranslationMissing", "Cannot open file \"%1\". No such file",
+     "Nie można otworzyć pliku \"%1\". Nie ma takiego pliku"},
+    {"TranslationNotRegular", "\"%1\" is not a regular file", "\"%1\" nie jest zwykłym plikiem"},
+    {"TranslationTooLarge", "\"%1\" is larger than %2 bytes, more than any translation file holds",
+     "\"%1\" ma ponad %2 bajtów, więcej niż jakikolwiek plik tłumaczenia"},
+    {"TranslationRead", "Cannot read file \"%1\"", "Nie można odczytać pliku \"%1\""},
+    {"XmlNul", "The file holds a NUL character, which no XML file holds.",
+     "Plik zawiera znak NUL, którego nie zawiera żaden plik XML."},
+    {"XmlEncodingUnknown", "The file names the encoding \"%1\", which this system cannot read.",
+     "Plik podaje kodowanie \"%1\", którego ten system nie potrafi odczytać."},
+    {"XmlNotValidText", "The file is not valid %1 text.", "Plik nie jest poprawnym tekstem %1."},
+    {"XmlCharacterInFile",
+     "The text holds the character %1 (%2), which cannot be written into the file. Nothing was "
+     "written.",
+     "Tekst zawiera znak %1 (%2), którego nie można zapisać w pliku. Niczego nie zapisano."},
+    {"XmlCharacter", "The text holds the character %1, which cannot be written.",
+     "Tekst zawiera znak %1, którego nie można zapisać."},
+    {"XmlEncodingNotWritten", "This system cannot write the encoding \"%1\".",
+     "Ten system nie potrafi zapisać kodowania \"%1\"."},
+    {"XmlCharacterEncoding",
+     "The character \"%1\" (%2) cannot be written in the file's encoding %3. Nothing was written.",
+     "Znaku \"%1\" (%2) nie można zapisać w kodowaniu pliku %3. Niczego nie zapisano."},
+    {"XmlNotUnchanged",
+     "The text cannot be written unchanged in the file's encoding %1. Nothing was written.",
+     "Tekstu nie można zapisać bez zmian w kodowaniu pliku %1. Niczego nie zapisano."},
+};
+
+struct Catalogue {
+  QHash<QString, qsizetype> byEnglish;
+  QHash<QString, qsizetype> byId;
+  QStringList active; // index = entry
+
+  Catalogue() {
+    for (qsizetype i = 0; i < kEntries.size(); ++i) {
+      byEnglish.insert(QString::fromUtf8(kEntries[i].english), i);
+      byId.insert(QString::fromLatin1(kEntries[i].id), i);
+    }
+    use(ErrorText::Language::English);
+  }
+
+  void use(ErrorText::Language language) {
+    active.clear();
+    for (const Entry &entry : kEntries)
+      active << QString::fromUtf8(language == ErrorText::Language::English ? entry.english
+                                                                           : entry.polish);
+  }
+};
+
+Catalogue &catalogue() {
+  static Catalogue instance;
+  return instance;
+}
+
+} // namespace
+
+const QList<Entry> &ErrorText::entries() {
+  return kEntries;
+}
+
+QString ErrorText::text(const QString &english) {
+  const Catalogue &all = catalogue();
+  const auto found = all.byEnglish.constFind(english);
+  if (found == all.byEnglish.constEnd()) {
+    qWarning("ErrorText: no entry for \"%s\"", qUtf8Printable(english));
+    return english;
+  }
+  return all.active[*found];
+}
+
+QString ErrorText::text(const char *english) {
+  return text(QString::fromUtf8(english));
+}
+
+void ErrorText::use(Language language) {
+  catalogue().use(language);
+}
+
+bool ErrorText::isKnownId(QStringView id) {
+  return catalogue().byId.contains(id.toString());
+}
+
+QList<int> ErrorText::placeholders(const QString &text) {
+  QList<int> found;
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'%' || !text[i + 1].isDigit())
+      continue;
+    int number = text[i + 1].digitValue();
+    if (i + 2 < text.size() && text[i + 2].isDigit())
+      number = number * 10 + text[i + 2].digitValue();
+    if (number > 0 && !found.contains(number))
+      found << number;
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+QString ErrorText::refusal(QStringView id, const QString &replacement) {
+  const auto found = catalogue().byId.constFind(id.toString());
+  if (found == catalogue().byId.constEnd())
+    return QStringLiteral("no error text of that name");
+  const QList<int> wanted = placeholders(QString::fromUtf8(kEntries[*found].english));
+  if (placeholders(replacement) == wanted)
+    return QString();
+  QStringList names;
+  for (const int n : wanted)
+    names << QLatin1Char('%') + QString::number(n);
+  return names.isEmpty() ? QStringLiteral("the text takes no placeholders")
+                         : QStringLiteral("the text must hold the placeholders %1")
+                               .arg(names.join(QStringLiteral(", ")));
+}
+
+bool ErrorText::replace(QStringView id, const QString &replacement) {
+  if (!refusal(id, replacement).isEmpty())
+    return false;
+  Catalogue &all = catalogue();
+  all.active[all.byId.value(id.toString())] = replacement;
+  return true;
+}

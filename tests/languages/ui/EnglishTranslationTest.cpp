@@ -1,0 +1,212 @@
+#include "TestRegistry.h"
+#include "ui/WindowFixture.h"
+
+#include "app/ui/TAboutBox.h"
+#include "app/ui/TZAnulujClose.h"
+#include "games/ui/TFNowaGra.h"
+#include "languages/ui/TFVerLanguage.h"
+#include "platform/Error.h"
+#include "platform/ErrorText.h"
+#include "platform/ui/Hints.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+
+namespace {
+
+const QString kShippedFile = QStringLiteral(VELDR_SOURCE_DIR "/resources/LANGUAGE/english.xml");
+
+// A translation that replaces one error text.
+const QByteArray kGerman =
+    "<L><FOblivionMain><ErrorTexts>"
+    "<Item Name=\"FileRead\" Value=\"Datei &quot;%1&quot; nicht lesbar: %2\"/>"
+    "</ErrorTexts></FOblivionMain></L>";
+
+// One text a window shows: where it is and what it says.
+struct Shown {
+  QString where; // window/object:property
+  QString text;
+};
+
+QString captionOf(const QObject *object) {
+  if (auto *action = qobject_cast<const QAction *>(object))
+    return action->text();
+  if (auto *menu = qobject_cast<const QMenu *>(object))
+    return menu->title();
+  if (auto *label = qobject_cast<const QLabel *>(object))
+    return label->text();
+  if (auto *button = qobject_cast<const QAbstractButton *>(object))
+    return button->text();
+  return QString();
+}
+
+void add(QList<Shown> &texts, const QString &where, const QString &text) {
+  if (!text.isEmpty())
+    texts.append({where, text});
+}
+
+// Every caption, hint and tooltip of the window and of everything in it, not descending into
+// another window it holds (a pop-up menu and its items are the window's). Unnamed objects count
+// too: a Polish text no translation can reach is a fault as well.
+void collect(QObject *object, const QString &window, QList<Shown> &texts) {
+  // The language items are the list's names, in whatever language the list gives them.
+  static const QRegularExpression languageItem(QStringLiteral("^((PUL|MLE|MLD)\\d+|SHP.*)$"));
+  const QString name = object->objectName();
+  if (!languageItem.match(name).hasMatch()) {
+    const QString at = window + u'/' +
+                       (name.isEmpty() ? QStringLiteral("(unnamed ") +
+                                             QLatin1String(object->metaObject()->className()) + u')'
+                                       : name);
+    add(texts, at + QStringLiteral(":caption"), captionOf(object));
+    add(texts, at + QStringLiteral(":hint"), Hints::of(object));
+    if (auto *widget = qobject_cast<QWidget *>(object)) {
+      if (widget->isWindow() && !qobject_cast<QMenu *>(widget))
+        add(texts, at + QStringLiteral(":title"), widget->windowTitle());
+      add(texts, at + QStringLiteral(":tooltip"), widget->toolTip());
+    } else if (auto *action = qobject_cast<QAction *>(object)) {
+      if (action->toolTip() != QString(action->text()).remove(u'&'))
+        add(texts, at + QStringLiteral(":tooltip"), action->toolTip());
+    }
+  }
+  for (QObject *child : object->children()) {
+    if (auto *widget = qobject_cast<QWidget *>(child);
+        widget && widget->isWindow() && !qobject_cast<QMenu *>(widget))
+      continue;
+    collect(child, window, texts);
+  }
+}
+
+bool hasPolishLetter(const QString &text) {
+  static const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+  for (const QChar c : text)
+    if (letters.contains(c))
+      return true;
+  return false;
+}
+
+// A text that reads the same in both languages: names, codes, the type letters, numbers and
+// signs.
+bool sameInBothLanguages(const QString &text) {
+  static const QStringList same{QStringLiteral("OK"),        QStringLiteral("INI"),
+                                QStringLiteral("VELDR_INI"), QStringLiteral("PLK"),
+                                QStringLiteral("ENU"),       QStringLiteral("xxx"),
+                                QStringLiteral("?")};
+  static const QRegularExpression noWords(QStringLiteral("^[^A-Za-z]*[A-Za-z]?[^A-Za-z]*$"));
+  // The game's name (the Game menu's items), and the version line, which the program writes.
+  return same.contains(text.trimmed()) || noWords.match(text).hasMatch() ||
+         text.contains(QLatin1String("Oblivion")) || text.startsWith(QLatin1String("Version "));
+}
+
+} // namespace
+
+class EnglishTranslationTest : public QObject, protected WindowFixture {
+  Q_OBJECT
+
+  QList<QWidget *> windows() const {
+    return {m_window.get(), m_window->AboutBox, m_window->ZAnulujClose, m_window->FNowaGra,
+            m_window->FVerLanguage};
+  }
+
+  QList<Shown> shownTexts() const {
+    QList<Shown> texts;
+    for (QWidget *window : windows())
+      collect(window, window->objectName(), texts);
+    return texts;
+  }
+
+private Q_SLOTS:
+  void init() {
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+    startFolder();
+    // The list names English; the file is the one the program ships.
+    QDir().mkpath(m_dir->filePath(QStringLiteral("LANGUAGE")));
+    writeAll(m_dir->filePath(QStringLiteral("LANGUAGE/english.xml")), readAll(kShippedFile));
+    writeAll(m_dir->filePath(QStringLiteral("LANGUAGE/german.xml")), kGerman);
+    writeAll(m_dir->filePath(QStringLiteral("veldr-ini_Src.INI")),
+             "[Main]\r\nVerLangActive=1\r\nLangActive=0\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;English;english.xml\r\n"
+             "Language_2=DEU;Deutsch;german.xml\r\n");
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+  }
+  void cleanup() {
+    finish();
+    ErrorText::use(ErrorText::Language::Polish);
+  }
+
+  // Switching to English leaves no Polish text in any of the five windows or in the message
+  // table: no Polish letter, and no Polish text shown unchanged.
+  void noPolishLeft() {
+    QStringList polish;
+    for (const Shown &shown : shownTexts())
+      polish << shown.text;
+    const QStringList polishMessages = m_window->Messages.Messages;
+
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(m_window->ABLng->text(), QStringLiteral("ENU"));
+
+    QStringList left;
+    for (const Shown &shown : shownTexts())
+      if (hasPolishLetter(shown.text) ||
+          (polish.contains(shown.text) && !sameInBothLanguages(shown.text)))
+        left << shown.where + QStringLiteral(": ") + shown.text;
+    for (int n = 0; n < 28; ++n) {
+      const QString text = m_window->Messages.message(n);
+      if (text.isEmpty() || hasPolishLetter(text) ||
+          (polishMessages.contains(text) && !sameInBothLanguages(text)))
+        left << QStringLiteral("message %1: %2").arg(n).arg(text);
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    QCOMPARE(m_window->Messages.message(20), QStringLiteral("Save changes?"));
+    // The file gives every error text, in the English the program raises it in.
+    for (const ErrorText::Entry &entry : ErrorText::entries())
+      QCOMPARE(ErrorText::text(entry.english), QString::fromUtf8(entry.english));
+  }
+
+  // The window reports errors in Polish; a translation replaces the texts it names, and the next
+  // language starts again from the Polish ones.
+  void errorTextsFollowTheLanguage() {
+    const QString missing = m_dir->filePath(QStringLiteral("gone.xml"));
+    const auto loadError = [&] {
+      try {
+        m_window->FVerLanguage->loadFile(missing);
+      } catch (const VeldrError &error) {
+        return error.message();
+      }
+      return QString();
+    };
+    const QString shown = QDir::toNativeSeparators(missing);
+    QCOMPARE(loadError(),
+             QStringLiteral("Nie można odczytać pliku \"%1\". Plik nie istnieje.").arg(shown));
+    m_window->ApplyLanguage(2, false);
+    QCOMPARE(loadError(),
+             QStringLiteral("Datei \"%1\" nicht lesbar: Plik nie istnieje.").arg(shown));
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(loadError(),
+             QStringLiteral("Cannot read file \"%1\". The file does not exist.").arg(shown));
+    m_window->ApplyLanguage(2, false);
+    QCOMPARE(loadError(),
+             QStringLiteral("Datei \"%1\" nicht lesbar: Plik nie istnieje.").arg(shown));
+  }
+
+  // The shipped file holds only what the editor applies.
+  void checkTranslationAcceptsIt() {
+    const TestRegistry::CliRun run =
+        TestRegistry::runCli({QStringLiteral("check-translation"), kShippedFile});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.code, 0);
+  }
+};
+
+VELDR_TEST(EnglishTranslationTest)
+#include "EnglishTranslationTest.moc"
