@@ -7,6 +7,7 @@
 #include "ini/IniLoader.h"
 #include "ini/IniWriter.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
@@ -103,6 +104,9 @@ void TFOblivionMain::readIniFile(const QString &chosen) {
   LVELDRINI->setText(chosen);
   IniModified = false;
   showFileInCaption(chosen);
+  // The key and Move panels showed a line of the file that is gone.
+  DragPanelKey->hide();
+  DragPanelMove->hide();
 }
 
 bool TFOblivionMain::Zapisz_INIExecute() {

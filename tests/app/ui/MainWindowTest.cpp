@@ -465,7 +465,10 @@ private Q_SLOTS:
     QCOMPARE(window().CurrentIniPath, before);
     QVERIFY(window().IniModified);
     m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::No);
+    child<DragPanel>("DragPanelKey")->show();
     window().OpenIniFile(file);
+    // The key panel showed a line of the file that is gone.
+    QVERIFY(child<DragPanel>("DragPanelKey")->isHidden());
     QCOMPARE(window().CurrentIniPath, file);
     QVERIFY(!window().IniModified);
     QVERIFY(window().windowTitle().endsWith(QStringLiteral("Other.ini")));
