@@ -359,7 +359,8 @@ private:
   void readIniFile(const QString &path);
   // The window's caption: its prefix (which a translation may change) and the INI file's name.
   void showFileInCaption(const QString &path);
-  QString m_captionPrefix = QStringLiteral("Plik konfiguracyjny gry: ");
+  const QString m_builtInCaptionPrefix = QStringLiteral("Plik konfiguracyjny gry: ");
+  QString m_captionPrefix = m_builtInCaptionPrefix;
   // The folders translation files are looked for in.
   QStringList languageFolders() const;
   // Adds the shipped translation to the language list and applies it.

@@ -118,32 +118,47 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   Settings.LangActive = index;
   Settings.ActiveLanguageFile = Settings.LanguageFiles.value(index);
   const QString path = LanguageList::findFile(Settings.ActiveLanguageFile, languageFolders());
-  if (path.isEmpty())
-    return;
-  // A file that cannot be read or holds faults applies what it can; the switch goes on.
-  TranslationFile translation;
-  try {
-    translation = Translation::readFile(path);
-  } catch (const VeldrError &) {
-  }
   const QList<QWidget *> windows{this, AboutBox, ZAnulujClose, FNowaGra, FVerLanguage};
   QList<QWidget *> present;
   for (QWidget *window : windows)
     if (window)
       present << window;
-  const QString title = windowTitle();
-  if (const std::optional<QString> messages =
-          TranslationApplier::ApplyTranslation(translation, present))
-    Messages.MessagesText = *messages;
-  // Error texts start again from the built-in Polish ones: a file names only those it replaces.
-  ErrorText::use(ErrorText::Language::Polish);
-  for (const TranslationErrorText &text : std::as_const(translation.errorTexts))
-    ErrorText::replace(text.id, text.text);
-  // A translated caption is the prefix of every file's caption from now on.
-  if (windowTitle() != title) {
-    m_captionPrefix = windowTitle();
+  if (path.isEmpty()) {
+    // Nothing to apply at the first showing. A switch to a language without its file (Polish,
+    // which has none) brings back the program's own texts rather than leaving the last
+    // language's on the windows.
+    if (force)
+      return;
+    TranslationApplier::RestoreBuiltIn(present);
+    Messages.FillMessages();
+    Messages.BuildMessagesText();
+    ErrorText::use(ErrorText::Language::Polish);
+    m_captionPrefix = m_builtInCaptionPrefix;
+    setWindowTitle(m_captionPrefix);
     if (!CurrentIniPath.isEmpty())
       showFileInCaption(CurrentIniPath);
+  } else {
+    // A file that cannot be read or holds faults applies what it can; the switch goes on.
+    TranslationFile translation;
+    try {
+      translation = Translation::readFile(path);
+    } catch (const VeldrError &) {
+    }
+    const QString title = windowTitle();
+    if (const std::optional<QString> messages =
+            TranslationApplier::ApplyTranslation(translation, present))
+      Messages.MessagesText = *messages;
+    // Error texts start again from the built-in Polish ones: a file names only those it
+    // replaces.
+    ErrorText::use(ErrorText::Language::Polish);
+    for (const TranslationErrorText &text : std::as_const(translation.errorTexts))
+      ErrorText::replace(text.id, text.text);
+    // A translated caption is the prefix of every file's caption from now on.
+    if (windowTitle() != title) {
+      m_captionPrefix = windowTitle();
+      if (!CurrentIniPath.isEmpty())
+        showFileInCaption(CurrentIniPath);
+    }
   }
   Guarded(this, [&] { SaveActiveLanguage(Settings.LangActive); });
   const QString code = Settings.LanguageCodes.value(Settings.LangActive);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTextDocument>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -17,6 +18,31 @@ using TranslationTable::Property;
 // Set on a widget whose hint shows no tooltip (the memo, a menu), so that every later hint keeps
 // it that way.
 const char *const kNoTooltipProperty = "translationHintWithoutTooltip";
+
+// What a control showed before the first translation changed it, kept on the control itself so
+// that the built-in interface can come back.
+const char *const kBuiltInCaption = "translationBuiltInCaption";
+const char *const kBuiltInHint = "translationBuiltInHint";
+const char *const kBuiltInGeometry = "translationBuiltInGeometry";
+
+void remember(QObject *object, const char *name, const QVariant &value) {
+  if (!object->property(name).isValid())
+    object->setProperty(name, value);
+}
+
+QString captionOf(const QObject *object, const QWidget *window) {
+  if (object == window)
+    return window->windowTitle();
+  if (auto *label = qobject_cast<const QLabel *>(object))
+    return label->text();
+  if (auto *button = qobject_cast<const QAbstractButton *>(object))
+    return button->text();
+  if (auto *menu = qobject_cast<const QMenu *>(object))
+    return menu->title();
+  if (auto *action = qobject_cast<const QAction *>(object))
+    return action->text();
+  return QString();
+}
 
 QObject *findIn(QObject *parent, const QString &name) {
   for (QObject *child : parent->children()) {
@@ -136,14 +162,36 @@ std::optional<QString> TranslationApplier::ApplyTranslation(const TranslationFil
     switch (assignment.property) {
     case Property::Caption:
     case Property::Title:
+      remember(object, kBuiltInCaption, captionOf(object, window));
       setCaption(object, window, assignment.text);
       break;
     case Property::Hint:
+      remember(object, kBuiltInHint, Hints::of(object));
       setHint(object, assignment.text);
       break;
     default:
+      if (auto *widget = qobject_cast<QWidget *>(object))
+        remember(widget, kBuiltInGeometry, widget->geometry());
       setGeometry(object, assignment.property, assignment.number);
     }
   }
   return file.messagesText;
+}
+
+void TranslationApplier::RestoreBuiltIn(const QList<QWidget *> &windows) {
+  for (QWidget *window : windows) {
+    if (!window)
+      continue;
+    QList<QObject *> objects{window};
+    objects += window->findChildren<QObject *>();
+    for (QObject *object : std::as_const(objects)) {
+      if (const QVariant caption = object->property(kBuiltInCaption); caption.isValid())
+        setCaption(object, window, caption.toString());
+      if (const QVariant hint = object->property(kBuiltInHint); hint.isValid())
+        setHint(object, hint.toString());
+      if (const QVariant geometry = object->property(kBuiltInGeometry); geometry.isValid())
+        if (auto *widget = qobject_cast<QWidget *>(object))
+          widget->setGeometry(geometry.toRect());
+    }
+  }
 }

@@ -22,6 +22,10 @@ namespace TranslationApplier {
 std::optional<QString> ApplyTranslation(const TranslationFile &file,
                                         const QList<QWidget *> &windows);
 
+// Puts back every caption, hint and geometry that a translation changed, as the program built
+// them.
+void RestoreBuiltIn(const QList<QWidget *> &windows);
+
 // The object named `name` inside `window`: its widgets, menus and actions, not those of another
 // window it holds (a dialog it owns); pop-up menus and their items count as the window's. Null
 // when there is none.

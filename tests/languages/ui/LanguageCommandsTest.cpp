@@ -84,9 +84,15 @@ private Q_SLOTS:
     w().Gra1->setTitle(QStringLiteral("changed"));
     item(w().PopupMenuLng, 1)->trigger();
     QCOMPARE(w().Gra1->title(), QStringLiteral("changed"));
-    // A language whose file is missing changes nothing visible.
+    // A language without its file brings back the program's own texts, messages included.
     item(w().PopupMenuLng, 2)->trigger();
-    QCOMPARE(w().ABLng->text(), QStringLiteral("DEU"));
+    QCOMPARE(w().ABLng->text(), QStringLiteral("CSY"));
+    QCOMPARE(w().Gra1->title(), QStringLiteral("Gra"));
+    QVERIFY(w().Messages.message(1) != QStringLiteral("Nicht gespeichert !"));
+    QVERIFY(readAll(settingsFile()).contains("LangActive=2\r\n"));
+    // And the German file is applied again over them.
+    item(w().PopupMenuLng, 1)->trigger();
+    QCOMPARE(w().Gra1->title(), QStringLiteral("Spiel"));
   }
 
   // The protected entries and the active one stay; deleting an entry before the active one

@@ -104,6 +104,40 @@ private Q_SLOTS:
   // The table and the windows cannot drift apart: every control the table names is in its
   // window under that name, and every named control that shows a caption or a hint is in the
   // table.
+  // After the shipped English translation, the built-in interface comes back whole: every
+  // caption, hint and place as the program built it.
+  void builtInTextsComeBack() {
+    const auto snapshot = [&] {
+      QStringList state;
+      for (QWidget *window : windows()) {
+        QList<QObject *> objects{window};
+        objects += window->findChildren<QObject *>();
+        for (const QObject *object : std::as_const(objects)) {
+          QString line = object->objectName() + u'|' + captionOf(object) + u'|' + Hints::of(object);
+          if (auto *widget = qobject_cast<const QWidget *>(object))
+            line += u'|' + widget->windowTitle() + u'|' + widget->toolTip() +
+                    QStringLiteral("|%1,%2,%3,%4")
+                        .arg(widget->x())
+                        .arg(widget->y())
+                        .arg(widget->width())
+                        .arg(widget->height());
+          state << line;
+        }
+      }
+      return state;
+    };
+    const QStringList builtIn = snapshot();
+    const TranslationFile english =
+        Translation::readFile(QStringLiteral(VELDR_SOURCE_DIR "/resources/LANGUAGE/english.xml"));
+    TranslationApplier::ApplyTranslation(english, windows());
+    QVERIFY(snapshot() != builtIn);
+    TranslationApplier::RestoreBuiltIn(windows());
+    const QStringList restored = snapshot();
+    QCOMPARE(restored.size(), builtIn.size());
+    for (qsizetype i = 0; i < builtIn.size(); ++i)
+      QCOMPARE(restored.at(i), builtIn.at(i));
+  }
+
   void tableNamesTheWindowsControls_data() {
     QTest::addColumn<QString>("windowName");
     for (const TranslationTable::Window &window : TranslationTable::windows())
