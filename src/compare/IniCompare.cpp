@@ -42,7 +42,7 @@ QByteArrayView valueOf(QByteArrayView afterEquals) {
 bool sameName(QByteArrayView a, QByteArrayView b) {
   if (a.size() != b.size())
     return false;
-  if (std::memcmp(a.data(), b.data(), size_t(a.size())) == 0) // most often spelled alike
+  if (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0) // most often alike
     return true;
   for (qsizetype i = 0; i < a.size(); ++i)
     if (Ascii::upper(a[i]) != Ascii::upper(b[i]))

@@ -40,7 +40,8 @@ void IniWriter::save(const IniTree &tree, const QString &path) {
       file.write("\r\n");
       return;
     }
-    std::memcpy(piece.data() + used, text.data(), size_t(text.size()));
+    if (!text.isEmpty()) // an empty line's view may hold no pointer at all
+      std::memcpy(piece.data() + used, text.data(), size_t(text.size()));
     piece[size_t(used + text.size())] = '\r';
     piece[size_t(used + text.size() + 1)] = '\n';
     used += text.size() + 2;
