@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "ui/ControlTexts.h"
 #include "ui/WindowFixture.h"
 
 #include "app/WindowState.h"
@@ -30,19 +31,6 @@
 namespace {
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
-
-// The caption of any named control of the window.
-QString captionOf(const QObject *object) {
-  if (auto *action = qobject_cast<const QAction *>(object))
-    return action->text();
-  if (auto *menu = qobject_cast<const QMenu *>(object))
-    return menu->title();
-  if (auto *label = qobject_cast<const QLabel *>(object))
-    return label->text();
-  if (auto *button = qobject_cast<const QAbstractButton *>(object))
-    return button->text();
-  return QString();
-}
 
 QPoint centred(const QSize &size) {
   const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();

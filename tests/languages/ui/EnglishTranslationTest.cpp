@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "ui/ControlTexts.h"
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TAboutBox.h"
@@ -36,18 +37,6 @@ struct Shown {
   QString where; // window/object:property
   QString text;
 };
-
-QString captionOf(const QObject *object) {
-  if (auto *action = qobject_cast<const QAction *>(object))
-    return action->text();
-  if (auto *menu = qobject_cast<const QMenu *>(object))
-    return menu->title();
-  if (auto *label = qobject_cast<const QLabel *>(object))
-    return label->text();
-  if (auto *button = qobject_cast<const QAbstractButton *>(object))
-    return button->text();
-  return QString();
-}
 
 void add(QList<Shown> &texts, const QString &where, const QString &text) {
   if (!text.isEmpty())

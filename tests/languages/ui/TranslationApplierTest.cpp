@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "ui/ControlTexts.h"
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TZAnulujClose.h"
@@ -22,18 +23,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString captionOf(const QObject *object) {
-  if (auto *action = qobject_cast<const QAction *>(object))
-    return action->text();
-  if (auto *menu = qobject_cast<const QMenu *>(object))
-    return menu->title();
-  if (auto *label = qobject_cast<const QLabel *>(object))
-    return label->text();
-  if (auto *button = qobject_cast<const QAbstractButton *>(object))
-    return button->text();
-  return QString();
-}
 
 // What a text shows on screen, decided as Qt decides it for tooltips and labels in automatic
 // format: rich text when it looks like rich text.
