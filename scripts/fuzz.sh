@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh --split-dbf FILE          turns a dbf input into FILE.dbf and FILE.dbt
 #
 # Environment: FUZZ_OUT the build folder (build-fuzz), FUZZ_JOBS build jobs (all cores),
-# FUZZ_LOG a file the summary lines are appended to as each target ends.
+# FUZZ_LOG a file the summary lines are appended to as each target ends, FUZZ_RUNS a number of
+# executions after which a target ends before its SECONDS are up (a long campaign).
 #
 # Each run starts from a fresh, empty corpus folder, followed by the seed folders: the real
 # files of ../shared/fixtures, the tests' own fixtures and small files written here. libFuzzer
@@ -243,6 +244,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$artifacts"
   options=(-max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20
     -print_final_stats=1 -artifact_prefix="$artifacts/")
+  [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
   [ "$target" = translation ] && options+=(-dict="$seeds/translation.dict")
   mapfile -t dirs < <(seed_dirs "$target")
   status=0
