@@ -229,8 +229,11 @@ seed_dirs() {
 
 # --- runs -------------------------------------------------------------------------------------
 # A small quarantine: freed memory comes back sooner, so an input touches few fresh pages (their
-# faults took half the time); a use after free within an input is still caught.
-export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-quarantine_size_mb=16}
+# faults took half the time); a use after free within an input is still caught. No stack is
+# recorded for each allocation (a fifth of the time in the allocation-heavy targets): a crash's
+# report names where it happened, and running its artifact again with ASAN_OPTIONS unset also
+# shows where the memory was allocated and freed.
+export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-quarantine_size_mb=4:malloc_context_size=0}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$out/logs"
 failed=0

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Upper-casing for the program's own comparisons: only the letters a to z change, every other
@@ -22,7 +23,7 @@ inline QString upper(QString text) {
   return text;
 }
 
-inline bool equalsIgnoreCase(const QByteArray &a, const QByteArray &b) {
+inline bool equalsIgnoreCase(QByteArrayView a, QByteArrayView b) {
   if (a.size() != b.size())
     return false;
   for (qsizetype i = 0; i < a.size(); ++i)

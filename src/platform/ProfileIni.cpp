@@ -8,74 +8,79 @@
 
 #include <QFile>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
 namespace {
 
-const QByteArray kCrLf("\r\n");
+constexpr QByteArrayView kCrLf("\r\n");
+constexpr QByteArrayView kLf("\n");
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-QByteArray trimBlanks(const QByteArray &text) {
+QByteArrayView trimBlanks(QByteArrayView text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && isBlank(text[begin]))
     ++begin;
   while (end > begin && isBlank(text[end - 1]))
     --end;
-  return text.mid(begin, end - begin);
+  return text.sliced(begin, end - begin);
 }
 
-// One line of the file: its bytes without the line end, and the line end as it stood, so lines
-// that no write touches go back to disk unchanged.
+// One line of the file: a view of its bytes without the line end, and the line end as it stood,
+// so lines that no write touches go back to disk unchanged.
 struct Line {
-  QByteArray text;
-  QByteArray end;
+  QByteArrayView text;
+  QByteArrayView end;
 };
 
 // The section name of a header line, or nothing for any other line.
-std::optional<QByteArray> sectionName(const QByteArray &line) {
-  const QByteArray text = trimBlanks(line);
+std::optional<QByteArrayView> sectionName(QByteArrayView line) {
+  const QByteArrayView text = trimBlanks(line);
   if (!text.startsWith('['))
     return std::nullopt;
   const qsizetype close = text.indexOf(']');
   if (close < 0)
     return std::nullopt;
-  return trimBlanks(text.mid(1, close - 1));
+  return trimBlanks(text.sliced(1, close - 1));
 }
 
 // The key name of a line inside a section: the text before the first "=", or the whole line
 // when it holds none; blank lines have no name.
-QByteArray keyName(const QByteArray &line) {
+QByteArrayView keyName(QByteArrayView line) {
   const qsizetype eq = line.indexOf('=');
-  return trimBlanks(eq < 0 ? line : line.left(eq));
+  return trimBlanks(eq < 0 ? line : line.first(eq));
 }
 
+// The file's lines as views of its bytes; a line a write changes or adds views bytes the document
+// keeps for it. Reading a value parses the whole file, so nothing here copies a line.
 class Document {
 public:
-  explicit Document(const QByteArray &data) {
-    static const QByteArray lf("\n");
-    m_lines.reserve(size_t(data.count('\n')) + 1);
+  explicit Document(QByteArray data) : m_data(std::move(data)) {
+    const QByteArrayView bytes(m_data);
+    m_lines.reserve(size_t(bytes.count('\n')) + 1);
     qsizetype start = 0;
-    while (start < data.size()) {
-      const qsizetype end = data.indexOf('\n', start);
+    while (start < bytes.size()) {
+      const qsizetype end = bytes.indexOf('\n', start);
       if (end < 0) {
-        m_lines.push_back({data.mid(start), QByteArray()});
+        m_lines.push_back({bytes.sliced(start), QByteArrayView()});
         break;
       }
-      const bool crLf = end > start && data[end - 1] == '\r';
-      // Every line shares one of the two line ends.
-      m_lines.push_back({data.mid(start, end - start - (crLf ? 1 : 0)), crLf ? kCrLf : lf});
+      const bool crLf = end > start && bytes[end - 1] == '\r';
+      m_lines.push_back({bytes.sliced(start, end - start - (crLf ? 1 : 0)), crLf ? kCrLf : kLf});
       start = end + 1;
     }
   }
+  Document(const Document &) = delete;
+  Document &operator=(const Document &) = delete;
 
   // Index of the first header of that name, or -1.
-  qsizetype findSection(const QByteArray &section) const {
+  qsizetype findSection(QByteArrayView section) const {
     for (qsizetype i = 0; i < size(); ++i) {
-      const auto name = sectionName(m_lines[i].text);
+      const auto name = sectionName(text(i));
       if (name && Ascii::equalsIgnoreCase(*name, section))
         return i;
     }
@@ -85,19 +90,17 @@ public:
   // One past the last line of the section whose header stands at `header`.
   qsizetype sectionEnd(qsizetype header) const {
     qsizetype i = header + 1;
-    while (i < size() && !sectionName(m_lines[i].text))
+    while (i < size() && !sectionName(text(i)))
       ++i;
     return i;
   }
 
   // Index of the section's first line holding that key, or -1.
-  qsizetype findKey(qsizetype header, const QByteArray &key) const {
+  qsizetype findKey(qsizetype header, QByteArrayView key) const {
     const qsizetype end = sectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-      const QByteArray &text = m_lines[i].text;
-      if (text.contains('=') && Ascii::equalsIgnoreCase(keyName(text), key))
+    for (qsizetype i = header + 1; i < end; ++i)
+      if (text(i).contains('=') && Ascii::equalsIgnoreCase(keyName(text(i)), key))
         return i;
-    }
     return -1;
   }
 
@@ -106,25 +109,27 @@ public:
     QList<QByteArray> result;
     const qsizetype end = sectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
-      const QByteArray &text = m_lines[i].text;
-      if (!text.contains('='))
+      if (!text(i).contains('='))
         continue;
-      const QByteArray name = keyName(text);
+      const QByteArrayView name = keyName(text(i));
       if (!name.isEmpty() && !name.startsWith(';'))
-        result.append(name);
+        result.append(name.toByteArray());
     }
     return result;
   }
 
   qsizetype size() const { return static_cast<qsizetype>(m_lines.size()); }
-  Line &line(qsizetype i) { return m_lines[static_cast<size_t>(i)]; }
-  const Line &line(qsizetype i) const { return m_lines[static_cast<size_t>(i)]; }
+  QByteArrayView text(qsizetype i) const { return m_lines[static_cast<size_t>(i)].text; }
 
-  void insert(qsizetype at, const QByteArray &text) {
+  void setText(qsizetype i, QByteArray text) {
+    m_lines[static_cast<size_t>(i)].text = keep(std::move(text));
+  }
+
+  void insert(qsizetype at, QByteArray text) {
     // A line that used to be the last one of an unterminated file gets a line end first.
-    if (at > 0 && line(at - 1).end.isEmpty())
-      line(at - 1).end = kCrLf;
-    m_lines.insert(m_lines.begin() + at, Line{text, kCrLf});
+    if (at > 0 && m_lines[static_cast<size_t>(at - 1)].end.isEmpty())
+      m_lines[static_cast<size_t>(at - 1)].end = kCrLf;
+    m_lines.insert(m_lines.begin() + at, Line{keep(std::move(text)), kCrLf});
   }
 
   void erase(qsizetype from, qsizetype to) {
@@ -132,22 +137,31 @@ public:
   }
 
   QByteArray bytes() const {
-    QByteArray bytes;
+    qsizetype total = 0;
     for (const Line &l : m_lines)
-      bytes += l.text + l.end;
+      total += l.text.size() + l.end.size();
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (const Line &l : m_lines)
+      bytes.append(l.text).append(l.end);
     return bytes;
   }
 
 private:
+  // Stores the bytes of a changed or added line where they stay put while the document lives.
+  QByteArrayView keep(QByteArray text) { return m_kept.emplace_back(std::move(text)); }
+
+  QByteArray m_data;
+  std::deque<QByteArray> m_kept;
   std::vector<Line> m_lines;
 };
 
-QByteArray valueOf(const QByteArray &line) {
-  QByteArray value = trimBlanks(line.mid(line.indexOf('=') + 1));
+QByteArray valueOf(QByteArrayView line) {
+  QByteArrayView value = trimBlanks(line.sliced(line.indexOf('=') + 1));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
-    value = value.mid(1, value.size() - 2);
-  return value.left(ProfileIni::kMaxValueLength);
+    value = value.sliced(1, value.size() - 2);
+  return value.first(std::min<qsizetype>(value.size(), ProfileIni::kMaxValueLength)).toByteArray();
 }
 
 } // namespace
@@ -184,7 +198,7 @@ void ProfileIni::store(const QByteArray &bytes) {
 
 QByteArray ProfileIni::readString(const QByteArray &sectionGiven, const QByteArray &keyGiven,
                                   const QByteArray &defaultValue) const {
-  const QByteArray section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
+  const QByteArrayView section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
   const Document doc(content());
   const qsizetype header = doc.findSection(section);
   if (header < 0)
@@ -192,7 +206,7 @@ QByteArray ProfileIni::readString(const QByteArray &sectionGiven, const QByteArr
   const qsizetype at = doc.findKey(header, key);
   if (at < 0)
     return defaultValue;
-  return valueOf(doc.line(at).text);
+  return valueOf(doc.text(at));
 }
 
 int ProfileIni::readInteger(const QByteArray &section, const QByteArray &key,
@@ -205,20 +219,20 @@ namespace {
 
 void put(Document &doc, const QByteArray &sectionGiven, const QByteArray &keyGiven,
          const QByteArray &value) {
-  const QByteArray section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
+  const QByteArrayView section = trimBlanks(sectionGiven), key = trimBlanks(keyGiven);
   const qsizetype header = doc.findSection(section);
   if (header < 0) {
-    doc.insert(doc.size(), '[' + section + ']');
-    doc.insert(doc.size(), key + '=' + value);
+    doc.insert(doc.size(), '[' + section.toByteArray() + ']');
+    doc.insert(doc.size(), key.toByteArray() + '=' + value);
   } else if (const qsizetype at = doc.findKey(header, key); at >= 0) {
-    doc.line(at).text = keyName(doc.line(at).text) + '=' + value;
+    doc.setText(at, keyName(doc.text(at)).toByteArray() + '=' + value);
   } else {
     // After the section's last line that holds anything, so the blank lines that part it from
     // the next section stay where they are.
     qsizetype last = doc.sectionEnd(header) - 1;
-    while (last > header && trimBlanks(doc.line(last).text).isEmpty())
+    while (last > header && trimBlanks(doc.text(last)).isEmpty())
       --last;
-    doc.insert(last + 1, key + '=' + value);
+    doc.insert(last + 1, key.toByteArray() + '=' + value);
   }
 }
 
@@ -247,7 +261,7 @@ bool ProfileIni::sectionExists(const QByteArray &section) const {
 }
 
 bool ProfileIni::valueExists(const QByteArray &section, const QByteArray &key) const {
-  const QByteArray wanted = trimBlanks(key);
+  const QByteArrayView wanted = trimBlanks(key);
   for (const QByteArray &name : keys(section))
     if (Ascii::equalsIgnoreCase(name, wanted))
       return true;
@@ -258,8 +272,8 @@ QList<QByteArray> ProfileIni::sections() const {
   const Document doc(content());
   QList<QByteArray> result;
   for (qsizetype i = 0; i < doc.size(); ++i)
-    if (const auto name = sectionName(doc.line(i).text))
-      result.append(*name);
+    if (const auto name = sectionName(doc.text(i)))
+      result.append(name->toByteArray());
   return result;
 }
 
