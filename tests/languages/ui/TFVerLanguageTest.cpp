@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,6 +510,69 @@ private Q_SLOTS:
     QCOMPARE(editor().text(), QStringLiteral("<x/><t/>"));
     QVERIFY(d().isModified());
     QCOMPARE(files(), QStringList{QStringLiteral("pl.xml")});
+  }
+
+  // The save failed at each of its file operations in turn: an error box every time, the old
+  // file (or no file) as it was and nothing beside it, and the edits still shown and marked
+  // modified; saved again without a fault, they reach the file.
+  void everyFailedWrite_data() {
+    QTest::addColumn<bool>("overFile");
+    QTest::newRow("over the file") << true;
+    QTest::newRow("to a new file") << false;
+  }
+
+  void everyFailedWrite() {
+    QFETCH(bool, overFile);
+    const QString source = path(QStringLiteral("pl.xml"));
+    const QString target = overFile ? source : path(QStringLiteral("new.xml"));
+    const QByteArray old = "<t/>";
+    writeAll(source, old);
+    showEditing(source);
+    const QStringList before = files();
+
+    // Saves to the target with the seam failing operation failAt (0: none); the count of
+    // operations the save did.
+    const auto save = [&](int failAt, bool *saved) {
+      int operations = 0;
+      FileFaults::setHook(
+          [&](FileFaults::Operation, const QString &) { return ++operations == failAt; });
+      m_dialogs->expectSaveFile(kSaveTitle, target);
+      if (QFileInfo::exists(target))
+        m_dialogs->expectConfirm(kOverwrite, true);
+      if (failAt > 0)
+        m_dialogs->expectError(QDir::toNativeSeparators(target));
+      *saved = d().SaveButtonClick();
+      FileFaults::setHook({});
+      return operations;
+    };
+
+    // A first save counts the operations; the target is then put back as it was.
+    typeInEditor(QStringLiteral("<x/>"));
+    bool saved = false;
+    const int count = save(0, &saved);
+    QVERIFY(saved);
+    QVERIFY(count >= 4); // create, write, flush, rename
+    if (overFile)
+      writeAll(target, old);
+    else
+      QVERIFY(QFile::remove(target));
+
+    typeInEditor(QStringLiteral("<y/>"));
+    const QString edited = editor().text();
+    for (int failAt = 1; failAt <= count; ++failAt) {
+      const QByteArray context =
+          "operation " + QByteArray::number(failAt) + " of " + QByteArray::number(count);
+      QCOMPARE(save(failAt, &saved), failAt);
+      QVERIFY2(!saved, context);
+      QVERIFY2(readAll(target) == (overFile ? old : QByteArray("<missing>")), context);
+      QVERIFY2(files() == before, context); // no temporary file left
+      QVERIFY2(editor().text() == edited, context);
+      QVERIFY2(d().isModified(), context);
+    }
+    QCOMPARE(save(0, &saved), count);
+    QVERIFY(saved);
+    QCOMPARE(readAll(target), edited.toLatin1());
+    QVERIFY(!d().isModified());
   }
 
   // ---- no edit dropped without a question -------------------------------------------------------
