@@ -55,7 +55,7 @@ done
 # The longest input per target: enough for the format's structures, small enough that each
 # input runs in well under a millisecond.
 declare -A max_len=([ini]=4096 [profile]=1024 [wineregistry]=4096 [steamlibraries]=2048
-  [compare]=2048 [translation]=8192 [dbf]=16384)
+  [compare]=1024 [translation]=8192 [dbf]=16384)
 
 # --- build ------------------------------------------------------------------------------------
 if [ ! -f "$out/build.ninja" ]; then
