@@ -3,9 +3,10 @@
 // Input: the bytes of an INI file, read from memory twice: at once through a QBuffer, and in
 // pieces of a few bytes through a sequential device (as a pipe gives them).
 // Both reads must agree. A loaded file must save back as the loader promises: the text up to the
-// first 0x1A, split at LF, every CR dropped, empty lines gone, each line ended by CR LF; loading
-// those bytes again must give them back unchanged (unless they now begin with a UTF-16 mark). A
-// file refused must begin with a UTF-16 byte-order mark.
+// first 0x1A, split at LF, every CR dropped, empty lines gone, each line ended by CR LF, and one
+// empty line in front when the first line begins with the bytes of a UTF-16 mark; loading those
+// bytes again must give them back unchanged. A file refused must begin with a UTF-16 byte-order
+// mark.
 
 #include "FuzzSupport.h"
 
@@ -51,6 +52,10 @@ private:
   qsizetype m_pos = 0;
 };
 
+bool beginsWithUtf16Mark(QByteArrayView bytes) {
+  return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 // The bytes a save of the loaded file writes, by the loader's rules applied to the whole text.
 QByteArray expectedSave(QByteArrayView bytes) {
   const qsizetype eof = bytes.indexOf('\x1A');
@@ -67,11 +72,7 @@ QByteArray expectedSave(QByteArrayView bytes) {
       saved += line + "\r\n";
     start = end + 1;
   }
-  return saved;
-}
-
-bool beginsWithUtf16Mark(QByteArrayView bytes) {
-  return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+  return beginsWithUtf16Mark(saved) ? "\r\n" + saved : saved;
 }
 
 // The tree's bytes, or nothing when the loader refused the device.
@@ -120,10 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(*saved == expectedSave(bytes), "the saved bytes are not the loaded lines");
   checkShape(tree);
 
-  // Empty lines before a first line that begins with the bytes of a UTF-16 mark go, and the saved
-  // file then looks like a UTF-16 one: the loader refuses it, as it must.
-  if (beginsWithUtf16Mark(*saved))
-    return 0;
   QByteArray again = *saved;
   QBuffer reread(&again);
   reread.open(QIODevice::ReadOnly);

@@ -10,13 +10,26 @@
 
 namespace {
 constexpr qsizetype kChunk = 256 * 1024;
+
+// A file whose first two bytes are FF FE or FE FF reads as UTF-16 text, and the loader refuses it.
+// A first line that begins with those bytes (the code page's "ţ˙" or "˙ţ", or what followed empty
+// lines the loader dropped) gets an empty line before it: the loader skips that again, so the file
+// opens to the same lines.
+bool needsLeadingLineEnd(const IniTree &tree) {
+  if (tree.isEmpty())
+    return false;
+  const QByteArrayView first = tree.textView(tree.first());
+  return first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF");
+}
 } // namespace
 
 QByteArray IniWriter::toBytes(const IniTree &tree) {
   qsizetype total = 0;
   tree.walkTexts([&](QByteArrayView text, int) { total += text.size() + 2; });
   QByteArray bytes;
-  bytes.reserve(total);
+  bytes.reserve(total + 2);
+  if (needsLeadingLineEnd(tree))
+    bytes.append("\r\n", 2);
   tree.walkTexts([&](QByteArrayView text, int) {
     bytes.append(text);
     bytes.append("\r\n", 2);
@@ -30,6 +43,11 @@ void IniWriter::save(const IniTree &tree, const QString &path) {
   // Lines are gathered into large pieces; a failed write stops the walk at once.
   std::vector<char> piece(static_cast<size_t>(kChunk));
   qsizetype used = 0;
+  if (needsLeadingLineEnd(tree)) {
+    piece[0] = '\r';
+    piece[1] = '\n';
+    used = 2;
+  }
   tree.walkTexts([&](QByteArrayView text, int) {
     if (used + text.size() + 2 > kChunk) {
       file.write(QByteArrayView(piece.data(), used));

@@ -6,7 +6,8 @@
 #include <QString>
 
 // Writes an IniTree back to disk: every node's bytes followed by CR LF, in walk order, and nothing
-// else (an empty tree gives an empty file).
+// else (an empty tree gives an empty file), except that a first line beginning with the bytes of a
+// UTF-16 byte-order mark is preceded by an empty line, so that the file does not read as UTF-16.
 namespace IniWriter {
 
 // The file's bytes as save() writes them.

@@ -70,6 +70,14 @@ private Q_SLOTS:
                                       << "[A]\r\nk=" + longLine + "\r\nj=2\r\n";
     QTest::newRow("blanks and code page bytes kept")
         << QByteArray("[S]|.   |. \xB9\x9C=\t1 ") << QByteArray("[S]\r\n   \r\n \xB9\x9C=\t1 \r\n");
+    // A file that began with those bytes would read as UTF-16; an empty line in front keeps it an
+    // INI file with the same lines.
+    QTest::newRow("first line beginning FF FE: an empty line goes first")
+        << QByteArray("\xFF\xFEk=1|[A]") << QByteArray("\r\n\xFF\xFEk=1\r\n[A]\r\n");
+    QTest::newRow("first line exactly FE FF: an empty line goes first")
+        << QByteArray("\xFE\xFF") << QByteArray("\r\n\xFE\xFF\r\n");
+    QTest::newRow("a mark's bytes split over two lines or further down: nothing added")
+        << QByteArray("\xFE|\xFFk|\xFF\xFE") << QByteArray("\xFE\r\n\xFFk\r\n\xFF\xFE\r\n");
   }
 
   void bytesOfTree() {
@@ -95,6 +103,8 @@ private Q_SLOTS:
         << QByteArray("[A]\r\nk=1") << QByteArray("[A]\r\nk=1\r\n");
     QTest::newRow("nothing after 0x1A")
         << QByteArray("[A]\r\nk=1\x1A\r\nj=2\r\n") << QByteArray("[A]\r\nk=1\r\n");
+    QTest::newRow("empty lines before a first line beginning FE FF: one is kept")
+        << QByteArray("\r\n\n\xFE\xFF=1\r\n[A]\r\n") << QByteArray("\r\n\xFE\xFF=1\r\n[A]\r\n");
   }
 
   void loadThenSave() {
@@ -109,6 +119,10 @@ private Q_SLOTS:
     QCOMPARE(readAll(path), written);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("game.ini")});
+    // The saved file opens again, to the same lines.
+    IniTree again;
+    IniLoader::load(path, again);
+    QCOMPARE(IniOutline::of(again), IniOutline::of(tree));
   }
 
   void topLevelLineAfterASectionComesBackAsItsChild() {
