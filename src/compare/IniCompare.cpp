@@ -1,5 +1,6 @@
 #include "IniCompare.h"
 
+#include "ini/IniLoader.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
@@ -414,9 +415,7 @@ QByteArray IniCompare::readFile(const QString &path) {
   }
   data.truncate(held);
 
-  const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
-  if (data.size() >= 2 &&
-      ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+  if (IniLoader::beginsWithUtf16Mark(data))
     throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor compares "
                                      "INI files of 8-bit characters only.")
                          .arg(QDir::toNativeSeparators(path)));

@@ -80,17 +80,15 @@ qsizetype expectedNodes(const char *data, qsizetype piece, qsizetype fileSize) {
   return qsizetype(std::min(expected, double(fileSize) / 2 + 1));
 }
 
-bool isUtf16ByteOrderMark(const char *data) {
-  const auto first = static_cast<unsigned char>(data[0]);
-  const auto second = static_cast<unsigned char>(data[1]);
-  return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
-}
-
 // Empties the tree and fills it from the device; on an error the tree keeps the whole lines read
 // before it. Errors name the file as `path`.
 void readInto(QIODevice &file, const QString &path, IniTree &tree);
 
 } // namespace
+
+bool IniLoader::beginsWithUtf16Mark(QByteArrayView bytes) {
+  return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
 
 bool IniLoader::isSectionLine(QByteArrayView line) {
   return !line.isEmpty() && line.front() == '[' &&
@@ -146,7 +144,7 @@ void readInto(QIODevice &file, const QString &path, IniTree &tree) {
     if (got == 0)
       break;
     // The mark is judged once the first two bytes are in, in whatever pieces they came.
-    if (held < 2 && held + got >= 2 && isUtf16ByteOrderMark(block))
+    if (held < 2 && held + got >= 2 && IniLoader::beginsWithUtf16Mark(QByteArrayView(block, 2)))
       throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor reads "
                                        "INI files of 8-bit characters only; the file was not "
                                        "opened.")

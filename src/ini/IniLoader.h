@@ -27,5 +27,7 @@ Result load(const QString &path, IniTree &tree);
 void load(QIODevice &device, const QString &name, IniTree &tree);
 
 bool isSectionLine(QByteArrayView line);
+// Whether the bytes begin with FF FE or FE FF: a file that does is UTF-16 text and is refused.
+bool beginsWithUtf16Mark(QByteArrayView bytes);
 
 } // namespace IniLoader

@@ -1,5 +1,6 @@
 #include "IniWriter.h"
 
+#include "IniLoader.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
@@ -18,8 +19,7 @@ constexpr qsizetype kChunk = 256 * 1024;
 bool needsLeadingLineEnd(const IniTree &tree) {
   if (tree.isEmpty())
     return false;
-  const QByteArrayView first = tree.textView(tree.first());
-  return first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF");
+  return IniLoader::beginsWithUtf16Mark(tree.textView(tree.first()));
 }
 } // namespace
 
