@@ -79,14 +79,13 @@ int setDescription(const QStringList &args) {
     return Cli::fail(QStringLiteral("cannot create the table %1").arg(table.filePath()));
   openIndexed(table, args[0]);
   const QByteArray name = lookupKey(*key);
-  if (DescriptionTables::FindKey(table, name)) {
+  // Another program's record of the key, added while this one looked, is the one replaced.
+  DbfTable::WriteLock locked = table.lockForWriting();
+  if (!DescriptionTables::InsertDescription(table, name, *text)) {
     table.edit();
-  } else {
-    table.insert();
-    table.setFieldText(DescriptionTable::keyField(), name);
+    table.setMemoText(DescriptionTable::textField(), *text);
+    table.post();
   }
-  table.setMemoText(DescriptionTable::textField(), *text);
-  table.post();
   return Cli::kOk;
 }
 

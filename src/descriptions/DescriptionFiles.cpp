@@ -13,7 +13,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,34 @@ bool isReadOnly(const QString &path) {
          !(permissions & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
+// True when `own` already says `other`: compared as StripForCompare and ASCII upper-casing see
+// them, the other text equals a run of whole lines of the own text (all of it, or a block that a
+// merge appended between its line breaks). Compared stripped, a line break leaves no trace, so the
+// line boundaries of the own text are noted as positions in its stripped form.
+bool holdsBlock(const QByteArray &own, const QByteArray &other) {
+  const QByteArray wanted = Ascii::upper(StripForCompare(other));
+  QByteArray stripped;
+  stripped.reserve(own.size());
+  std::vector<qsizetype> boundaries{0};
+  for (const char c : own) {
+    if (c == '\n')
+      boundaries.push_back(stripped.size());
+    else if (static_cast<unsigned char>(c) > 39)
+      stripped.append(c);
+  }
+  boundaries.push_back(stripped.size());
+  stripped = Ascii::upper(std::move(stripped));
+  if (wanted.isEmpty())
+    return true;
+  for (const qsizetype start : boundaries) {
+    const qsizetype end = start + wanted.size();
+    if (end <= stripped.size() && QByteArrayView(stripped).sliced(start, wanted.size()) == wanted &&
+        std::binary_search(boundaries.begin(), boundaries.end(), end))
+      return true;
+  }
+  return false;
+}
+
 void requireKeyIndex(DbfCursor &cursor, const QString &indexFile) {
   if (Ascii::upper(cursor.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))
     DescriptionTables::BuildKeyIndex(cursor, indexFile);
@@ -110,12 +141,6 @@ void requireWritable(const DbfCursor &own) {
   }
 }
 
-void writeText(DbfCursor &own, const QByteArray &text) {
-  own.edit();
-  own.setMemoText(DescriptionTable::textField(), text);
-  DescriptionTables::PostPendingEdit(own);
-}
-
 } // namespace
 
 void RequireDescriptionTable(const DbfCursor &cursor) {
@@ -135,7 +160,16 @@ void RequireDescriptionTable(const DbfCursor &cursor) {
 
 bool SameTable(const QString &a, const QString &b) {
   const QString first = identity(a);
-  return !first.isEmpty() && first == identity(b);
+  if (first.isEmpty())
+    return false;
+  const QString second = identity(b);
+  if (first == second)
+    return true;
+  // Two names of one file: a hard link is no other table.
+  std::error_code error;
+  return std::filesystem::equivalent(QFile::encodeName(first).toStdString(),
+                                     QFile::encodeName(second).toStdString(), error) &&
+         !error;
 }
 
 QString HistoryDir(const QString &programDir) {
@@ -191,6 +225,13 @@ QString BackupDescriptionTable(const QString &ownDbfPath, const QString &history
   return tableCopy.target();
 }
 
+QString BackupMemoPath(const QString &backupPath) {
+  const qsizetype kind = backupPath.lastIndexOf(QStringLiteral(".dbf.~"));
+  if (kind < 0)
+    return {};
+  return backupPath.left(kind) + QStringLiteral(".dbt.~") + backupPath.mid(kind + 6);
+}
+
 QByteArray StripForCompare(const QByteArray &text) {
   QByteArray stripped;
   stripped.reserve(text.size());
@@ -206,9 +247,7 @@ MergedText MergeText(const QByteArray &own, const QByteArray &other) {
   if (own.isEmpty()) {
     merged = {MergeOutcome::Filled, other + kCrLf};
   } else {
-    const QByteArray ownCompared = Ascii::upper(StripForCompare(own));
-    const QByteArray otherCompared = Ascii::upper(StripForCompare(other));
-    if (ownCompared.contains(otherCompared))
+    if (holdsBlock(own, other))
       return merged;
     merged = {MergeOutcome::Appended, own + kCrLf + other + kCrLf};
   }
@@ -231,59 +270,66 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
   DescriptionTables::PostPendingEdit(other);
   RequireDescriptionTable(own);
   RequireDescriptionTable(other);
+  // No other program writes the own table until the merged one is in its place.
+  DbfTable::WriteLock locked = own.lockForWriting();
   requireKeyIndex(own, DescriptionTable::ownIndex());
   requireKeyIndex(other, DescriptionTable::shownIndex());
   requireWritable(own);
 
+  // The merged texts are worked out first, by own record; nothing is written yet.
   MergeReport report;
-  report.backupPath = BackupDescriptionTable(own.filePath(), historyDir);
-
-  int written = 0;
-  try {
-    for (other.first(); !other.eof(); other.next()) {
-      const QByteArray key = Ascii::upper(other.fieldText(keyField));
-      if (key.isEmpty())
-        continue;
-      if (!DescriptionTables::FindKey(own, key)) {
-        ++report.missing;
-        continue;
-      }
-      QByteArray otherText;
-      try {
-        otherText = other.memoText(textField);
-        if (otherText.isEmpty()) {
-          ++report.unchanged;
-          continue;
-        }
-      } catch (const VeldrError &) {
-        // A text that cannot be read counts as one empty line.
-        otherText.clear();
-        report.unreadableKeys << key;
-      }
-      const MergedText merged = MergeText(own.memoText(textField), otherText);
-      switch (merged.outcome) {
-      case MergeOutcome::Unchanged:
-        ++report.unchanged;
-        break;
-      case MergeOutcome::Skipped:
-        ++report.skipped;
-        report.skippedKeys << key;
-        break;
-      case MergeOutcome::Filled:
-      case MergeOutcome::Appended:
-        writeText(own, merged.text);
-        ++written;
-        ++(merged.outcome == MergeOutcome::Filled ? report.filled : report.appended);
-        break;
-      }
+  std::map<qint64, QByteArray> merged;
+  for (other.first(); !other.eof(); other.next()) {
+    const QByteArray key = Ascii::upper(other.fieldText(keyField));
+    if (key.isEmpty())
+      continue;
+    if (!DescriptionTables::FindKey(own, key)) {
+      ++report.missing;
+      continue;
     }
+    QByteArray otherText;
+    try {
+      otherText = other.memoText(textField);
+      if (otherText.isEmpty()) {
+        ++report.unchanged;
+        continue;
+      }
+    } catch (const VeldrError &) {
+      // A text that cannot be read counts as one empty line.
+      otherText.clear();
+      report.unreadableKeys << key;
+    }
+    const qint64 recNo = own.recNo();
+    const auto earlier = merged.find(recNo);
+    const MergedText text =
+        MergeText(earlier != merged.end() ? earlier->second : own.memoText(textField), otherText);
+    switch (text.outcome) {
+    case MergeOutcome::Unchanged:
+      ++report.unchanged;
+      break;
+    case MergeOutcome::Skipped:
+      ++report.skipped;
+      report.skippedKeys << key;
+      break;
+    case MergeOutcome::Filled:
+    case MergeOutcome::Appended:
+      merged[recNo] = text.text;
+      ++(text.outcome == MergeOutcome::Filled ? report.filled : report.appended);
+      break;
+    }
+  }
+  if (merged.empty())
+    return report;
+
+  report.backupPath = BackupDescriptionTable(own.filePath(), historyDir);
+  report.backupMemoPath = BackupMemoPath(report.backupPath);
+  try {
+    own.replaceMemoTexts(textField, merged);
   } catch (const VeldrError &error) {
     throw VeldrError(
-        ErrorText::text("%1 The merge stopped after %2 changed descriptions; the table "
-                        "as it was before the merge is kept in %3.")
-            .arg(error.message())
-            .arg(written)
-            .arg(shown(report.backupPath)));
+        ErrorText::text("%1 Nothing was merged; the table is as it was, and its copy "
+                        "from before the merge is kept in %2 and %3.")
+            .arg(error.message(), shown(report.backupPath), shown(report.backupMemoPath)));
   }
   return report;
 }

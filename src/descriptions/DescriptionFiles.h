@@ -15,8 +15,9 @@
 // File names are compared as Windows compares them: a table and its memo file are found in any
 // letter case, and two paths name one table when they lead to one file (links resolved).
 
-// True when both paths lead to one table file. A path without a file is taken as written, made
-// absolute and clean, so two spellings of one missing file still count as one.
+// True when both paths lead to one table file: the same file after links are resolved, or one
+// file under two names (a hard link: the same device and inode). A path without a file is taken as
+// written, made absolute and clean, so two spellings of one missing file still count as one.
 bool SameTable(const QString &a, const QString &b);
 
 // Throws VeldrError unless the open cursor's table has the fields of a description table: a
@@ -33,6 +34,8 @@ QString HistoryDir(const QString &programDir);
 // table's copy. Throws VeldrError, leaving no copy behind, when the table or its memo file is
 // missing, the folder cannot be made, a copy cannot be written or 1 to 999 are all taken.
 QString BackupDescriptionTable(const QString &ownDbfPath, const QString &historyDir);
+// The memo file's copy that belongs to a table's copy made by BackupDescriptionTable.
+QString BackupMemoPath(const QString &backupPath);
 
 // The text without the bytes 0 to 39 (control characters, blank and ! " # $ % & '): what two
 // descriptions are compared by, so that layout and a trailing "!" make no difference.
@@ -42,7 +45,7 @@ QByteArray StripForCompare(const QByteArray &text);
 enum class MergeOutcome {
   Filled,    // the own text was empty: it becomes the other text + CR LF
   Appended,  // own + CR LF + other + CR LF
-  Unchanged, // the own text already holds the other one (compared stripped, ASCII upper-cased)
+  Unchanged, // the own text already says it (see MergeText)
   Skipped,   // the merged text would hold 0x1A, which a memo cannot store
 };
 struct MergedText {
@@ -50,8 +53,11 @@ struct MergedText {
   QByteArray text; // the new own text (Filled, Appended)
 };
 // The merge of one key's texts. `other` is a text that is there: a memo with bytes, or one that
-// could not be read, which counts as one empty line. Containment rather than equality decides,
-// so merging one file twice repeats nothing.
+// could not be read, which counts as one empty line. The other text is left out only when the own
+// text equals it (compared stripped, ASCII upper-cased) or already holds it as a whole block
+// between the line breaks a merge writes around what it appends, so merging one file twice repeats
+// nothing, while a text that merely occurs inside the own one ("Włączać" in "Nie włączać ...") is
+// still added.
 MergedText MergeText(const QByteArray &own, const QByteArray &other);
 
 struct MergeReport {
@@ -62,7 +68,9 @@ struct MergeReport {
   int skipped = 0;
   QList<QByteArray> skippedKeys;    // texts that could not be stored
   QList<QByteArray> unreadableKeys; // other texts that could not be read (taken as empty)
-  QString backupPath;               // the copy of the own table made before the merge
+  QString backupPath;               // the copy of the own table made before the merge, if any
+  QString backupMemoPath;           // and of its memo file
+  bool changed() const { return filled + appended > 0; }
 };
 
 // Merges the descriptions of `other` into `own`: each record of `other` with a non-blank key, in
@@ -70,11 +78,13 @@ struct MergeReport {
 // upper-cased, trailing blanks not significant; never a key that merely begins with it). Keys
 // the own table lacks are not added. `other` is only read.
 //
-// Before anything is written: pending edits of both cursors are posted, both tables must be
-// description tables (a "klucz" character field and a "tekst" memo), the own table must take
-// posts (writable, every memo readable) and BackupDescriptionTable must have copied it into
-// historyDir. A failure of any of these throws VeldrError with the own table untouched. A write
-// that fails half-way throws VeldrError naming the backup. Refuses two cursors on one file.
+// The own table's write lock is held for the whole merge. Before anything is written: pending edits
+// of both cursors are posted, both tables must be description tables (a "klucz" character field
+// and a "tekst" memo), the own table must take posts (writable, every memo readable). A merge that
+// changes no text writes nothing and makes no backup. Otherwise BackupDescriptionTable copies the
+// own table into historyDir first, and the merged table is written beside the own one and put in
+// its place all at once: a failure at any step throws VeldrError (naming both backup files once
+// they exist) and leaves the own table as it was. Refuses two cursors on one file.
 MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir);
 
 // The file a chosen save name stands for: ".dbf" in any letter case is kept, any other

@@ -125,6 +125,38 @@ bool DescriptionTables::FindKey(DbfCursor &cursor, const QByteArray &lookupName)
   return cursor.find(DescriptionIndexKey(lookupName), true, false);
 }
 
+QByteArray DescriptionTables::StoredKey(const QByteArray &lookupName) {
+  QByteArray key = DescriptionIndexKey(lookupName);
+  while (key.endsWith(' '))
+    key.chop(1);
+  return key;
+}
+
+bool DescriptionTables::IsKeyRecord(const DbfCursor &cursor, const QByteArray &lookupName) {
+  if (!cursor.isOpen() || !cursor.hasRecord() || cursor.state() == DbfCursor::State::Insert)
+    return false;
+  QByteArray stored = Ascii::upper(cursor.fieldText(DescriptionTable::keyField()));
+  return stored == StoredKey(lookupName);
+}
+
+bool DescriptionTables::InsertDescription(DbfCursor &cursor, const QByteArray &lookupName,
+                                          const QByteArray &text) {
+  DbfTable::WriteLock locked = cursor.lockForWriting();
+  if (FindKey(cursor, lookupName))
+    return false;
+  try {
+    cursor.insert();
+    cursor.setFieldText(DescriptionTable::keyField(), StoredKey(lookupName));
+    if (!text.isEmpty())
+      cursor.setMemoText(DescriptionTable::textField(), text);
+    cursor.post();
+  } catch (const VeldrError &) {
+    cursor.cancel();
+    throw;
+  }
+  return true;
+}
+
 void DescriptionTables::PostPendingEdit(DbfCursor &cursor) {
   try {
     cursor.post();

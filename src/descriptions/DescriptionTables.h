@@ -104,6 +104,18 @@ public:
   // do not count), so a key never finds another key's record that merely begins with it. On a
   // miss the last record becomes current, as a search that finds nothing leaves the cursor.
   static bool FindKey(DbfCursor &cursor, const QByteArray &lookupName);
+  // The key a new record of a tree line's description is stored under: the lookup name's first
+  // kKeyNameWidth characters, ASCII upper-cased, without trailing blanks; what FindKey finds.
+  static QByteArray StoredKey(const QByteArray &lookupName);
+  // Adds the record of a tree line's key (its lookup name) with the given text, unless the table
+  // already holds a record of that key: a table holds at most one record per key. Runs under the
+  // table's write lock, so another program's record of the key, appended meanwhile, is seen.
+  // Either way the key's record is current afterwards; true when it was added.
+  static bool InsertDescription(DbfCursor &cursor, const QByteArray &lookupName,
+                                const QByteArray &text);
+  // True when the cursor stands on the record of a tree line's key (its lookup name), not
+  // inserting one.
+  static bool IsKeyRecord(const DbfCursor &cursor, const QByteArray &lookupName);
   // Writes an edit still pending on the cursor. When that fails the edit is dropped as the error
   // goes on, so the next step is not blocked by it and the error is reported once.
   static void PostPendingEdit(DbfCursor &cursor);

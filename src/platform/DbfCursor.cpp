@@ -1,5 +1,6 @@
 #include "DbfCursor.h"
 
+#include "AnsiCodec.h"
 #include "Ascii.h"
 #include "Error.h"
 #include "ErrorText.h"
@@ -257,6 +258,18 @@ void DbfCursor::recordAppended(qint64 appended) {
   m_pos = current > 0 ? positionOf(static_cast<quint32>(current)) : m_order.size();
 }
 
+void DbfCursor::tableReloaded() {
+  const qint64 current = currentRecNo();
+  rebuildOrder();
+  const size_t pos = current > 0 && current <= m_table->recordCount()
+                         ? positionOf(static_cast<quint32>(current))
+                         : m_order.size();
+  if (pos < m_order.size())
+    moveTo(pos);
+  else
+    first();
+}
+
 void DbfCursor::recordChanged(qint64 changed) {
   const qint64 current = currentRecNo();
   const auto id = static_cast<quint32>(changed);
@@ -367,21 +380,64 @@ void DbfCursor::edit() {
     insert();
     return;
   }
-  m_editRecNo = m_order[m_pos];
-  m_buffer = m_table->record(m_editRecNo);
+  const qint64 recNo = m_order[m_pos];
+  QByteArray original = m_table->record(recNo);
+  DbfMemoTexts originalTexts;
+  const std::vector<DbfField> &fields = m_table->fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].type != 'M')
+      continue;
+    // A text that cannot be read is compared by its pointer alone.
+    try {
+      originalTexts[static_cast<int>(i)] =
+          m_table->readMemo(original.constData() + fields[i].offset, recNo, static_cast<int>(i));
+    } catch (const VeldrError &) {
+    }
+  }
+  // What the cursor shows must still be what the file holds, or the edit would start from a
+  // record another program has changed since.
+  if (!m_table->isUnchangedOnDisk(recNo, original, originalTexts))
+    changedElsewhere(original);
+  m_editRecNo = recNo;
+  m_original = original;
+  m_originalTexts = std::move(originalTexts);
+  m_buffer = std::move(original);
   m_memos.clear();
   m_state = State::Edit;
+}
+
+void DbfCursor::changedElsewhere(const QByteArray &record) const {
+  QByteArray key;
+  const std::vector<DbfField> &fields = m_table->fields();
+  const int keyField = m_keyField >= 0 ? m_keyField : [&] {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].type == 'C')
+        return static_cast<int>(i);
+    return -1;
+  }();
+  if (keyField >= 0)
+    key =
+        withoutTrailingBlanks(record.constData() + fields[keyField].offset, fields[keyField].width);
+  throw VeldrError(ErrorText::text("Another program changed the record of %1 in the table %2 "
+                                   "after it was read, so this change was not written. The table "
+                                   "has been read again.")
+                       .arg(AnsiCodec::toUnicode(key), QDir::toNativeSeparators(m_table->path())));
 }
 
 void DbfCursor::post() {
   if (!m_table || !isEditing())
     return;
   qint64 recNo = m_editRecNo;
-  if (m_state == State::Insert)
+  if (m_state == State::Insert) {
     recNo = m_table->append(m_buffer, m_memos);
-  else
-    m_table->update(recNo, m_buffer, m_memos);
+  } else if (!m_table->update(recNo, m_buffer, m_memos, m_original, m_originalTexts)) {
+    const QByteArray original = m_original;
+    cancel();
+    changedElsewhere(original);
+  }
   m_state = State::Browse;
+  m_original.clear();
+  m_originalTexts.clear();
   m_memos.clear();
   m_buffer.clear();
   const size_t pos = positionOf(static_cast<quint32>(recNo));
@@ -395,6 +451,42 @@ void DbfCursor::cancel() {
   m_state = State::Browse;
   m_memos.clear();
   m_buffer.clear();
+  m_original.clear();
+  m_originalTexts.clear();
+}
+
+DbfTable::WriteLock DbfCursor::lockForWriting() {
+  table();
+  return DbfTable::WriteLock(m_table);
+}
+
+void DbfCursor::replaceMemoTexts(const QString &name, const std::map<qint64, QByteArray> &texts) {
+  const int memoField = field(name, 'M');
+  leaveEditing();
+  DbfTable::WriteLock locked(m_table);
+  const DbfTable &source = *m_table;
+  const std::vector<DbfField> &fields = source.fields();
+  std::vector<QByteArray> records;
+  std::vector<DbfMemoTexts> memos;
+  records.reserve(static_cast<size_t>(source.recordCount()));
+  memos.reserve(static_cast<size_t>(source.recordCount()));
+  for (qint64 recNo = 1; recNo <= source.recordCount(); ++recNo) {
+    const char *data = source.recordData(recNo);
+    records.emplace_back(data, source.recordLength());
+    DbfMemoTexts record;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].type != 'M')
+        continue;
+      const auto given = texts.find(recNo);
+      record[static_cast<int>(i)] =
+          static_cast<int>(i) == memoField && given != texts.end()
+              ? given->second
+              : source.readMemo(data + fields[i].offset, recNo, static_cast<int>(i));
+    }
+    memos.push_back(std::move(record));
+  }
+  m_table->replaceContent(records, memos);
+  first();
 }
 
 QByteArray DbfCursor::fieldText(const QString &name) const {

@@ -82,6 +82,10 @@ public:
   // current record editable (on an empty table it inserts). Post writes the pending record, memo
   // texts first; while nothing is pending it does nothing; when it fails the edit stays pending.
   // Moving the cursor posts a pending edit, and drops it when that post fails.
+  //
+  // Edit and post check that the file still holds the record as the cursor read it: when another
+  // program changed it meanwhile, they raise VeldrError naming the record's key, the table is
+  // read again, and nothing is written (a refused post drops its edit).
   void insert();
   void edit();
   void post();
@@ -103,10 +107,22 @@ public:
   // the cursor's order. The target may not be a table open in this process (this one included).
   void copyTo(const QString &dbfPath) const;
 
+  // The table's write lock, held until the returned object goes (see DbfTable::WriteLock): for a
+  // writer whose steps must not interleave with another program's, such as "insert unless the key
+  // has a record" or a whole merge. Taking it catches up with records other programs appended.
+  [[nodiscard]] DbfTable::WriteLock lockForWriting();
+
+  // Gives the records named in texts (by record number) those texts in the memo field `name`
+  // and writes the whole table anew at once (DbfTable::replaceContent): every other record and
+  // text stays as it is, deleted records included. The cursor goes back to its first record.
+  void replaceMemoTexts(const QString &name, const std::map<qint64, QByteArray> &texts);
+
 private:
   void recordAppended(qint64 appended) override;
   void recordChanged(qint64 changed) override;
+  void tableReloaded() override;
   qint64 currentRecNo() const;
+  [[noreturn]] void changedElsewhere(const QByteArray &record) const;
 
   const DbfTable &table() const;
   int field(const QString &name, char wantedType = 0) const;
@@ -139,4 +155,7 @@ private:
   QByteArray m_buffer; // the record being edited
   qint64 m_editRecNo = 0;
   DbfMemoTexts m_memos;
+  // The edited record and its memo texts as the cursor read them.
+  QByteArray m_original;
+  DbfMemoTexts m_originalTexts;
 };

@@ -3,6 +3,7 @@
 #include "Ascii.h"
 #include "Error.h"
 #include "ErrorText.h"
+#include "FileLock.h"
 #include "FileNames.h"
 #include "StagedFile.h"
 
@@ -27,6 +28,24 @@ QHash<QString, std::weak_ptr<DbfTable>> &openTables() {
   static QHash<QString, std::weak_ptr<DbfTable>> tables;
   return tables;
 }
+
+int g_lockTimeoutMs = 3000;
+
+// A write lock on a table for the length of one step.
+class ScopedLock {
+public:
+  explicit ScopedLock(DbfTable &table, void (DbfTable::*lock)(), void (DbfTable::*unlock)())
+      : m_table(table), m_unlock(unlock) {
+    (m_table.*lock)();
+  }
+  ~ScopedLock() { (m_table.*m_unlock)(); }
+  ScopedLock(const ScopedLock &) = delete;
+  ScopedLock &operator=(const ScopedLock &) = delete;
+
+private:
+  DbfTable &m_table;
+  void (DbfTable::*m_unlock)();
+};
 
 QString shown(const QString &path) {
   return QDir::toNativeSeparators(path);
@@ -115,7 +134,72 @@ bool injectedWrite(const QString &path) {
 DbfTable::DbfTable(const QString &path) : m_path(path) {}
 
 DbfTable::~DbfTable() {
-  openTables().remove(m_path);
+  // Only this table's own entry goes: a table read again beside the open one leaves that one's.
+  const auto it = openTables().find(m_path);
+  if (it != openTables().end() && it->expired())
+    openTables().erase(it);
+  if (m_lockHandle)
+    FileLock::unlock(*m_lockHandle);
+}
+
+int DbfTable::lockTimeout() {
+  return g_lockTimeoutMs;
+}
+
+void DbfTable::setLockTimeout(int milliseconds) {
+  g_lockTimeoutMs = milliseconds;
+}
+
+DbfTable::WriteLock::WriteLock(std::shared_ptr<DbfTable> table) : m_table(std::move(table)) {
+  m_table->lock();
+}
+
+DbfTable::WriteLock::~WriteLock() {
+  m_table->unlock();
+}
+
+void DbfTable::lock() {
+  if (m_lockDepth > 0) {
+    ++m_lockDepth;
+    return;
+  }
+  const auto busy = [this] {
+    throw VeldrError(ErrorText::text("The table %1 is being written by another program; nothing "
+                                     "was written. Try again in a moment.")
+                         .arg(shown(m_path)));
+  };
+  // Another program may rename a new table over the path while this one waits: the lock must
+  // be on the file the path leads to once it is held.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    auto handle = std::make_unique<QFile>(m_path);
+    if (!handle->open(QIODevice::ReadOnly))
+      throw VeldrError(ErrorText::text("Cannot write the table %1: %2")
+                           .arg(shown(m_path), handle->errorString()));
+    if (!FileLock::lockExclusive(*handle, g_lockTimeoutMs))
+      busy();
+    if (FileLock::isSameFile(*handle, m_path)) {
+      m_lockHandle = std::move(handle);
+      break;
+    }
+    FileLock::unlock(*handle);
+    if (attempt == kAttempts)
+      busy();
+  }
+  m_lockDepth = 1;
+  try {
+    refresh();
+  } catch (const VeldrError &) {
+    unlock();
+    throw;
+  }
+}
+
+void DbfTable::unlock() {
+  if (m_lockDepth == 0 || --m_lockDepth > 0)
+    return;
+  FileLock::unlock(*m_lockHandle);
+  m_lockHandle.reset();
 }
 
 QString DbfTable::locate(const QString &path) {
@@ -338,9 +422,12 @@ QByteArray DbfTable::readMemo(const char *fieldData, qint64 recNo, int field) co
                              .arg(shown(m_memoPath), m_dbt->errorString()));
       return text; // a last text without its end mark ends with the file
     }
-    const qsizetype end = chunk.indexOf(kMemoEnd);
-    if (end >= 0)
-      return text.append(chunk.constData(), end);
+    // A text ends at its end mark or at its first NUL byte, whichever comes first.
+    const char *data = chunk.constData();
+    const char *end =
+        std::find_if(data, data + chunk.size(), [](char c) { return c == kMemoEnd || c == '\0'; });
+    if (end != data + chunk.size())
+      return text.append(data, end - data);
     text.append(chunk);
   }
 }
@@ -382,6 +469,12 @@ void DbfTable::refresh() {
                                      "open; open it again.")
                          .arg(shown(m_path)));
   };
+  // A pair that another program renamed into place (a merge, a copy) is read again whole.
+  if (!FileLock::isSameFile(*m_dbf, m_path) ||
+      (m_hasMemo && !FileLock::isSameFile(*m_dbt, m_memoPath))) {
+    reload();
+    return;
+  }
   QByteArray header(kHeaderSize, '\0');
   if (!m_dbf->seek(0) || m_dbf->read(header.data(), kHeaderSize) != kHeaderSize)
     changed();
@@ -390,8 +483,10 @@ void DbfTable::refresh() {
       readU16(header.constData() + 10) != m_recordLength)
     changed();
   const qint64 count = readU32(header.constData() + 4);
-  if (count < m_count)
-    changed();
+  if (count < m_count) {
+    reload();
+    return;
+  }
   if (count == m_count)
     return;
   const qint64 bytes = (count - m_count) * m_recordLength;
@@ -409,6 +504,83 @@ void DbfTable::refresh() {
   for (qint64 recNo = first; recNo <= count; ++recNo)
     for (DbfTableListener *listener : m_listeners)
       listener->recordAppended(recNo);
+}
+
+void DbfTable::reload() {
+  std::unique_ptr<DbfTable> fresh(new DbfTable(m_path));
+  fresh->load();
+  const auto sameLayout = [&] {
+    if (fresh->m_recordLength != m_recordLength || fresh->m_fields.size() != m_fields.size())
+      return false;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+      if (fresh->m_fields[i].name != m_fields[i].name ||
+          fresh->m_fields[i].type != m_fields[i].type ||
+          fresh->m_fields[i].width != m_fields[i].width)
+        return false;
+    return true;
+  };
+  if (!sameLayout())
+    throw VeldrError(ErrorText::text("The table %1 was changed by another program while it was "
+                                     "open; open it again.")
+                         .arg(shown(m_path)));
+  m_memoPath = fresh->m_memoPath;
+  m_dbf = std::move(fresh->m_dbf);
+  m_dbt = std::move(fresh->m_dbt);
+  m_writable = false;
+  m_headerLength = fresh->m_headerLength;
+  m_count = fresh->m_count;
+  m_records = std::move(fresh->m_records);
+  m_memoOffsets = fresh->m_memoOffsets;
+  m_highestMemo = fresh->m_highestMemo;
+  for (DbfTableListener *listener : m_listeners)
+    listener->tableReloaded();
+}
+
+QByteArray DbfTable::recordOnDisk(qint64 recNo) {
+  QByteArray bytes(m_recordLength, '\0');
+  const qint64 offset = m_headerLength + (recNo - 1) * m_recordLength;
+  if (!m_dbf->seek(offset) || m_dbf->read(bytes.data(), m_recordLength) != m_recordLength)
+    return {};
+  return bytes;
+}
+
+bool DbfTable::holds(qint64 recNo, const QByteArray &original, const DbfMemoTexts &originalTexts) {
+  if (recNo < 1 || recNo > m_count)
+    return false;
+  const QByteArray disk = recordOnDisk(recNo);
+  if (disk == original)
+    return true;
+  if (disk.size() != original.size() || disk[0] != original[0])
+    return false;
+  // Rewritten by a copy or a merge, the same texts stand in other memo blocks: what counts is
+  // the fields' bytes and the memo texts.
+  for (size_t i = 0; i < m_fields.size(); ++i) {
+    const DbfField &field = m_fields[i];
+    if (field.type != 'M') {
+      if (disk.mid(field.offset, field.width) != original.mid(field.offset, field.width))
+        return false;
+      continue;
+    }
+    const auto text = originalTexts.find(static_cast<int>(i));
+    if (text == originalTexts.end())
+      return false;
+    try {
+      if (readMemo(disk.constData() + field.offset, recNo, static_cast<int>(i)) != text->second)
+        return false;
+    } catch (const VeldrError &) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DbfTable::isUnchangedOnDisk(qint64 recNo, const QByteArray &original,
+                                 const DbfMemoTexts &originalTexts) {
+  refresh();
+  if (holds(recNo, original, originalTexts))
+    return true;
+  reload();
+  return false;
 }
 
 qint64 DbfTable::writeMemo(const QByteArray &text) {
@@ -474,8 +646,8 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   checkRecordSize(record);
   if (m_count >= 0xFFFFFFFFLL)
     throw VeldrError(ErrorText::text("The table %1 is full.").arg(shown(m_path)));
+  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
   makeWritable();
-  refresh();
   checkMemoPointers();
   QByteArray bytes = withMemoPointers(record, memos);
   const qint64 recNo = m_count + 1;
@@ -496,13 +668,23 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   return recNo;
 }
 
-void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts &memos) {
+bool DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts &memos,
+                      const QByteArray &original, const DbfMemoTexts &originalTexts) {
   checkRecordSize(record);
   recordData(recNo); // range check
+  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
+  if (!holds(recNo, original, originalTexts)) {
+    reload();
+    return false;
+  }
+  // A memo the writer leaves alone keeps the block the file points to now.
+  QByteArray kept = record;
+  const QByteArray disk = recordOnDisk(recNo);
+  for (const int offset : m_memoOffsets)
+    kept.replace(offset, kMemoPointerWidth, disk.mid(offset, kMemoPointerWidth));
   makeWritable();
-  refresh();
   checkMemoPointers();
-  const QByteArray bytes = withMemoPointers(record, memos);
+  const QByteArray bytes = withMemoPointers(kept, memos);
   const qint64 offset = m_headerLength + (recNo - 1) * m_recordLength;
   if (injectedWrite(m_path) || !m_dbf->seek(offset) || m_dbf->write(bytes) != bytes.size())
     throw VeldrError(
@@ -518,6 +700,14 @@ void DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
   for (DbfTableListener *listener : m_listeners)
     listener->recordChanged(recNo);
   writeHeaderCount(m_count);
+  return true;
+}
+
+void DbfTable::replaceContent(const std::vector<QByteArray> &records,
+                              const std::vector<DbfMemoTexts> &memos) {
+  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
+  write(m_path, m_fields, records, memos);
+  reload();
 }
 
 void DbfTable::attach(DbfTableListener *listener) {

@@ -24,6 +24,8 @@ class DbfTableListener {
 public:
   virtual void recordAppended(qint64 recNo) = 0;
   virtual void recordChanged(qint64 recNo) = 0;
+  // The whole table was read again from the disk (another program replaced or rewrote it).
+  virtual void tableReloaded() = 0;
 
 protected:
   ~DbfTableListener() = default;
@@ -38,6 +40,12 @@ protected:
 // then the record and last the table header, so a post cut short leaves the old record whole.
 // A table with a memo pointer at or past the end of its memo file takes no posts: new texts go
 // to the end of that file, where they would become the texts of the records pointing there.
+// Every write holds an exclusive lock on the table file (FileLock), so that two programs writing
+// one table never take the same memo blocks or write over each other's records; readers take no
+// lock. Taking the lock first catches up with the file on disk: records another program appended
+// are taken in, and a pair another program renamed into place is read again. An update writes only
+// when the record in the file is still the one the writer read.
+//
 // Everything runs on one thread.
 class DbfTable {
 public:
@@ -49,6 +57,23 @@ public:
 
   ~DbfTable();
   DbfTable(const DbfTable &) = delete;
+
+  // The exclusive write lock on a table, held from construction to destruction; it may be taken
+  // again while held (the inner holder shares the outer one's lock). Raises VeldrError naming the
+  // table as busy when another holder kept it for lockTimeout() milliseconds.
+  class WriteLock {
+  public:
+    explicit WriteLock(std::shared_ptr<DbfTable> table);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+  private:
+    std::shared_ptr<DbfTable> m_table;
+  };
+  // How long a writer waits for a table that another program is writing (3 seconds).
+  static int lockTimeout();
+  static void setLockTimeout(int milliseconds);
   DbfTable &operator=(const DbfTable &) = delete;
 
   // Opens the existing table file at dbfPath, or returns the instance already open on it.
@@ -87,8 +112,23 @@ public:
   QByteArray readMemo(const char *fieldData, qint64 recNo, int field) const;
 
   qint64 append(const QByteArray &record, const DbfMemoTexts &memos);
-  void update(qint64 recNo, const QByteArray &record, const DbfMemoTexts &memos);
-  // Takes in records that another program appended since the file was read.
+  // Writes record recNo, which the writer read as `original` with the memo texts originalTexts
+  // (by field index). When the file no longer holds that record (another program changed its
+  // fields or its texts), nothing is written, the table is read again and false comes back. Memo
+  // fields that `memos` leaves out keep the texts the file holds.
+  bool update(qint64 recNo, const QByteArray &record, const DbfMemoTexts &memos,
+              const QByteArray &original, const DbfMemoTexts &originalTexts);
+  // True when the file still holds record recNo as `original` with those memo texts; when it does
+  // not, the table is read again first. Takes no lock: a writer asks before it starts an edit.
+  bool isUnchangedOnDisk(qint64 recNo, const QByteArray &original,
+                         const DbfMemoTexts &originalTexts);
+  // Replaces every record and memo text at once: the new pair is written beside the old one and
+  // renamed into place (see write()), under the write lock; then the table is read again. On a
+  // failure the old pair stays as it was.
+  void replaceContent(const std::vector<QByteArray> &records,
+                      const std::vector<DbfMemoTexts> &memos);
+  // Catches up with the file on disk: records another program appended are taken in, and a table
+  // that was replaced by another file, or lost records, is read again whole.
   void refresh();
 
   void attach(DbfTableListener *listener);
@@ -97,6 +137,11 @@ public:
 private:
   explicit DbfTable(const QString &path);
   void load();
+  void reload();
+  void lock();
+  void unlock();
+  QByteArray recordOnDisk(qint64 recNo);
+  bool holds(qint64 recNo, const QByteArray &original, const DbfMemoTexts &originalTexts);
   [[noreturn]] void damaged(const QString &what) const;
   void makeWritable();
   qint64 highestMemoBlock(qint64 recNo) const;
@@ -126,4 +171,7 @@ private:
     qint64 recNo = 0;
   } m_highestMemo;
   std::vector<DbfTableListener *> m_listeners;
+  // The handle that holds the write lock while m_lockDepth > 0.
+  std::unique_ptr<QFile> m_lockHandle;
+  int m_lockDepth = 0;
 };

@@ -55,6 +55,15 @@ const QList<Entry> kEntries = {
      "Nothing was written.",
      "Znaku \"%1\" (%2) nie można zapisać w stronie kodowej windows-1250 pliku. Niczego nie "
      "zapisano."},
+    {"KeyPanelLineGone",
+     "The line the key panel was opened on is no longer in the file, so nothing was written.",
+     "Linii, dla której otwarto okno edycji klucza, nie ma już w pliku, więc niczego nie "
+     "zapisano."},
+    {"NewDescription", "Key description - correct it or clear it",
+     "Opis klucza - popraw lub wyczyść"},
+    {"OtherDescriptionsShown",
+     "Shown: the descriptions of %1. What you type is written into that file.",
+     "Wyświetlane są opisy z pliku %1. To, co wpiszesz, zostanie zapisane w tym pliku."},
     {"DescriptionCtrlZ",
      "A description cannot hold the character 0x1A (Ctrl+Z): the memo file uses it to mark the "
      "end of a text.",
@@ -111,6 +120,16 @@ const QList<Entry> kEntries = {
     {"TableChanged",
      "The table %1 was changed by another program while it was open; open it again.",
      "Tabela %1 została zmieniona przez inny program, gdy była otwarta; otwórz ją ponownie."},
+    {"TableBusy",
+     "The table %1 is being written by another program; nothing was written. Try again in a "
+     "moment.",
+     "Tabela %1 jest właśnie zapisywana przez inny program; niczego nie zapisano. Spróbuj ponownie "
+     "za chwilę."},
+    {"RecordChanged",
+     "Another program changed the record of %1 in the table %2 after it was read, so this change "
+     "was not written. The table has been read again.",
+     "Inny program zmienił rekord %1 w tabeli %2 po jego odczytaniu, więc tej zmiany nie "
+     "zapisano. Tabelę wczytano ponownie."},
     {"TableNoMemoField", "The table %1 has no memo field number %2.",
      "Tabela %1 nie ma pola memo numer %2."},
     {"RecordDoesNotFit", "A record of %1 bytes does not fit the table %2.",
@@ -153,11 +172,11 @@ const QList<Entry> kEntries = {
      "miejsce, aby można było wykonać nową; niczego nie dołączono."},
     {"MergeIntoItself", "The table %1 cannot be merged into itself.",
      "Tabeli %1 nie można dołączyć do niej samej."},
-    {"MergeStopped",
-     "%1 The merge stopped after %2 changed descriptions; the table as it was before the merge "
-     "is kept in %3.",
-     "%1 Dołączanie przerwano po %2 zmienionych opisach; tabela sprzed dołączania jest "
-     "zachowana w %3."},
+    {"MergeFailed",
+     "%1 Nothing was merged; the table is as it was, and its copy from before the merge is kept "
+     "in %2 and %3.",
+     "%1 Niczego nie dołączono; tabela jest taka jak była, a jej kopia sprzed dołączania jest "
+     "zachowana w %2 i %3."},
     {"SaveAsReadTable",
      "The descriptions cannot be saved as %1: the program is reading that table, and the copy "
      "would destroy it. Choose another name.",

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -199,6 +201,28 @@ private Q_SLOTS:
     QTest::newRow("own already holds the other text")
         << QByteArray("Stary opis\r\n\r\nNowy opis\r\n") << QByteArray("nowy OPIS") << unchanged
         << QByteArray();
+    // A text inside the own one is no repetition unless it stands there as whole lines: the
+    // opposite advice is added, in both directions, and nothing is repeated a second time.
+    QTest::newRow("opposite advice inside the own text")
+        << QByteArray("Nie w\xB3\xB9\x63za\xE6 na s\xB3\x61\x62ych kartach.")
+        << QByteArray("W\xB3\xB9\x63za\xE6") << appended
+        << QByteArray("Nie w\xB3\xB9\x63za\xE6 na s\xB3\x61\x62ych kartach.\r\n"
+                      "W\xB3\xB9\x63za\xE6\r\n");
+    QTest::newRow("the other way round")
+        << QByteArray("W\xB3\xB9\x63za\xE6")
+        << QByteArray("Nie w\xB3\xB9\x63za\xE6 na s\xB3\x61\x62ych kartach.") << appended
+        << QByteArray(
+               "W\xB3\xB9\x63za\xE6\r\nNie w\xB3\xB9\x63za\xE6 na s\xB3\x61\x62ych kartach.\r\n");
+    QTest::newRow("second merge: appended last")
+        << QByteArray(
+               "Nie w\xB3\xB9\x63za\xE6 na s\xB3\x61\x62ych kartach.\r\nW\xB3\xB9\x63za\xE6\r\n")
+        << QByteArray("W\xB3\xB9\x63za\xE6") << unchanged << QByteArray();
+    QTest::newRow("second merge: a block in the middle, lines of its own")
+        << QByteArray("A\r\n\r\nB one\r\nB two\r\n\r\nC\r\n") << QByteArray("b ONE\r\nb two!\r\n")
+        << unchanged << QByteArray();
+    QTest::newRow("part of a line is no block")
+        << QByteArray("A\r\nB one\r\n") << QByteArray("one") << appended
+        << QByteArray("A\r\nB one\r\n\r\none\r\n");
     QTest::newRow("unreadable other into empty own")
         << QByteArray() << QByteArray() << filled << QByteArray("\r\n");
     QTest::newRow("unreadable other into own")
@@ -255,12 +279,10 @@ private Q_SLOTS:
     report = tables.MergeShownFile(program.history());
     QCOMPARE(report.filled + report.appended, 0);
     QCOMPARE(report.unchanged, 4);
-    QCOMPARE(report.backupPath, history + QStringLiteral("Oblivion.dbf.~2~"));
-    QCOMPARE(readAll(history + QStringLiteral("Oblivion.dbf.~2~")) + "|" +
-                 readAll(history + QStringLiteral("Oblivion.dbt.~2~")),
-             ownMerged);
+    // A merge that changes nothing writes nothing and makes no backup.
+    QCOMPARE(report.backupPath, QString());
     QCOMPARE(tableBytes(program.ownTable), ownMerged);
-    QCOMPARE(filesIn(program.history()).size(), 4);
+    QCOMPARE(filesIn(program.history()).size(), 2);
   }
 
   void mergePostsTextTypedIntoTheShownFile() {
@@ -395,6 +417,65 @@ private Q_SLOTS:
     QVERIFY_THROWS_EXCEPTION(VeldrError, merge(own, other, history));
     QCOMPARE(tableBytes(own), before);
     QVERIFY(filesIn(history).isEmpty());
+  }
+
+  // A merge that fails while the merged table is written (a full disk) leaves the own table as
+  // it was and names both copies of the backup.
+  void failedMergeLeavesTheOwnTable_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("memo file cannot be written") << int(FileFaults::Operation::Write) << "own.dbt";
+    QTest::newRow("table file cannot be written") << int(FileFaults::Operation::Write) << "own.dbf";
+    QTest::newRow("table file cannot be flushed") << int(FileFaults::Operation::Flush) << "own.dbf";
+    QTest::newRow("table file cannot be renamed")
+        << int(FileFaults::Operation::Rename) << "own.dbf";
+  }
+  void failedMergeLeavesTheOwnTable() {
+    QFETCH(int, operation);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    Rows ownRows, otherRows;
+    for (int i = 0; i < 200; ++i) {
+      const QByteArray key = "K" + QByteArray::number(i);
+      ownRows.append({key, i % 2 ? QByteArray("own") : QByteArray()});
+      otherRows.append({key, "other " + key});
+    }
+    writeTable(own, ownRows);
+    writeTable(other, otherRows);
+    const QByteArray before = tableBytes(own);
+    const QString history = dir.filePath(QStringLiteral("History"));
+    const FaultHook hook([&](FileFaults::Operation at, const QString &path) {
+      return int(at) == operation && path.endsWith(QLatin1Char('/') + file);
+    });
+    try {
+      merge(own, other, history);
+      QFAIL("the merge went through");
+    } catch (const VeldrError &error) {
+      for (const char *copy : {"own.dbf.~1~", "own.dbt.~1~"})
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(history) + QLatin1Char('/') +
+                                          QLatin1String(copy)),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(tableBytes(own), before);
+    // Nothing is left beside the own table.
+    QCOMPARE(filesIn(dir.path()),
+             (QStringList{QStringLiteral("other.dbf"), QStringLiteral("other.dbt"),
+                          QStringLiteral("own.dbf"), QStringLiteral("own.dbt")}));
+  }
+
+  // A hard link to the own table is the own table.
+  void hardLinkIsTheSameTable() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    writeTable(own, {{"A", "a"}});
+    const QString linked = dir.filePath(QStringLiteral("linked.dbf"));
+    QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
+    QVERIFY(SameTable(own, linked));
+    QVERIFY_THROWS_EXCEPTION(VeldrError,
+                             merge(own, linked, dir.filePath(QStringLiteral("History"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("History"))));
   }
 
   void backupNumber_data() {
@@ -674,9 +755,9 @@ private Q_SLOTS:
     run = TestRegistry::runCli(
         {QStringLiteral("merge-descriptions"), own, other, QStringLiteral("--history"), elsewhere});
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, "filled=0\tappended=0\tunchanged=4\tmissing=2\tskipped=0\tbackup=" +
-                          QDir::toNativeSeparators(elsewhere).toLocal8Bit() +
-                          "/Oblivion.dbf.~1~\n");
+    QCOMPARE(run.out,
+             QByteArray("filled=0\tappended=0\tunchanged=4\tmissing=2\tskipped=0\tbackup=\n"));
+    QVERIFY(!QFileInfo::exists(elsewhere));
   }
 
   void commandLineFailures_data() {

@@ -201,12 +201,12 @@ private Q_SLOTS:
   void memoBytesRoundTrip_data() {
     QTest::addColumn<QByteArray>("text");
     QByteArray everyByte;
-    for (int c = 0; c < 256; ++c)
+    for (int c = 1; c < 256; ++c)
       if (c != 0x1A)
         everyByte += char(c);
     QTest::newRow("windows-1250 and CR LF")
         << QByteArray("Za\xBF\xF3\xB3\xE6\r\ng\xEA\x9Cl\xB9\r\n");
-    QTest::newRow("every byte but the end mark") << everyByte;
+    QTest::newRow("every byte but the end mark and NUL") << everyByte;
     QTest::newRow("fills one block with its end marks") << QByteArray(510, 'a');
     QTest::newRow("one byte into a second block") << QByteArray(511, 'b');
     QTest::newRow("many blocks") << QByteArray(5000, 'c');
@@ -223,6 +223,17 @@ private Q_SLOTS:
     QCOMPARE(cursor.memoSize(kText), text.size());
     QVERIFY(cursor.find("NEXT", true, false));
     QCOMPARE(cursor.memoText(kText), QByteArray("after"));
+  }
+
+  // A text ends at its first NUL byte, as it does at its end mark: what follows is no text.
+  void memoTextEndsAtItsFirstNul() {
+    Table table;
+    table.create({{"KEY", QByteArray("shown\0hidden", 12)}, {"NEXT", "after"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find("KEY", true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("shown"));
+    QCOMPARE(cursor.memoSize(kText), 5);
   }
 
   void endMarkByteIsRefused() {
