@@ -10,9 +10,9 @@ void MessageTable::FillMessages() {
       QStringLiteral("Brak danych !"),
       QStringLiteral("Brak dostępu do pola memo !"),
       QStringLiteral("Brak pliku *.dbf lub *.dbt !"),
-      QStringLiteral("Ten pik istnieje - nadpisać ?"),
-      QStringLiteral("Wczytany plik opiów to Twój plik opisów, wczytaj inny !"),
-      QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego plku :"),
+      QStringLiteral("Ten plik istnieje - nadpisać ?"),
+      QStringLiteral("Wczytany plik opisów to Twój plik opisów, wczytaj inny !"),
+      QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego pliku :"),
       QStringLiteral("Twój plik został uzupełniony i ponownie wczytany!"),
       QStringLiteral("Odczyt pliku konfiguracyjnego"),
       QStringLiteral("W domyślnym katalogu brak pliku INI !"),
@@ -28,9 +28,9 @@ void MessageTable::FillMessages() {
       QStringLiteral("Ścieżka dostępu do pliku \"Oblivion.ini\" różni się od zdefiniowanej w "
                      "liście gier, poprawić ?"),
       QStringLiteral("W domyślnym katalogu brak pliku konfiguracyjnego !"),
-      QStringLiteral("Ścieżka dostępu pliku wykonywalnego gry Oblivion różni sie od zdefiniowanej "
+      QStringLiteral("Ścieżka dostępu pliku wykonywalnego gry Oblivion różni się od zdefiniowanej "
                      "w liście gier, poprawić ?"),
-      QStringLiteral("Zapis plku konfiguracyjnego"),
+      QStringLiteral("Zapis pliku konfiguracyjnego"),
       QStringLiteral("Ścieżka do pliku INI/CFG gry"),
       QStringLiteral("Dodać pozycję do menu ?"),
       QStringLiteral("Zapisać pozycję menu ?"),

@@ -27,7 +27,7 @@ private Q_SLOTS:
     QCOMPARE(table.Messages.size(), 29);
     QCOMPARE(table.message(0), QStringLiteral("xxx"));
     QCOMPARE(table.message(2), QStringLiteral("Pliku nie skasowano "));
-    QCOMPARE(table.message(6), QStringLiteral("Ten pik istnieje - nadpisać ?"));
+    QCOMPARE(table.message(6), QStringLiteral("Ten plik istnieje - nadpisać ?"));
     QCOMPARE(table.message(12), QStringLiteral("Skasować "));
     QCOMPARE(table.message(20), QStringLiteral("Zapisać ?"));
     QCOMPARE(table.message(21),

@@ -40,7 +40,7 @@ const QString kWindowHint = QStringLiteral(
     "listy, tworząc drzewo kluczy i podkluczy.\r\n[B]LPM []- zaznacza sekcję  lub klucz. W oknie "
     "pod drzewem kluczy wyświetlany jest dodatkowy opis klucza, który można dowolnie edytować i "
     "zapisywać z podręcznego menu ([B]PPM)\r\nPPM []- na zaznaczonym kluczu lub podkluczu - "
-    "podręczne menu oferujące dodatkowe mozliwości modyfikacji.\r\n\r\nW dolnej częsci okna "
+    "podręczne menu oferujące dodatkowe możliwości modyfikacji.\r\n\r\nW dolnej części okna "
     "programu wyświetlany jest numer i nazwa klucza.");
 
 const QString kTreeHint = QStringLiteral(
@@ -54,7 +54,7 @@ const QString kTreeHint = QStringLiteral(
 
 const QString kDescriptionHint = QStringLiteral(
     "Dodatkowy opis i uwagi do wybranego klucza sekcji|Dodatkowy opis i uwagi do wybranego "
-    "klucza sekcji\r\n\r\n[B][NAVY]PPM - []Podręczene menu wyboru innych opisów kluczy pliku INI "
+    "klucza sekcji\r\n\r\n[B][NAVY]PPM - []Podręczne menu wyboru innych opisów kluczy pliku INI "
     "gry.");
 
 const QString kSearchTextHint = QStringLiteral(
@@ -62,7 +62,7 @@ const QString kSearchTextHint = QStringLiteral(
     "Wyszukiwanie rozpoczyna się od aktualnie zaznaczonego klucza..");
 
 const QString kFragmentHint = QStringLiteral(
-    "Pomoc pod F1|[BU]Szukanie ciągu znaków w tekA?cie.\r\n\r\n[B][RED]  XXX [][NAVY] [BLACK] -  "
+    "Pomoc pod F1|[BU]Szukanie ciągu znaków w tekście.\r\n\r\n[B][RED]  XXX [][NAVY] [BLACK] -  "
     "znajduje cały ciąg  [B][RED]XXX[][BLACK] .\r\n[B][RED]*XXX [][NAVY] [BLACK]  -  znajduje "
     "ciąg  [B][RED]XXX[][BLACK]  na końcu klucza.\r\n[B][RED]*XXX* [][BLACK] -  znajduje ciąg  "
     "[B][RED]XXX [][BLACK]w dowolnym miejscu klucza.\r\n[B][RED] XXX* [][BLACK] -  znajduje ciąg "
@@ -74,7 +74,7 @@ const QString kMovePanelHint =
     QStringLiteral("Okno zmiany położenia sekcji lub klucza.|Okno zmiany położenia sekcji lub "
                    "klucza.\r\nOkno można przesuwać.");
 const QString kDiffPanelHint = QStringLiteral(
-    "Naciśnij F1|[BU]Lista znalezionych róznic w plikach INI\r\n\r\n[]Kliknij dwukrotnie na "
+    "Naciśnij F1|[BU]Lista znalezionych różnic w plikach INI\r\n\r\n[]Kliknij dwukrotnie na "
     "pozycji listy - klucz zostanie znaleziony w pliku INI,  sterowanie przeniesione do okna  "
     "listy kluczy INI.\r\nAby przenieść wartość klucza naciśnij [B][NAVY]PPM[][BLACK] i wybierz "
     "Kopiuj wartość .\r\n\r\nMożna przesunąć okno.");
@@ -202,7 +202,7 @@ void TFOblivionMain::buildMenus() {
   Delete1 = addSubMenu(Gra1, "Delete1", QStringLiteral("Usuń"));
   EdycjaListyGame = addItem(Gra1, "EdycjaListyGame", QStringLiteral("Edycja listy gier"));
   Hints::set(EdycjaListyGame,
-             QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w mwnu Gra "));
+             QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w menu Gra "));
   EdycjaListyGame->setVisible(false);
   EdycjaListyGame->setEnabled(false);
 
@@ -315,6 +315,12 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   Hints::set(TreeViewINI, kTreeHint);
   TreeModel = new IniTreeModel(Tree, this);
   TreeViewINI->setModel(TreeModel);
+  // The memo edits the description of the line the status bar names: while the highlight stands
+  // on another line than the last selection step's, it takes no typing until a step runs.
+  connect(TreeViewINI->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (treeSelectedNode() != SelectedNode)
+      DBMText->setReadOnly(true);
+  });
   TreeViewINI->viewport()->installEventFilter(this);
   TreeViewINI->installEventFilter(this);
   treeFill->addWidget(TreeViewINI);
@@ -333,7 +339,7 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   PopupMenutINI->setCursor(Qt::PointingHandCursor);
   PowrotIDT = addItem(PopupMenutINI, "PowrotIDT", QStringLiteral("Powrót"));
   PopupMenutINI->setDefaultAction(PowrotIDT);
-  RozwinListe = addItem(PopupMenutINI, "RozwinListe", QStringLiteral("Rozwiń litę"));
+  RozwinListe = addItem(PopupMenutINI, "RozwinListe", QStringLiteral("Rozwiń listę"));
   ZwinListe = addItem(PopupMenutINI, "ZwinListe", QStringLiteral("Zwiń listę"));
   KopiaRow = addItem(PopupMenutINI, "KopiaRow", QStringLiteral("Duplikat"));
   DodajSINI = addItem(PopupMenutINI, "DodajSINI", QStringLiteral("Dodaj linię"));

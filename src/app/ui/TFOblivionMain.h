@@ -180,7 +180,7 @@ public:
   // The selection step: remembers the tree's selected line, looks its key up in ActiveSet and
   // shows its number and name in the status bar, black when described and red when not.
   void TreeViewINIClick();
-  // The selection step for the Up and Down arrow keys only.
+  // The selection step for the Up and Down arrow keys, and for any key that moved the highlight.
   void TreeViewINIKeyUp(int key);
 
   // ---- key edit panel -----------------------------------------------------------------------
@@ -189,7 +189,7 @@ public:
   void FillKeyPanel();
   // The type check while the user types in the value field.
   void BLDPEditValueChange();
-  // Writes key + "=" + value into the tree's selected line.
+  // Writes key + "=" + value into the line the panel was filled from.
   void BLDPZapiszClick();
   void BLDPZamknijClick();
 
@@ -274,6 +274,8 @@ public:
   QTreeView *TreeViewINI;
   QWidget *RPG22;
   QPlainTextEdit *DBMText;
+  // Names the shown description file while it is another than the own one.
+  QLabel *LOpisyPlik = nullptr;
   QMenu *PopupMenuOpisIni = nullptr;
   DragPanel *DragPanelKey;
   QLabel *LDPlSection = nullptr;
@@ -372,6 +374,10 @@ private:
   // Shows the text of ActiveSet's current record in DBMText when it is the selected key's own
   // record; otherwise an empty memo.
   void showCurrentDescription();
+  // Shows or hides LOpisyPlik as the shown table is another file or the own one.
+  void showShownFile();
+  // The path bar and the window's caption name CurrentIniPath.
+  void showCurrentFile();
   // Puts a text into DBMText as the program's, not the user's, change.
   void showDescription(const QString &text, bool readOnly);
   // What the user typed in DBMText goes to ActiveSet's current record (the edit is posted on
@@ -380,6 +386,8 @@ private:
   // Writes a description edit still pending on ActiveSet; a failure drops it and is reported.
   void postPendingDescription();
 
+  // The line the key panel was last filled from: "Zapisz" writes into it, and into no other.
+  IniNode m_keyPanelLine;
   // What FillKeyPanel put into the two fields, so that a field the user left alone is written
   // back with the line's own bytes, whatever the code page can show of them.
   QString m_filledKeyText, m_filledValueText;

@@ -24,7 +24,7 @@ QLabel *centredLine(QWidget *parent, const char *name, const QString &text, cons
 
 TZAnulujClose::TZAnulujClose(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ZAnulujClose"));
-  setWindowTitle(QStringLiteral("Zapomiany zapis ?"));
+  setWindowTitle(QStringLiteral("Zapomniany zapis ?"));
   setFixedSize(384, 124);
   setAutoFillBackground(true);
   QPalette palette = this->palette();

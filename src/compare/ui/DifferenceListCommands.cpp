@@ -83,7 +83,7 @@ void TFOblivionMain::buildDifferencePanel() {
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(0);
 
-  LDiff = new QLabel(QStringLiteral("Lista róznic w plikach INI"), panel);
+  LDiff = new QLabel(QStringLiteral("Lista różnic w plikach INI"), panel);
   LDiff->setObjectName(QStringLiteral("LDiff"));
   LDiff->setFixedHeight(25);
   LDiff->setAlignment(Qt::AlignCenter);

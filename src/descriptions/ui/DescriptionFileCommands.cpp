@@ -10,6 +10,7 @@
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -91,8 +92,9 @@ void TFOblivionMain::UzupelnijOpis1Click() {
       Dialogs::instance().warning(this, Messages.message(7));
       return;
     }
-    const QString shownName = QFileInfo(Descriptions.ActiveSet.filePath()).fileName();
-    if (!Dialogs::instance().confirm(this, Messages.message(8) + shownName + QStringLiteral(" ?")))
+    // The whole path: a friend's file may have the own file's name.
+    const QString shownPath = QDir::toNativeSeparators(Descriptions.ActiveSet.filePath());
+    if (!Dialogs::instance().confirm(this, Messages.message(8) + shownPath + QStringLiteral(" ?")))
       return;
     // The merge ends by reading the INI file again: unsaved edits are asked about now, before
     // the backup, so Cancel leaves every file as it was.

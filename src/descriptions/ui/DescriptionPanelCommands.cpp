@@ -5,24 +5,24 @@
 
 #include "app/ui/TStatusBarIni.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-
-const QByteArray kNewDescription =
-    AnsiCodec::encode(QStringLiteral("Opis klucza - popraw lub wyczyść"), AnsiCodec::Purpose::Memo)
-        .bytes;
 
 // The memo's lines end in CR LF in the table and in LF in the editor.
 QString toEditor(const QByteArray &memo) {
@@ -66,6 +66,21 @@ private:
 } // namespace
 
 void TFOblivionMain::buildDescriptionPanel() {
+  // Above the memo while another description file is shown: typing goes into that file.
+  LOpisyPlik = new QLabel(RPG22);
+  LOpisyPlik->setObjectName(QStringLiteral("LOpisyPlik"));
+  LOpisyPlik->setTextFormat(Qt::PlainText);
+  LOpisyPlik->setWordWrap(true);
+  LOpisyPlik->setAutoFillBackground(true);
+  LOpisyPlik->setContentsMargins(4, 2, 4, 2);
+  QPalette notice = LOpisyPlik->palette();
+  notice.setColor(QPalette::Window, QColor(255, 243, 191));
+  notice.setColor(QPalette::WindowText, Qt::black);
+  LOpisyPlik->setPalette(notice);
+  LOpisyPlik->hide();
+  if (auto *column = qobject_cast<QVBoxLayout *>(RPG22->layout()))
+    column->insertWidget(0, LOpisyPlik);
+
   DBMText->installEventFilter(new MemoFocusFilter(this));
   DBMText->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -105,34 +120,51 @@ void TFOblivionMain::buildDescriptionPanel() {
     if (!m_showingDescription)
       Guarded(this, [this] { takeTypedDescription(); });
   });
-  connect(&Descriptions, &DescriptionTables::memoDetached, this,
-          [this] { showDescription(QString(), true); });
+  connect(&Descriptions, &DescriptionTables::memoDetached, this, [this] {
+    showDescription(QString(), true);
+    showShownFile();
+  });
   connect(&Descriptions, &DescriptionTables::memoAttached, this, [this] {
     // The reopened table is asked again for the last selected key, so the memo never shows or
     // edits another key's record under it.
     DbfCursor &active = Descriptions.ActiveSet;
     DescriptionFound = active.isOpen() && DescriptionTables::FindKey(active, CurrentKeyName);
     showCurrentDescription();
+    showShownFile();
   });
   showCurrentDescription();
+}
+
+void TFOblivionMain::showShownFile() {
+  const bool other = Descriptions.OtherFileShown();
+  if (other)
+    LOpisyPlik->setText(
+        ErrorText::text("Shown: the descriptions of %1. What you type is written into that file.")
+            .arg(QDir::toNativeSeparators(Descriptions.ActiveSet.filePath())));
+  LOpisyPlik->setVisible(other);
 }
 
 void TFOblivionMain::showDescription(const QString &text, bool readOnly) {
   QScopedValueRollback<bool> showing(m_showingDescription, true);
   DBMText->setReadOnly(readOnly);
+  // An empty memo that takes typing says what to do, greyed; the key's record comes with the
+  // first change.
+  DBMText->setPlaceholderText(
+      readOnly ? QString() : ErrorText::text("Key description - correct it or clear it"));
   DBMText->setPlainText(text);
   m_shownDescription = text;
 }
 
 void TFOblivionMain::showCurrentDescription() {
   const DbfCursor &active = Descriptions.ActiveSet;
-  if (!active.isOpen()) {
+  // Without a table, or before any line was selected, there is no key to describe.
+  if (!active.isOpen() || CurrentKeyName.isEmpty()) {
     showDescription(QString(), true);
     return;
   }
   // Only the selected key's own record is shown; a key without one shows an empty memo until
-  // entering the memo gives it its record.
-  if (!DescriptionFound || !active.hasRecord()) {
+  // the user's first change gives it its record.
+  if (!DescriptionFound || !DescriptionTables::IsKeyRecord(active, CurrentKeyName)) {
     showDescription(QString(), false);
     return;
   }
@@ -147,8 +179,7 @@ void TFOblivionMain::showCurrentDescription() {
 
 void TFOblivionMain::takeTypedDescription() {
   DbfCursor &active = Descriptions.ActiveSet;
-  // The memo edits only the selected key's own record.
-  if (!active.isOpen() || !active.hasRecord() || !DescriptionFound)
+  if (!active.isOpen() || CurrentKeyName.isEmpty())
     return;
   const QString typed = DBMText->toPlainText();
   AnsiCodec::Encoded memo = AnsiCodec::encode(withCrLf(typed), AnsiCodec::Purpose::Memo);
@@ -164,6 +195,30 @@ void TFOblivionMain::takeTypedDescription() {
     Dialogs::instance().warning(this, memo.refusal);
     return;
   }
+  // The memo edits only the selected key's own record.
+  if (!active.isEditing() && !DescriptionTables::IsKeyRecord(active, CurrentKeyName)) {
+    if (DescriptionFound)
+      DescriptionFound = DescriptionTables::FindKey(active, CurrentKeyName);
+    if (!DescriptionFound) {
+      // The first change of an undescribed key's memo gives the key its record.
+      bool added = false;
+      try {
+        added = DescriptionTables::InsertDescription(active, CurrentKeyName, memo.bytes);
+      } catch (const VeldrError &) {
+        // A table that takes no record takes no typing either.
+        showDescription(QString(), true);
+        throw;
+      }
+      DescriptionFound = true;
+      StatusBarIni->setFontColor(QColor(0, 0, 0));
+      StatusBarIni->setPanelText(0, QString::number(active.recNo()));
+      if (added)
+        m_shownDescription = typed;
+      else
+        showCurrentDescription(); // another program described the key meanwhile
+      return;
+    }
+  }
   if (!active.isEditing())
     active.edit();
   active.setMemoText(DescriptionTable::textField(), memo.bytes);
@@ -178,32 +233,15 @@ void TFOblivionMain::postPendingDescription() {
 
 void TFOblivionMain::DBMTextEnter() {
   Guarded(this, [this] {
-    DbfCursor &active = Descriptions.ActiveSet;
+    const DbfCursor &active = Descriptions.ActiveSet;
     if (!active.isOpen())
       return;
+    // Entering adds nothing: a key gets its record when its text is first changed.
     StatusBarIni->setFontColor(QColor(255, 0, 0));
-    StatusBarIni->setPanelText(0, QString::number(active.recNo()));
-    // A table without a current record (an empty one) gets the key's record whatever the last
-    // lookup said, so that typed text has a record to go to.
-    if (DescriptionFound && active.hasRecord())
-      return;
-    try {
-      active.insert();
-      active.setFieldText(DescriptionTable::keyField(), CurrentKeyName);
-      active.setMemoText(DescriptionTable::textField(), kNewDescription);
-      active.post();
-    } catch (const VeldrError &) {
-      // No insert stays pending for the next leaving to post again, and with no record of its
-      // own the key's memo takes no typing.
-      active.cancel();
-      DescriptionFound = false;
-      showDescription(QString(), true);
-      throw;
-    }
-    DescriptionFound = true;
-    showCurrentDescription();
-    StatusBarIni->setFontColor(QColor(0, 0, 0));
-    StatusBarIni->setPanelText(0, QString::number(active.recNo()));
+    StatusBarIni->setPanelText(0, DescriptionFound &&
+                                          DescriptionTables::IsKeyRecord(active, CurrentKeyName)
+                                      ? QString::number(active.recNo())
+                                      : QString());
   });
 }
 

@@ -127,8 +127,8 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
   Hints::set(ENowaSciezkaINI, QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku "
                                              "konfiguracyjnego gry (.INI lub .CFG)"));
   Hints::set(ENowaSciezkaICO,
-             QStringLiteral("Scieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
-                            ".ico)|[]Scieżka dostępu do ikony gry wyświetlanej w menu (format "
+             QStringLiteral("Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
+                            ".ico)|[]Ścieżka dostępu do ikony gry wyświetlanej w menu (format "
                             ".bmp lub .ico)"));
   Hints::set(LNowaICO, QStringLiteral("Kliknij dwa razy by zmienić obrazek|[]Kliknij dwa razy by "
                                       "zmienić obrazek"));

@@ -50,7 +50,13 @@ void TFOblivionMain::ReloadGame(int /*game*/) {
   SelectedNode = IniNode();
   // The tree holds the file as it is on disk again; edits were saved or dropped before.
   IniModified = false;
+  showCurrentFile();
   SetState(6);
+}
+
+void TFOblivionMain::showCurrentFile() {
+  LVELDRINI->setText(CurrentIniPath);
+  showFileInCaption(CurrentIniPath);
 }
 
 bool TFOblivionMain::MayDropEdits() {
@@ -101,9 +107,8 @@ void TFOblivionMain::readIniFile(const QString &chosen) {
   SelectedNode = IniNode();
   CurrentIniPath = path;
   CurrentExePath.clear();
-  LVELDRINI->setText(chosen);
   IniModified = false;
-  showFileInCaption(chosen);
+  showCurrentFile();
   // The key and Move panels showed a line of the file that is gone.
   DragPanelKey->hide();
   DragPanelMove->hide();
@@ -131,6 +136,7 @@ bool TFOblivionMain::Zapisz_INIExecute() {
     IniWriter::save(Tree, CurrentIniPath);
     IniModified = false;
     written = true;
+    showCurrentFile();
   });
   return written;
 }

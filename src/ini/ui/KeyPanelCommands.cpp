@@ -4,14 +4,17 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "ini/IniTreeModel.h"
+#include "ini/KeyName.h"
 #include "ini/KeyValue.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/TypedText.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -160,15 +163,19 @@ void TFOblivionMain::FillKeyPanel() {
   LDPlSectionE->setText(IniTreeModel::shownText(Tree.textView(section)));
   LDPlSectionE->adjustSize();
 
+  // The panel belongs to this line from now on, wherever the selection goes.
+  m_keyPanelLine = node;
   const QByteArray line = Tree.text(node);
   m_filledKey = KeyValue::keyPart(line);
   m_filledValue = KeyValue::valuePart(line);
   m_filledKeyText = AnsiCodec::toUnicode(m_filledKey);
   m_filledValueText = AnsiCodec::toUnicode(m_filledValue);
   BLDPEditKey->setText(m_filledKeyText);
-  // A line whose first letter announces no type keeps the colour of the previous fill.
-  if (const auto colour = KeyValue::typeColour(KeyValue::keyType(line)))
-    setColour(BLDPEditKey, QPalette::Text, QColor(colour->red, colour->green, colour->blue));
+  // A line whose first letter announces no type is shown in the field's own colour.
+  const auto colour = KeyValue::typeColour(KeyValue::keyType(line));
+  setColour(BLDPEditKey, QPalette::Text,
+            colour ? QColor(colour->red, colour->green, colour->blue)
+                   : QApplication::palette(BLDPEditKey).color(QPalette::Text));
   // The value field does not hold the focus here, so this fill runs no type check.
   BLDPEditValue->setText(m_filledValueText);
 }
@@ -186,10 +193,17 @@ void TFOblivionMain::BLDPEditValueChange() {
 
 void TFOblivionMain::BLDPZapiszClick() {
   Guarded(this, [this] {
-    // The line selected now, which may be another than the one the panel was filled from.
-    const IniNode node = treeSelectedNode();
-    if (!node)
+    // The line the panel was filled from, wherever the selection is now.
+    const IniNode node = m_keyPanelLine;
+    if (node.isNull())
       return;
+    if (!Tree.contains(node)) {
+      DragPanelKey->hide();
+      Dialogs::instance().warning(
+          this, ErrorText::text("The line the key panel was opened on is no longer in the file, "
+                                "so nothing was written."));
+      return;
+    }
     const QString keyText = BLDPEditKey->text();
     const QString valueText = BLDPEditValue->text();
     // Text the code page cannot hold is refused before anything is written.
@@ -201,21 +215,26 @@ void TFOblivionMain::BLDPZapiszClick() {
         valueText == m_filledValueText ? m_filledValue : TypedBytes(this, valueText);
     if (!value)
       return;
-    Tree.setText(node, *key + '=' + *value);
+    const QByteArray line = *key + '=' + *value;
+    Tree.setText(node, line);
     SetState(4);
-
-    DbfCursor &active = Descriptions.ActiveSet;
-    if (active.isOpen()) {
-      if (active.recordCount() > 0) {
-        active.edit();
-        active.post();
-      } else {
-        active.insert();
-        active.setFieldText(DescriptionTable::keyField(), *key);
-        active.post();
-      }
-    }
     DragPanelKey->hide();
+
+    // An empty table gets the key's record; a table with records has the current one written
+    // again only when it is the key's own.
+    DbfCursor &active = Descriptions.ActiveSet;
+    if (!active.isOpen())
+      return;
+    const QByteArray lookupName = KeyLookupName(line);
+    if (active.recordCount() == 0) {
+      DescriptionTables::InsertDescription(active, lookupName, QByteArray());
+      // The memo asks the table again for its own key.
+      DescriptionFound = DescriptionTables::FindKey(active, CurrentKeyName);
+      showCurrentDescription();
+    } else if (DescriptionTables::IsKeyRecord(active, lookupName)) {
+      active.edit();
+      active.post();
+    }
   });
 }
 

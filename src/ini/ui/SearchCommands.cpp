@@ -72,8 +72,10 @@ void TFOblivionMain::SearchTextEnter() {
     // starts nothing.
     if (!SearchText->hasFocus())
       return;
-    // The next downward search starts from the top. The selection step does not run.
+    // The next downward search starts from the top; the highlight moves there, and the
+    // status bar and the memo follow it.
     TreeViewINI->setCurrentIndex(TreeModel->indexOf(Tree.first()));
+    TreeViewINIClick();
     ButtonININext->setEnabled(true);
   });
 }

@@ -35,6 +35,8 @@ void TFOblivionMain::TreeViewINIClick() {
 }
 
 void TFOblivionMain::TreeViewINIKeyUp(int key) {
-  if (key == Qt::Key_Up || key == Qt::Key_Down)
+  // The arrow keys always run the step; any other key that moved the highlight (Home, End, the
+  // page keys, a letter) runs it too, so the status bar and the memo follow the highlight.
+  if (key == Qt::Key_Up || key == Qt::Key_Down || treeSelectedNode() != SelectedNode)
     TreeViewINIClick();
 }

@@ -53,7 +53,7 @@ const QString kSaveFilter = QStringLiteral(" (*.xml)|*.XML| (*.txt)|*.TXT");
 const QString kXml = QStringLiteral("xml");
 
 constexpr int kSaveQuestion = 20;     // "Zapisać ?"
-constexpr int kOverwriteQuestion = 6; // "Ten pik istnieje - nadpisać ?"
+constexpr int kOverwriteQuestion = 6; // "Ten plik istnieje - nadpisać ?"
 constexpr int kEdgeColumn = 128;
 constexpr int kFieldGap = 4; // between a caption and its field
 
@@ -237,7 +237,7 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
   Hints::set(OpenButton, QStringLiteral("Pobierz plik *.XML|[]Pobierz plik *.XML"));
   Hints::set(SaveButton, QStringLiteral("Zapisz plik *.XML|[]Zapisz plik *.XML"));
   Hints::set(UndoButton, QStringLiteral("Cofnij zmiany|[]Cofnij zmiany"));
-  Hints::set(JvSpeedButton1, QStringLiteral("Przywróc zmiay|[]Przywróc zmiay"));
+  Hints::set(JvSpeedButton1, QStringLiteral("Przywróć zmiany|[]Przywróć zmiany"));
   Hints::set(SBFont, QStringLiteral("Zmiana czcionki|[]Zmiana czcionki"));
   Hints::set(JvSpeedButton2, QStringLiteral("Szukaj ciągu znaków|[]Szukaj ciągu znaków"));
   Hints::set(JvSpeedButton3, QStringLiteral("Podmień ciąg znaków|[]Podmień ciąg znaków"));

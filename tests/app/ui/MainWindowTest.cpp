@@ -76,14 +76,15 @@ private Q_SLOTS:
     row("BZapiszPolik", QString(),
         QStringLiteral("Zapisz plik konfiguracyjny|Zapisz plik konfiguracyjny"));
     row("ABLng", QStringLiteral("PLK"), QStringLiteral("Zmień język"));
-    row("LVELDRINI", QStringLiteral("   Oblivion.Ini"));
+    // The path bar names the file being edited, and no file is open here.
+    row("LVELDRINI", QString());
     row("Gra1", QStringLiteral("Gra"),
         QStringLiteral("Wybór gry dla której będziemy edytować plik INI"));
     row("Add1", QStringLiteral("Dodaj"));
     row("EditGameMnu", QStringLiteral("Edytuj"));
     row("Delete1", QStringLiteral("Usuń"));
     row("EdycjaListyGame", QStringLiteral("Edycja listy gier"),
-        QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w mwnu Gra "));
+        QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w menu Gra "));
     row("CompareFilesIni", QStringLiteral("Porównaj INI"));
     row("Nowewyszukiwanie1", QStringLiteral("Nowe wyszukiwanie"));
     row("Pokawyniki1", QStringLiteral("Pokaż wyniki"));
@@ -101,7 +102,7 @@ private Q_SLOTS:
     row("lngENU", QStringLiteral("Angielski"));
     row("lngPLK", QStringLiteral("Polski"));
     row("PowrotIDT", QStringLiteral("Powrót"));
-    row("RozwinListe", QStringLiteral("Rozwiń litę"));
+    row("RozwinListe", QStringLiteral("Rozwiń listę"));
     row("ZwinListe", QStringLiteral("Zwiń listę"));
     row("KopiaRow", QStringLiteral("Duplikat"));
     row("DodajSINI", QStringLiteral("Dodaj linię"));
@@ -152,7 +153,7 @@ private Q_SLOTS:
     QVERIFY(child<QWidget>("DBMText")->toolTip().isEmpty());
     QVERIFY(!child<QWidget>("DBMText")->whatsThis().isEmpty());
     QVERIFY(Hints::of(child("CBFragment"))
-                .contains(QStringLiteral("[BU]Szukanie ciągu znaków w tekA?cie.")));
+                .contains(QStringLiteral("[BU]Szukanie ciągu znaków w tekście.")));
   }
 
   void menus() {
@@ -358,9 +359,9 @@ private Q_SLOTS:
       writeAll(path, "old");
     m_dialogs->expectExec(QStringLiteral("ZAnulujClose"), TZAnulujClose::SaveAndClose)
         .expectConfirm(QStringLiteral("Zapisać ?"), true)
-        .expectSaveFile(QStringLiteral("Zapis plku konfiguracyjnego"), path);
+        .expectSaveFile(QStringLiteral("Zapis pliku konfiguracyjnego"), path);
     if (exists)
-      m_dialogs->expectConfirm(QStringLiteral("Ten pik istnieje - nadpisać ?"), overwrite);
+      m_dialogs->expectConfirm(QStringLiteral("Ten plik istnieje - nadpisać ?"), overwrite);
     if (target.startsWith(QLatin1String("blocker")))
       m_dialogs->expectError(path);
     QCOMPARE(window().close(), closes);
@@ -373,7 +374,7 @@ private Q_SLOTS:
 
   void unsavedChangesDialog() {
     TZAnulujClose dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Zapomiany zapis ?"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Zapomniany zapis ?"));
     QCOMPARE(dialog.size(), QSize(384, 124));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
              QStringLiteral("Zmiany w pliku INI nie zostały zapisane!"));

@@ -16,8 +16,8 @@ namespace {
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
 
-const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
-const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+const QString kSaveTitle = QStringLiteral("Zapis pliku konfiguracyjnego");
+const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 const QByteArray kOld = "[General]\r\nsLanguage=ENGLISH\r\n";
 const QByteArray kNew = "[General]\r\nsLanguage=POLISH\r\n";
 } // namespace

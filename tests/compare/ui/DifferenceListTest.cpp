@@ -92,8 +92,8 @@ private Q_SLOTS:
     w().BLDPZapisz->click();
     QCOMPARE(w().Tree.text(display), QByteArray("iSize W=1280"));
     QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("iSize W=800"));
-    m_dialogs->expectSaveFile(QStringLiteral("Zapis plku konfiguracyjnego"), edited())
-        .expectConfirm(QStringLiteral("Ten pik istnieje - nadpisać ?"), true);
+    m_dialogs->expectSaveFile(QStringLiteral("Zapis pliku konfiguracyjnego"), edited())
+        .expectConfirm(QStringLiteral("Ten plik istnieje - nadpisać ?"), true);
     QVERIFY(w().Zapisz_INIExecute());
     QCOMPARE(readAll(edited()), QByteArray("[General]\r\niSize W=800\r\nbFoo=1\r\n[Display]\r\n"
                                            "iSize W=1280\r\nsName=a\r\n"));

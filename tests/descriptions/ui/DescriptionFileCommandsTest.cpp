@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -17,12 +18,12 @@ using TestRegistry::writeAll;
 namespace {
 const QString kLoadTitle = QStringLiteral("Pliki opisów kluczy");
 const QString kSaveTitle = QStringLiteral("Zapis pliku");
-const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego plku :");
+const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego pliku :");
 const QString kMerged = QStringLiteral("Twój plik został uzupełniony i ponownie wczytany!");
-const QString kOwnFile = QStringLiteral("Wczytany plik opiów to Twój plik opisów, wczytaj inny !");
+const QString kOwnFile = QStringLiteral("Wczytany plik opisów to Twój plik opisów, wczytaj inny !");
 const QString kNoTable = QStringLiteral("Brak pliku *.dbf lub *.dbt !");
 const QString kSave = QStringLiteral("Zapisać ?");
-const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 
 // A description table with these records (key = text).
 void makeTable(const QString &path, const QList<QPair<QByteArray, QByteArray>> &records) {
@@ -88,13 +89,23 @@ private Q_SLOTS:
 
   // A friend's file of the same name is another file: it is shown and can be merged.
   void loadAnotherFile() {
+    auto *shown = w().findChild<QLabel *>(QStringLiteral("LOpisyPlik"));
+    QVERIFY(shown && shown->isHidden());
     loadFriend();
+    // Above the memo, the file that typing now goes into, with its whole path.
+    QVERIFY(!shown->isHidden());
+    QVERIFY2(shown->text().contains(QDir::toNativeSeparators(
+                 QFileInfo(w().Descriptions.ActiveSet.filePath()).absoluteFilePath())),
+             qPrintable(shown->text()));
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
     QCOMPARE(QFileInfo(w().Descriptions.ActiveSet.filePath()).canonicalFilePath(),
              QFileInfo(friendTable()).canonicalFilePath());
     QVERIFY(w().Descriptions.OtherFileShown());
     w().PopupMenuOpisIniPopup();
     QVERIFY(w().findChild<QAction *>(QStringLiteral("UzupelnijOpis1"))->isEnabled());
     QVERIFY(!w().IniModified);
+    trigger("MenuItemRestore");
+    QVERIFY(shown->isHidden());
   }
 
   // A name without its memo file, or a file that is no table, leaves the shown table.
@@ -123,14 +134,17 @@ private Q_SLOTS:
   void merge() {
     const QByteArray before = readAll(own());
     loadFriend();
+    // The question names the whole path: a friend's file may have the own file's name.
+    const QString askMerge = kAskMerge +
+                             QDir::toNativeSeparators(w().Descriptions.ActiveSet.filePath()) +
+                             QStringLiteral(" ?");
     w().SetState(4);
-    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion.dbf ?"), true)
-        .expectConfirmOrCancel(kSave, Dialogs::Answer::Cancel);
+    m_dialogs->expectConfirm(askMerge, true).expectConfirmOrCancel(kSave, Dialogs::Answer::Cancel);
     trigger("UzupelnijOpis1");
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("History"))));
     QCOMPARE(readAll(own()), before);
 
-    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion.dbf ?"), true)
+    m_dialogs->expectConfirm(askMerge, true)
         .expectConfirmOrCancel(kSave, Dialogs::Answer::No)
         .expectWarning(kMerged);
     trigger("UzupelnijOpis1");

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@
 #include <memory>
 
 namespace {
-const QByteArray kDefaultText("Opis klucza - popraw lub wyczy\x9C\xE6"); // windows-1250
+const QString kPlaceholder = QStringLiteral("Opis klucza - popraw lub wyczyść");
 }
 
 class DescriptionPanelTest : public QObject, protected WindowFixture {
@@ -78,24 +79,57 @@ private Q_SLOTS:
 
   void cleanup() { finish(); }
 
-  void enteringAddsOneRecordForAnUndescribedLine() {
+  // Entering the memo, its pop-up menu or a Tab adds nothing: an undescribed key shows the
+  // placeholder, greyed, and gets its record with the first change of the text.
+  void theFirstChangeAddsTheRecord() {
     select(1);
     QVERIFY(!w().DescriptionFound);
     enterMemo();
-    QCOMPARE(records(),
-             QStringList{QStringLiteral("BFULL SCREEN=") + QString::fromLatin1(kDefaultText)});
-    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("Opis klucza - popraw lub wyczyść"));
+    Q_EMIT w().DBMText->customContextMenuRequested(QPoint(5, 5));
+    w().PopupMenuOpisIni->close();
+    QTest::keyClick(w().DBMText, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(records(), QStringList());
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+    QCOMPARE(w().DBMText->placeholderText(), kPlaceholder);
+    QVERIFY(!w().DBMText->isReadOnly());
+    QCOMPARE(w().StatusBarIni->fontColor(), QColor(255, 0, 0));
+
+    enterMemo();
+    QTest::keyClicks(w().DBMText, QStringLiteral("Pe"));
+    w().DBMText->insertPlainText(QStringLiteral("łny ekran"));
     QVERIFY(w().DescriptionFound);
     QCOMPARE(w().StatusBarIni->fontColor(), QColor(0, 0, 0));
     QCOMPARE(w().StatusBarIni->panelText(0), QString::number(active().recNo()));
-
-    // Leaving resets the status bar; entering again adds nothing.
+    select(2);
+    QCOMPARE(records(), QStringList{QStringLiteral("BFULL SCREEN=Pe\u00B3ny ekran")});
+    // Entering a described line adds nothing and leaves the font red.
     select(1);
-    QCOMPARE(w().StatusBarIni->fontColor(), QColor(0, 0, 0));
     enterMemo();
     QCOMPARE(records().size(), 1);
-    // A described line: nothing added, the font stays red.
     QCOMPARE(w().StatusBarIni->fontColor(), QColor(255, 0, 0));
+  }
+
+  // Whatever moves the highlight, the memo shows and edits the highlighted line's description:
+  // the search box and the Home and End keys move it without a click.
+  void theMemoFollowsTheHighlight() {
+    select(0);
+    enterMemo();
+    typeReplacing(QStringLiteral("sekcja"));
+    select(2);
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+    w().SearchText->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(w().TreeViewINI->currentIndex(), w().TreeModel->indexOf(w().Tree.nodeAtLine(0)));
+    QCOMPARE(w().StatusBarIni->panelText(1), QStringLiteral("[Display]"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("sekcja"));
+    w().TreeViewINI->setFocus();
+    QTest::keyClick(w().TreeViewINI, Qt::Key_End);
+    QCOMPARE(w().SelectedNode, w().Tree.nodeAtLine(2));
+    QCOMPARE(w().StatusBarIni->panelText(0), QStringLiteral("2"));
+    enterMemo();
+    typeReplacing(QStringLiteral("szeroko"));
+    select(1);
+    QCOMPARE(records(),
+             (QStringList{QStringLiteral("ISIZE W=szeroko"), QStringLiteral("[DISPLAY]=sekcja")}));
   }
 
   void typedTextIsWrittenWhenTheTreeTakesTheFocus() {
@@ -139,9 +173,16 @@ private Q_SLOTS:
     QCOMPARE(w().DBMText->toPlainText(), QString());
     enterMemo();
     typeReplacing(QStringLiteral("size"));
+    for (int line : {0, 3}) {
+      select(line);
+      enterMemo();
+      typeReplacing(QStringLiteral("x"));
+    }
     for (int line : {0, 3, 0, 3, 1, 2}) {
       select(line);
       enterMemo();
+      w().DBMText->moveCursor(QTextCursor::End);
+      QTest::keyClicks(w().DBMText, QStringLiteral("!"));
     }
     select(0);
     QVERIFY(w().DescriptionFound);
@@ -150,12 +191,11 @@ private Q_SLOTS:
     // The status bar shows the whole name; the table holds its first 48 characters.
     QCOMPARE(w().StatusBarIni->panelText(1).size(), 60);
     select(1);
-    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("height"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("height!"));
     QCOMPARE(records(),
-             (QStringList{QStringLiteral("ISIZE=size"), QStringLiteral("ISIZE H=height"),
-                          QStringLiteral("SL") + QString(46, u'L') + u'=' +
-                              QString::fromLatin1(kDefaultText),
-                          QStringLiteral("[Display]=") + QString::fromLatin1(kDefaultText)}));
+             (QStringList{QStringLiteral("ISIZE=size!"), QStringLiteral("ISIZE H=height!"),
+                          QStringLiteral("SL") + QString(46, u'L') + QStringLiteral("=x!!"),
+                          QStringLiteral("[DISPLAY]=x!!")}));
   }
 
   // A character the memo file cannot hold is taken back with one warning; the text typed before
@@ -172,15 +212,17 @@ private Q_SLOTS:
     QCOMPARE(records(), QStringList{QStringLiteral("BFULL SCREEN=ok!")});
   }
 
-  // A table that cannot be written: entering reports it once and leaves nothing pending, the
-  // memo takes no typing, and no focus change brings the error back.
-  void failedEnterIsReportedOnce() {
+  // A table that cannot be written: the first typed character reports it once and leaves
+  // nothing pending, the memo takes no more typing, and no focus change brings the error back.
+  void failedFirstChangeIsReportedOnce() {
     QFile::setPermissions(active().filePath(), QFile::ReadOwner | QFile::ReadGroup);
     select(1);
-    m_dialogs->expectError(QStringLiteral("tylko do odczytu"));
     enterMemo();
+    m_dialogs->expectError(QStringLiteral("tylko do odczytu"));
+    QTest::keyClicks(w().DBMText, QStringLiteral("x"));
     QVERIFY(!active().isEditing());
     QVERIFY(w().DBMText->isReadOnly());
+    QCOMPARE(w().DBMText->toPlainText(), QString());
     // The focus going away with the window's activation and coming back is no leaving/entering.
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(w().DBMText, &out);
@@ -196,7 +238,8 @@ private Q_SLOTS:
     enterMemo();
     typeReplacing(QStringLiteral("kept")); // written to block 2 on leaving
     select(1);
-    enterMemo(); // the default text goes to block 3
+    enterMemo();
+    typeReplacing(QStringLiteral("x")); // goes to block 3
     select(2);
     // The memo file loses its last block: the first line's text points past its end.
     QVERIFY(QFile::resize(DbfTable::memoPathFor(active().filePath()), 3 * 512));
@@ -221,6 +264,7 @@ private Q_SLOTS:
   void emptyShownTableGetsTheRecordOnEntering() {
     select(1);
     enterMemo();
+    typeReplacing(QStringLiteral("own"));
     QVERIFY(w().DescriptionFound);
     DbfCursor other;
     other.setFolder(m_dir->path());
@@ -254,9 +298,12 @@ private Q_SLOTS:
     QCOMPARE(other.memoText(QStringLiteral("tekst")), QByteArray("at exit"));
   }
 
-  void enteringBeforeAnySelectionAddsABlankKey() {
+  // Before any line was selected there is no key to describe: the memo takes no typing.
+  void noKeyBeforeAnySelection() {
+    QVERIFY(w().DBMText->isReadOnly());
     enterMemo();
-    QCOMPARE(records(), QStringList{QStringLiteral("=") + QString::fromLatin1(kDefaultText)});
+    QCOMPARE(w().DBMText->placeholderText(), QString());
+    QCOMPARE(records(), QStringList());
   }
 
   void popupMenu() {

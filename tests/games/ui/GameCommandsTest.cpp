@@ -24,7 +24,7 @@ const QString kAskIni = QStringLiteral("Ścieżka dostępu do pliku \"Oblivion.i
                                        "zdefiniowanej w liście gier, poprawić ?");
 const QString kNoIni = QStringLiteral("W domyślnym katalogu brak pliku konfiguracyjnego !");
 const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego gry Oblivion różni "
-                                       "sie od zdefiniowanej w liście gier, poprawić ?");
+                                       "się od zdefiniowanej w liście gier, poprawić ?");
 const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
 const QString kSave = QStringLiteral("Zapisać ?");
 

@@ -132,8 +132,8 @@ private Q_SLOTS:
                        ".CFG)"));
     row("LNowaSciezkaICO", {24, 287, 204, 19}, QStringLiteral("Ikona gry pokazywana w menu"));
     row("ENowaSciezkaICO", {24, 312, 521, 27}, QStringLiteral("Ikonka gry"),
-        QStringLiteral("Scieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
-                       ".ico)|[]Scieżka dostępu do ikony gry wyświetlanej w menu (format .bmp "
+        QStringLiteral("Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
+                       ".ico)|[]Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp "
                        "lub .ico)"));
     row("LNowaICO", {24, 345, 21, 19}, QStringLiteral("Ico"),
         QStringLiteral("Kliknij dwa razy by zmienić obrazek|[]Kliknij dwa razy by zmienić "

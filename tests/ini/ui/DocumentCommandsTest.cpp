@@ -27,8 +27,8 @@ QStringList lines(const IniTree &tree) {
 }
 
 const QString kOpenTitle = QStringLiteral("Odczyt pliku konfiguracyjnego");
-const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
-const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+const QString kSaveTitle = QStringLiteral("Zapis pliku konfiguracyjnego");
+const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 } // namespace
 
 class DocumentCommandsTest : public QObject, protected WindowFixture {
@@ -71,8 +71,9 @@ private Q_SLOTS:
     QCOMPARE(window().CurrentIniPath, path("Oblivion.ini"));
     QCOMPARE(window().CurrentExePath, QString());
     QVERIFY(!window().IniModified);
-    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Oblivion.ini "));
-    QCOMPARE(window().LVELDRINI->text(), QStringLiteral("  ") + path("Oblivion.ini") + u' ');
+    // The path bar and the caption name the file as it was opened, blanks around the name gone.
+    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Oblivion.ini"));
+    QCOMPARE(window().LVELDRINI->text(), path("Oblivion.ini"));
     QCOMPARE(window().TreeViewINI->model()->rowCount(), 3);
   }
 
@@ -202,8 +203,10 @@ private Q_SLOTS:
              QByteArray("; lead\r\n[General]\r\n  \r\nbFull Screen=0\r\n[Display]\r\n"));
     QCOMPARE(window().CurrentIniPath, m_dir->filePath(written));
     QVERIFY(!window().IniModified);
-    // The save neither reloads the tree nor changes what the tool bar shows.
-    QCOMPARE(window().LVELDRINI->text(), source);
+    // The save does not reload the tree; the path bar and the caption name the file written,
+    // which the editor now edits.
+    QCOMPARE(window().LVELDRINI->text(), m_dir->filePath(written));
+    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: ") + written);
   }
 
   void declinedOverwriteMarksModified() {
@@ -262,10 +265,15 @@ private Q_SLOTS:
     QVERIFY(window().DescriptionFound);
     QCOMPARE(status->fontColor(), QColor(0, 0, 0));
 
-    // Other keys move the tree's selection but not the step.
+    // Any other key that moves the highlight runs the step too: the status bar and the memo
+    // never describe another line than the highlighted one.
     QTest::keyClick(tree, Qt::Key_Home);
-    QCOMPARE(status->panelText(0), QStringLiteral("2"));
-    QCOMPARE(window().Tree.text(window().SelectedNode), QByteArray("iSize W=1024"));
+    QCOMPARE(status->panelText(0), QStringLiteral("0"));
+    QCOMPARE(window().Tree.text(window().SelectedNode), QByteArray("[Display]"));
+    // A key that moves nothing runs no step.
+    window().StatusBarIni->setPanelText(0, QString());
+    QTest::keyClick(tree, Qt::Key_Home);
+    QCOMPARE(status->panelText(0), QString());
 
     // A section line keeps its text as the lookup name; a refill forgets the selection.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(section).center());

@@ -5,8 +5,10 @@
 #include "ini/IniTreeModel.h"
 #include "platform/ui/DragPanel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,18 +120,23 @@ private Q_SLOTS:
   }
 
   void keyColourFollowsTheTypeLetter() {
-    load({"bUseJoystick=1", ";bUseJoystick=1", "fFOV=75", "Other=1"});
+    load({"bUseJoystick=1", ";bUseJoystick=1", "fFOV=75", "uGridsToLoad=5", "SIntroSequence="});
     const auto colour = [this] { return w().BLDPEditKey->palette().color(QPalette::Text); };
+    const QColor neutral = QApplication::palette(w().BLDPEditKey).color(QPalette::Text);
     openPanelOn(1);
     QCOMPARE(colour(), QColor(128, 0, 0));
-    // A commented key announces no type: the colour stays, and nothing is checked.
+    // A commented key announces no type: the field's own colour, and nothing is checked.
     openPanelOn(2);
-    QCOMPARE(colour(), QColor(128, 0, 0));
+    QCOMPARE(colour(), neutral);
     typeValue(QStringLiteral("7"));
     openPanelOn(3);
     QCOMPARE(colour(), QColor(255, 0, 255));
+    // Nor does a key whose first letter is no type letter.
     openPanelOn(4);
-    QCOMPARE(colour(), QColor(255, 0, 255));
+    QCOMPARE(colour(), neutral);
+    openPanelOn(1);
+    openPanelOn(5);
+    QCOMPARE(colour(), neutral);
   }
 
   void typeCheck_data() {
@@ -176,27 +183,64 @@ private Q_SLOTS:
     QCOMPARE(w().BLDPEditKey->palette().color(QPalette::Text), QColor(255, 0, 0));
   }
 
-  void saveWritesIntoTheSelectedLine() {
-    load({"iSize W = 1024", "iOther=2"});
-    openPanelOn(1);
+  // The panel belongs to the line it was filled from: looking at another line meanwhile changes
+  // nothing of that line.
+  void saveWritesIntoTheLineThePanelWasFilledFrom() {
+    load({"bAutoViewDistance=0", "fDefaultFOV=75.0000"});
+    openPanelOn(2);
     QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 0);
-    w().BLDPEditValue->setText(QStringLiteral("800"));
-    // Another line selected while the panel is open receives the panel's key and value.
-    select(2);
+    w().BLDPEditValue->setText(QStringLiteral("90.0000"));
+    select(1);
     w().BLDPZapisz->click();
-    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), QByteArray("iSize W =800"));
-    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("iSize W = 1024"));
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("bAutoViewDistance=0"));
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), QByteArray("fDefaultFOV=90.0000"));
     QVERIFY(w().IniModified);
     QVERIFY(!w().DragPanelKey->isVisible());
-    // An empty table gets a record with the key as typed.
+    // An empty table gets the key's record, stored under its lookup name.
     DbfCursor &active = w().Descriptions.ActiveSet;
     QCOMPARE(active.recordCount(), 1);
-    QCOMPARE(active.fieldText(QStringLiteral("klucz")).trimmed(), QByteArray("iSize W"));
+    QVERIFY(DescriptionTables::FindKey(active, "FDEFAULTFOV"));
+    QCOMPARE(active.fieldText(QStringLiteral("klucz")), QByteArray("FDEFAULTFOV"));
+    // The memo still describes the highlighted line, which has no record.
+    QVERIFY(!w().DescriptionFound);
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+  }
 
-    // With records in the table no record is added.
+  // Typing a description then saving the key: one record for the key, and its text is shown.
+  void oneRecordPerKeyWhateverWritesFirst() {
+    load({"iMinGrassSize=20"});
     openPanelOn(1);
     w().BLDPZapisz->click();
-    QCOMPARE(active.recordCount(), 1);
+    select(1);
+    QVERIFY(w().DescriptionFound);
+    w().DBMText->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(w().DBMText, QStringLiteral("Trawa"));
+    select(0);
+    select(1);
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("Trawa"));
+    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 1);
+    // With records in the table, "Zapisz" adds none, and a record that is not the key's own is
+    // left alone.
+    QByteArray before = TestRegistry::readAll(w().Descriptions.ActiveSet.filePath());
+    openPanelOn(0);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 1);
+    QCOMPARE(TestRegistry::readAll(w().Descriptions.ActiveSet.filePath()), before);
+  }
+
+  // A panel whose line left the tree writes nothing and says so.
+  void saveAfterTheLineWentWritesNothing() {
+    load({"iSize W=1024", "iOther=2"});
+    openPanelOn(1);
+    w().BLDPEditValue->setText(QStringLiteral("800"));
+    w().Tree.remove(w().Tree.nodeAtLine(1));
+    const QByteArray before = w().Tree.text(w().Tree.nodeAtLine(1));
+    m_dialogs->expectWarningContaining(QStringLiteral("nie ma już w pliku"));
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.size(), 2);
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), before);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 0);
   }
 
   void sectionLineSavedAsKeyLine() {

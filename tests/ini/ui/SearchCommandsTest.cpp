@@ -187,12 +187,12 @@ private Q_SLOTS:
     QCOMPARE(selectedText(), QByteArray("end=1"));
     w().SearchTextKeyDown(Qt::Key_Return);
 
-    // Moving into the box selects the first line, without the selection step, and gives the
-    // downward search back.
+    // Moving into the box selects the first line, with the selection step, so the status bar
+    // and the memo follow, and gives the downward search back.
     w().ButtonININext->setEnabled(false);
     w().SearchText->setFocus(Qt::MouseFocusReason);
     QCOMPARE(selectedText(), QByteArray("[General]"));
-    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("end=1"));
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("[General]"));
     QVERIFY(w().ButtonININext->isEnabled());
   }
 

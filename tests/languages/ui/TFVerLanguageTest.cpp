@@ -47,7 +47,7 @@ using TestRegistry::writeAll;
 
 namespace {
 const QString kSaveQuestion = QStringLiteral("Zapisać ?");
-const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 const QString kOpenTitle = QStringLiteral("Pobierz plik *.XML");
 const QString kSaveTitle = QStringLiteral("Zapisz plik *.XML");
 const QString kBrowseTitle = QStringLiteral("Przeglądaj");
@@ -153,7 +153,7 @@ private Q_SLOTS:
     row("OpenButton", "ToolBar1", none, QStringLiteral("Pobierz plik *.XML|[]Pobierz plik *.XML"));
     row("SaveButton", "ToolBar1", none, QStringLiteral("Zapisz plik *.XML|[]Zapisz plik *.XML"));
     row("UndoButton", "ToolBar1", none, QStringLiteral("Cofnij zmiany|[]Cofnij zmiany"));
-    row("JvSpeedButton1", "ToolBar1", none, QStringLiteral("Przywróc zmiay|[]Przywróc zmiay"));
+    row("JvSpeedButton1", "ToolBar1", none, QStringLiteral("Przywróć zmiany|[]Przywróć zmiany"));
     row("SBFont", "ToolBar1", none, QStringLiteral("Zmiana czcionki|[]Zmiana czcionki"));
     row("JvSpeedButton2", "ToolBar1", none,
         QStringLiteral("Szukaj ciągu znaków|[]Szukaj ciągu znaków"));
