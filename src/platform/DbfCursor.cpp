@@ -380,6 +380,7 @@ void DbfCursor::edit() {
     insert();
     return;
   }
+  m_refusedAsChanged = false;
   const qint64 recNo = m_order[m_pos];
   QByteArray original = m_table->record(recNo);
   DbfMemoTexts originalTexts;
@@ -406,7 +407,8 @@ void DbfCursor::edit() {
   m_state = State::Edit;
 }
 
-void DbfCursor::changedElsewhere(const QByteArray &record) const {
+void DbfCursor::changedElsewhere(const QByteArray &record) {
+  m_refusedAsChanged = true;
   QByteArray key;
   const std::vector<DbfField> &fields = m_table->fields();
   const int keyField = m_keyField >= 0 ? m_keyField : [&] {
@@ -427,6 +429,7 @@ void DbfCursor::changedElsewhere(const QByteArray &record) const {
 void DbfCursor::post() {
   if (!m_table || !isEditing())
     return;
+  m_refusedAsChanged = false;
   qint64 recNo = m_editRecNo;
   if (m_state == State::Insert) {
     recNo = m_table->append(m_buffer, m_memos);

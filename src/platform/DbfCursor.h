@@ -85,11 +85,13 @@ public:
   //
   // Edit and post check that the file still holds the record as the cursor read it: when another
   // program changed it meanwhile, they raise VeldrError naming the record's key, the table is
-  // read again, and nothing is written (a refused post drops its edit).
+  // read again, and nothing is written (a refused post drops its edit). refusedAsChanged() tells
+  // that this, and not another fault, stopped the last edit or post.
   void insert();
   void edit();
   void post();
   void cancel();
+  bool refusedAsChanged() const { return m_refusedAsChanged; }
 
   // The field's text with trailing blanks removed.
   QByteArray fieldText(const QString &name) const;
@@ -122,7 +124,7 @@ private:
   void recordChanged(qint64 changed) override;
   void tableReloaded() override;
   qint64 currentRecNo() const;
-  [[noreturn]] void changedElsewhere(const QByteArray &record) const;
+  [[noreturn]] void changedElsewhere(const QByteArray &record);
 
   const DbfTable &table() const;
   int field(const QString &name, char wantedType = 0) const;
@@ -158,4 +160,5 @@ private:
   // The edited record and its memo texts as the cursor read them.
   QByteArray m_original;
   DbfMemoTexts m_originalTexts;
+  bool m_refusedAsChanged = false;
 };

@@ -385,6 +385,9 @@ private:
   void takeTypedDescription();
   // Writes a description edit still pending on ActiveSet; a failure drops it and is reported.
   void postPendingDescription();
+  // Brings back a line whose typed description another program's change kept from being written,
+  // with that text in the memo again as the user's change.
+  void reapplyDescription(IniNode line, const QString &typed);
 
   // The line the key panel was last filled from: "Zapisz" writes into it, and into no other.
   IniNode m_keyPanelLine;

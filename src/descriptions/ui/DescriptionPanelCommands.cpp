@@ -4,6 +4,7 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "app/ui/TStatusBarIni.h"
+#include "ini/IniTreeModel.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextCursor>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -219,8 +222,17 @@ void TFOblivionMain::takeTypedDescription() {
       return;
     }
   }
-  if (!active.isEditing())
-    active.edit();
+  if (!active.isEditing()) {
+    try {
+      active.edit();
+    } catch (const VeldrError &) {
+      // Another program changed the record since it was shown: the memo shows what the table
+      // holds now, and the error says why the keystroke went.
+      if (active.refusedAsChanged())
+        showCurrentDescription();
+      throw;
+    }
+  }
   active.setMemoText(DescriptionTable::textField(), memo.bytes);
   m_shownDescription = typed;
 }
@@ -246,9 +258,35 @@ void TFOblivionMain::DBMTextEnter() {
 }
 
 void TFOblivionMain::DBMTextExit() {
-  Guarded(this, [this] {
-    postPendingDescription();
+  const QString typed = DBMText->toPlainText();
+  const IniNode line = SelectedNode;
+  bool refused = false;
+  Guarded(this, [&] {
+    try {
+      postPendingDescription();
+    } catch (const VeldrError &) {
+      refused = Descriptions.ActiveSet.refusedAsChanged();
+      throw;
+    }
     SetState(3);
+  });
+  // Another program changed the record while the user typed: once the click that left the memo
+  // is done, the line comes back with the typed text in the memo, to be written on leaving.
+  if (refused)
+    QTimer::singleShot(0, this, [this, line, typed] { reapplyDescription(line, typed); });
+}
+
+void TFOblivionMain::reapplyDescription(IniNode line, const QString &typed) {
+  Guarded(this, [&] {
+    if (!Tree.contains(line))
+      return;
+    TreeViewINI->setCurrentIndex(TreeModel->indexOf(line));
+    TreeViewINIClick();
+    if (DBMText->isReadOnly())
+      return;
+    DBMText->setFocus(Qt::OtherFocusReason);
+    DBMText->setPlainText(typed);
+    DBMText->moveCursor(QTextCursor::End);
   });
 }
 

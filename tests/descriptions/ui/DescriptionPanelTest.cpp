@@ -198,6 +198,38 @@ private Q_SLOTS:
                           QStringLiteral("[DISPLAY]=x!!")}));
   }
 
+  // Another program changed a description while it was being typed: leaving says so, and the
+  // line comes back with the typed text in the memo, written on the next leaving. A keystroke into
+  // a text another program changed since it was shown brings up what the table holds now.
+  void descriptionChangedByAnotherProgram() {
+    const auto setElsewhere = [this](const char *text) {
+      QCOMPARE(TestRegistry::runCli({QStringLiteral("set-description"), active().filePath(),
+                                     QStringLiteral("bFull Screen"), QLatin1String(text)})
+                   .code,
+               0);
+    };
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    setElsewhere("theirs");
+    m_dialogs->expectError(QStringLiteral("BFULL SCREEN"));
+    select(2);
+    QTRY_COMPARE(w().SelectedNode, w().Tree.nodeAtLine(1));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("mine"));
+    QVERIFY(active().isEditing());
+    select(2);
+    QCOMPARE(records(), QStringList{QStringLiteral("BFULL SCREEN=mine")});
+
+    setElsewhere("theirs again");
+    select(1);
+    enterMemo();
+    w().DBMText->moveCursor(QTextCursor::End);
+    m_dialogs->expectError(QStringLiteral("BFULL SCREEN"));
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs again"));
+    QVERIFY(!active().isEditing());
+  }
+
   // A character the memo file cannot hold is taken back with one warning; the text typed before
   // it stays and is written.
   void refusedCharacterIsTakenBack() {
