@@ -229,6 +229,45 @@ private Q_SLOTS:
     QVERIFY(QFile::remove(installed + QStringLiteral("/Oblivion-pl.dbt")));
     QCOMPARE(StarterDescriptions::findTable(QStringLiteral("PLK"), folders), QString());
   }
+
+  // A missing own table starts as a copy of the starter table; an existing one is never touched,
+  // and a starter that cannot be read leaves the new table empty.
+  void missingTableStartsFromTheStarter() {
+    QTemporaryDir dir;
+    const QString starter = dir.filePath(QStringLiteral("Oblivion-pl.dbf"));
+    StarterDescriptions::writeTable(
+        {{"General", "uGridsToLoad", QStringLiteral("Komórki."), QStringLiteral("Cells."), 0},
+         {"Display", "iSize W", QStringLiteral("Szerokość."), QStringLiteral("Width."), 0}},
+        Language::Polish, starter);
+    QString offered = starter;
+    int asked = 0;
+    const QString own = dir.filePath(QStringLiteral("Oblivion/Oblivion.dbf"));
+    {
+      DescriptionTables tables;
+      tables.DescriptionDir = dir.filePath(QStringLiteral("Oblivion"));
+      tables.StarterTable = [&] {
+        ++asked;
+        return offered;
+      };
+      tables.OpisyKluczy();
+      QCOMPARE(asked, 1);
+      QCOMPARE(tables.UwagiSet.recordCount(), 2);
+      QVERIFY(DescriptionTables::FindKey(tables.ActiveSet, KeyLookupName("uGridsToLoad=5")));
+      QCOMPARE(tables.ActiveSet.memoText(DescriptionTable::textField()), QByteArray("Kom\xF3rki."));
+      tables.OpisyKluczy();
+      QCOMPARE(asked, 1);
+    }
+    QCOMPARE(recordsOf(own).size(), 2);
+
+    QVERIFY(QFile::remove(own) && QFile::remove(DbfTable::memoPathFor(own)));
+    writeAll(starter, "no table at all");
+    DescriptionTables tables;
+    tables.DescriptionDir = dir.filePath(QStringLiteral("Oblivion"));
+    tables.StarterTable = [&] { return offered; };
+    tables.OpisyKluczy();
+    QVERIFY(tables.UwagiSet.isOpen());
+    QCOMPARE(tables.UwagiSet.recordCount(), 0);
+  }
 };
 
 VELDR_TEST(StarterDescriptionsTest)

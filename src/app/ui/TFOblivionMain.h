@@ -202,6 +202,8 @@ public:
   void MenuItemRestoreClick();
   void MenuItemSaveClick();
   void UzupelnijOpis1Click();
+  // Merges the descriptions that ship with the program into the own table.
+  void UzupelnijProgramu1Click();
 
   // ---- line operations (tree pop-up menu and the Move panel) ---------------------------------
   void RozwinListeClick();
@@ -379,6 +381,9 @@ private:
   void takeTypedDescription();
   // Writes a description edit still pending on ActiveSet; a failure drops it and is reported.
   void postPendingDescription();
+  // The shipped description table of the interface language when the current table is the
+  // default game's; empty otherwise or when none is found.
+  QString starterDescriptionTable() const;
 
   // What FillKeyPanel put into the two fields, so that a field the user left alone is written
   // back with the line's own bytes, whatever the code page can show of them.
