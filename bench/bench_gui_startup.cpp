@@ -1,6 +1,8 @@
 // Start of the editor to its shown main window, in-process on the offscreen platform: with the
 // default game found in a Wine prefix, its 500-line INI file read into the tree and its
-// 1,000-record description table opened, against a start with an empty game list.
+// 1,000-record description table opened, against a start with an empty game list; and the first
+// start that makes the game's table from the shipped descriptions, against the next start that
+// opens that table.
 
 #include "app/ui/TFOblivionMain.h"
 #include "games/GameLocation.h"
@@ -28,8 +30,9 @@ struct Machine {
   QString prefix = root.filePath(QStringLiteral("prefix"));
 
   // A Wine prefix with the game and its INI file, and a program folder whose game list names
-  // exactly those files, so the start asks nothing.
-  Machine() {
+  // exactly those files, so the start asks nothing; with a description table of 1,000 records,
+  // or none (the first start makes it).
+  explicit Machine(bool withTable = true) {
     QDir().mkpath(programDir);
     const QString ini =
         prefix + QStringLiteral("/drive_c/users/jan/Documents/My Games/Oblivion/Oblivion.ini");
@@ -54,6 +57,8 @@ struct Machine {
               "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=" + QFile::encodeName(exe) +
                   "\r\nproducent=B\r\nsciezka=" + QFile::encodeName(ini) +
                   "\r\nSubDir=Oblivion\r\nikonka=\r\n");
+    if (!withTable)
+      return;
     DbfCursor table;
     table.setFolder(programDir + QStringLiteral("/Oblivion"));
     table.setTableName(QStringLiteral("Oblivion.dbf"));
@@ -69,20 +74,30 @@ struct Machine {
   }
 };
 
-void startOnce(const QString &programDir, bool expectGame, benchmark::State &state) {
+// records: the description records the game's table must hold, or 0 when no game is expected.
+void startOnce(const QString &programDir, qint64 records, benchmark::State &state) {
   TFOblivionMain window(
       StartupSettings::Load(ResolveProgramPaths(programDir + QStringLiteral("/veldr-ini"))));
   window.show();
   QApplication::processEvents();
-  if (expectGame && (window.Tree.size() != 500 || !window.Descriptions.ActiveSet.isOpen() ||
-                     window.Descriptions.ActiveSet.recordCount() != 1000))
+  if (records > 0 && (window.Tree.size() != 500 || !window.Descriptions.ActiveSet.isOpen() ||
+                      window.Descriptions.ActiveSet.recordCount() != records))
     state.SkipWithError("the game was not loaded");
+}
+
+// The number of records of the shipped Polish table beside this program.
+qint64 shippedRecords() {
+  DbfCursor table;
+  table.setFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/descriptions"));
+  table.setTableName(QStringLiteral("Oblivion-pl.dbf"));
+  table.open();
+  return table.recordCount();
 }
 
 void BM_StartWithGame(benchmark::State &state) {
   static Machine machine;
   for (auto _ : state)
-    startOnce(machine.programDir, true, state);
+    startOnce(machine.programDir, 1000, state);
 }
 BENCHMARK(BM_StartWithGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -95,9 +110,35 @@ void BM_StartEmpty(benchmark::State &state) {
   Q_UNUSED(listed);
   qunsetenv("WINEPREFIX");
   for (auto _ : state)
-    startOnce(empty.path(), false, state);
+    startOnce(empty.path(), 0, state);
 }
 BENCHMARK(BM_StartEmpty)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Every start is a first one: the game's table is gone and is made from the shipped one.
+void BM_FirstStartMakesTheTable(benchmark::State &state) {
+  static Machine machine(false);
+  qputenv("WINEPREFIX", QFile::encodeName(machine.prefix));
+  const QString folder = machine.programDir + QStringLiteral("/Oblivion");
+  const qint64 records = shippedRecords();
+  for (auto _ : state) {
+    state.PauseTiming();
+    QDir(folder).removeRecursively();
+    state.ResumeTiming();
+    startOnce(machine.programDir, records, state);
+  }
+}
+BENCHMARK(BM_FirstStartMakesTheTable)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The starts after it open the table the first start made.
+void BM_StartAfterTheFirst(benchmark::State &state) {
+  static Machine machine(false);
+  qputenv("WINEPREFIX", QFile::encodeName(machine.prefix));
+  const qint64 records = shippedRecords();
+  startOnce(machine.programDir, records, state);
+  for (auto _ : state)
+    startOnce(machine.programDir, records, state);
+}
+BENCHMARK(BM_StartAfterTheFirst)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

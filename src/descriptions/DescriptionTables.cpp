@@ -83,10 +83,12 @@ void DescriptionTables::OpisyKluczy() {
   UwagiSet.close();
   UwagiSet.setFolder(DescriptionDir);
   UwagiSet.setTableName(DescriptionTableName);
-  // 5. A missing table is made empty (only the .dbf counts; a stray .dbt is replaced).
+  // 5. A missing table is made from the starter descriptions, or empty (only the .dbf counts; a
+  // stray .dbt is replaced).
   if (DbfTable::locate(UwagiSet.filePath()).isEmpty()) {
     ZrobKatalogGry(DescriptionDir);
-    CreateDescriptionTable(UwagiSet);
+    if (!CreateFromStarter(UwagiSet, StarterTable ? StarterTable() : QString()))
+      CreateDescriptionTable(UwagiSet);
   }
   // 6.
   UwagiSet.open();
@@ -115,6 +117,24 @@ void DescriptionTables::CloseTables() {
 
 bool DescriptionTables::CreateDescriptionTable(DbfCursor &cursor) {
   return cursor.createTable(DescriptionTable::fieldList(), false);
+}
+
+bool DescriptionTables::CreateFromStarter(DbfCursor &cursor, const QString &starterDbf) {
+  if (starterDbf.isEmpty() || cursor.isOpen())
+    return false;
+  DbfCursor starter;
+  starter.setFolder(QFileInfo(starterDbf).absolutePath());
+  starter.setTableName(QFileInfo(starterDbf).fileName());
+  try {
+    starter.open();
+    RequireDescriptionTable(starter);
+    BuildKeyIndex(starter, DescriptionTable::loadedIndex());
+  } catch (const VeldrError &) {
+    // A shipped table that cannot be read leaves the new table empty, as it always started.
+    return false;
+  }
+  starter.copyTo(cursor.filePath());
+  return true;
 }
 
 void DescriptionTables::BuildKeyIndex(DbfCursor &cursor, const QString &indexFile) {
@@ -256,6 +276,21 @@ MergeReport DescriptionTables::MergeShownFile(const QString &historyDir) {
   shown.open();
   BuildKeyIndex(shown, DescriptionTable::shownIndex());
   return MergeDescriptions(UwagiSet, shown, historyDir);
+}
+
+MergeReport DescriptionTables::MergeStarterTable(const QString &starterDbf,
+                                                 const QString &historyDir) {
+  PostPendingEdit(ActiveSet);
+  if (!UwagiSet.isOpen())
+    UwagiSet.open();
+  if (Ascii::upper(UwagiSet.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))
+    BuildKeyIndex(UwagiSet, DescriptionTable::ownIndex());
+  DbfCursor starter;
+  starter.setFolder(QFileInfo(starterDbf).absolutePath());
+  starter.setTableName(QFileInfo(starterDbf).fileName());
+  starter.open();
+  BuildKeyIndex(starter, DescriptionTable::loadedIndex());
+  return MergeDescriptions(UwagiSet, starter, historyDir);
 }
 
 QStringList DescriptionTables::ReadTables() const {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The layout every description table shares: one record per key, the key in "klucz", the
 // description in the memo "tekst", ordered by the upper-cased key.
 namespace DescriptionTable {
@@ -54,9 +56,14 @@ public:
   // Set when a game becomes current; OpisyKluczy adds the closing separator to DescriptionDir.
   QString DescriptionDir;
   QString DescriptionTableName = QStringLiteral("Oblivion.dbf");
+  // Asked when the current game's table is missing: the description table whose records the new
+  // table starts with (the shipped descriptions of the default game), or an empty path for an
+  // empty table. Unset, every new table starts empty.
+  std::function<QString()> StarterTable;
 
   // Closes every cursor and opens the current game's table on UwagiSet and ActiveSet, each with
-  // its index, creating the folder and an empty table when the table file is missing. An edit
+  // its index, creating the folder and the table when the table file is missing: a copy of the
+  // records of StarterTable when it names one that can be read, else an empty table. An edit
   // pending on ActiveSet or UwagiSet is posted first, so no typed text is lost. Errors of the
   // table engine raise VeldrError and leave the remaining steps undone.
   void OpisyKluczy();
@@ -85,6 +92,10 @@ public:
   // own walks the shown file). Throws VeldrError when no other file is shown. The caller reopens
   // the own table afterwards.
   MergeReport MergeShownFile(const QString &historyDir);
+  // Merges the descriptions of the table at starterDbf (the shipped ones) into the own table in
+  // the same way, backup first, after posting an edit pending on ActiveSet. The caller reopens
+  // the own table afterwards.
+  MergeReport MergeStarterTable(const QString &starterDbf, const QString &historyDir);
 
   // The tables the program reads: the own, the shown and the loaded one. None of them may be
   // the target of a copy.
@@ -97,6 +108,10 @@ public:
   // Creates an empty description table at the cursor's folder and file name; false when the
   // cursor is open or the file exists.
   static bool CreateDescriptionTable(DbfCursor &cursor);
+  // Creates the table at the cursor's folder and file name as a copy of the records of the
+  // description table at starterDbf, in key order. False, writing nothing, when starterDbf is
+  // empty, or is no description table that can be read; a failed write raises VeldrError.
+  static bool CreateFromStarter(DbfCursor &cursor, const QString &starterDbf);
   // Orders the cursor by the upper-cased key, as every description cursor is ordered.
   static void BuildKeyIndex(DbfCursor &cursor, const QString &indexFile);
   // Finds the record of a tree line's key (its lookup name, KeyLookupName) on an indexed cursor

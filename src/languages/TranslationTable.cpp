@@ -77,6 +77,7 @@ QList<Window> buildWindows() {
            c("MenuItemRestore", Kind::Action),
            c("MenuItemSave", Kind::Action),
            c("UzupelnijOpis1", Kind::Action),
+           c("UzupelnijProgramu1", Kind::Action),
            // The key edit panel. LDPlSectionE shows the line's section.
            c("DragPanelKey", Kind::Panel),
            c("LDPlSection", Kind::Label, kPlaced),

@@ -202,6 +202,8 @@ public:
   void MenuItemRestoreClick();
   void MenuItemSaveClick();
   void UzupelnijOpis1Click();
+  // Merges the descriptions that ship with the program into the own table.
+  void UzupelnijProgramu1Click();
 
   // ---- line operations (tree pop-up menu and the Move panel) ---------------------------------
   void RozwinListeClick();
@@ -388,6 +390,9 @@ private:
   // Brings back a line whose typed description another program's change kept from being written,
   // with that text in the memo again as the user's change.
   void reapplyDescription(IniNode line, const QString &typed);
+  // The shipped description table of the interface language when the current table is the
+  // default game's; empty otherwise or when none is found.
+  QString starterDescriptionTable() const;
 
   // The line the key panel was last filled from: "Zapisz" writes into it, and into no other.
   IniNode m_keyPanelLine;

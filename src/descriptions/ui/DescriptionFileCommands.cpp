@@ -32,6 +32,18 @@ QString keysOf(const QList<QByteArray> &keys) {
   return names.join(QStringLiteral(", "));
 }
 
+// The texts a merge could not read or store, each kind in one warning.
+void reportMergeProblems(QWidget *window, const MessageTable &messages, const MergeReport &report) {
+  if (!report.unreadableKeys.isEmpty())
+    Dialogs::instance().warning(window, messages.message(4) + QStringLiteral(" ") +
+                                            keysOf(report.unreadableKeys));
+  if (!report.skippedKeys.isEmpty())
+    Dialogs::instance().warning(
+        window, ErrorText::text("These descriptions were not merged: their text holds the "
+                                "character 0x1A (Ctrl+Z), which a description cannot store: %1")
+                    .arg(keysOf(report.skippedKeys)));
+}
+
 } // namespace
 
 void TFOblivionMain::MenuItemLoadClick() {
@@ -108,14 +120,30 @@ void TFOblivionMain::UzupelnijOpis1Click() {
     CheckDefaultGame();
     ReloadGame(0);
     Dialogs::instance().warning(this, Messages.message(9));
-    if (!report.unreadableKeys.isEmpty())
-      Dialogs::instance().warning(this, Messages.message(4) + QStringLiteral(" ") +
-                                            keysOf(report.unreadableKeys));
-    if (!report.skippedKeys.isEmpty())
-      Dialogs::instance().warning(
-          this, ErrorText::text("These descriptions were not merged: their text holds the "
-                                "character 0x1A (Ctrl+Z), which a description cannot store: %1")
-                    .arg(keysOf(report.skippedKeys)));
+    reportMergeProblems(this, Messages, report);
+  });
+  SetState(3);
+}
+
+void TFOblivionMain::UzupelnijProgramu1Click() {
+  Guarded(this, [this] {
+    const QString starter = starterDescriptionTable();
+    if (!Descriptions.UwagiSet.isOpen() || starter.isEmpty()) {
+      Dialogs::instance().warning(this, Messages.message(5));
+      return;
+    }
+    if (!Dialogs::instance().confirm(this, Messages.message(8) + QFileInfo(starter).fileName() +
+                                               QStringLiteral(" ?")))
+      return;
+    MergeReport report;
+    {
+      BusyCursor busy;
+      report = Descriptions.MergeStarterTable(starter, HistoryDir(Settings.Paths.ProgramDir));
+    }
+    // Only the tables are read again: the document and its unsaved edits stay as they are.
+    Descriptions.OpisyKluczy();
+    Dialogs::instance().warning(this, Messages.message(9));
+    reportMergeProblems(this, Messages, report);
   });
   SetState(3);
 }

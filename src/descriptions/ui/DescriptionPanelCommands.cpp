@@ -4,6 +4,8 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "app/ui/TStatusBarIni.h"
+#include "descriptions/StarterDescriptions.h"
+#include "games/GameList.h"
 #include "ini/IniTreeModel.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorText.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -103,6 +106,8 @@ void TFOblivionMain::buildDescriptionPanel() {
        QStringLiteral("Domyślny opis kluczy."));
   item("MenuItemSave", QStringLiteral("Zapisz jako ..."), QStringLiteral("Zapis opisu kluczy. "));
   item("UzupelnijOpis1", QStringLiteral("Pobierz opisy"), QString());
+  item("UzupelnijProgramu1", QStringLiteral("Uzupełnij opisami programu"),
+       QStringLiteral("Opisy kluczy dołączone do programu."));
 
   connect(back, &QAction::triggered, this, [this] { SetState(3); });
   connect(findChild<QAction *>(QStringLiteral("MenuItemLoad")), &QAction::triggered, this,
@@ -113,6 +118,8 @@ void TFOblivionMain::buildDescriptionPanel() {
           &TFOblivionMain::MenuItemSaveClick);
   connect(findChild<QAction *>(QStringLiteral("UzupelnijOpis1")), &QAction::triggered, this,
           &TFOblivionMain::UzupelnijOpis1Click);
+  connect(findChild<QAction *>(QStringLiteral("UzupelnijProgramu1")), &QAction::triggered, this,
+          &TFOblivionMain::UzupelnijProgramu1Click);
   connect(PopupMenuOpisIni, &QMenu::aboutToShow, this, &TFOblivionMain::PopupMenuOpisIniPopup);
   connect(PopupMenuOpisIni, &QMenu::hovered, this,
           [this](QAction *action) { StatusBarIni->showHint(Hints::of(action).section(u'|', -1)); });
@@ -123,6 +130,8 @@ void TFOblivionMain::buildDescriptionPanel() {
     if (!m_showingDescription)
       Guarded(this, [this] { takeTypedDescription(); });
   });
+  // A new table of the default game starts with the descriptions that ship with the program.
+  Descriptions.StarterTable = [this] { return starterDescriptionTable(); };
   connect(&Descriptions, &DescriptionTables::memoDetached, this, [this] {
     showDescription(QString(), true);
     showShownFile();
@@ -297,4 +306,15 @@ void TFOblivionMain::PopupMenuOpisIniPopup() {
   StatusBarIni->setPanelText(1, QString());
   // Only another file, wherever it lies and whatever its name, can be merged into the own one.
   findChild<QAction *>(QStringLiteral("UzupelnijOpis1"))->setEnabled(Descriptions.OtherFileShown());
+  findChild<QAction *>(QStringLiteral("UzupelnijProgramu1"))
+      ->setEnabled(Descriptions.UwagiSet.isOpen() && !starterDescriptionTable().isEmpty());
+}
+
+QString TFOblivionMain::starterDescriptionTable() const {
+  // The shipped descriptions are those of the default game's keys.
+  if (!GameList::isDefaultGame(QFileInfo(DescriptionTableName).completeBaseName()))
+    return {};
+  return StarterDescriptions::findTable(
+      Settings.LanguageCodes.value(Settings.LangActive),
+      StarterDescriptions::searchFolders(QCoreApplication::applicationDirPath()));
 }

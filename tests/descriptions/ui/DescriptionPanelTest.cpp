@@ -346,7 +346,8 @@ private Q_SLOTS:
     QCOMPARE(captions,
              (QStringList{QStringLiteral("Powrót"), QStringLiteral("Pobierz plik opisu"),
                           QStringLiteral("Przywróć domyślny"), QStringLiteral("Zapisz jako ..."),
-                          QStringLiteral("Pobierz opisy")}));
+                          QStringLiteral("Pobierz opisy"),
+                          QStringLiteral("Uzupełnij opisami programu")}));
     QCOMPARE(menu->defaultAction()->objectName(), QStringLiteral("MenuItemPowrot"));
     w().StatusBarIni->setPanelText(1, QStringLiteral("KEY"));
     w().PopupMenuOpisIniPopup();

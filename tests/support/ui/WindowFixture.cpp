@@ -17,6 +17,9 @@ void WindowFixture::startFolder() {
 void WindowFixture::startWindow() {
   startFolder();
   m_window = std::make_unique<TFOblivionMain>(startupSettings());
+  // The tests of this window make the description tables they work on; a table they leave to the
+  // window starts empty, not with the descriptions that ship with the program.
+  m_window->Descriptions.StarterTable = {};
   new QAbstractItemModelTester(
       m_window->TreeModel, QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
 }

@@ -14,7 +14,8 @@ class WindowFixture {
 protected:
   // The folder and the dialogs only; the test makes the window itself.
   void startFolder();
-  // The folder, the dialogs and the window (not shown).
+  // The folder, the dialogs and the window (not shown); a description table it makes from now on
+  // starts empty.
   void startWindow();
   // The window goes first (closing it may still ask), then every scripted answer must have been
   // used and no unexpected question asked; a failure fails the running test.

@@ -1,0 +1,255 @@
+#include "TestRegistry.h"
+#include "ui/WindowFixture.h"
+
+#include "app/ui/TFOblivionMain.h"
+#include "descriptions/StarterDescriptions.h"
+#include "ini/IniTreeModel.h"
+#include "ini/KeyName.h"
+#include "platform/AnsiCodec.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+
+using StarterDescriptions::Language;
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+
+namespace {
+
+const QString kAskIni = QStringLiteral("Ścieżka dostępu do pliku \"Oblivion.ini\" różni się od "
+                                       "zdefiniowanej w liście gier, poprawić ?");
+const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego gry Oblivion różni "
+                                       "sie od zdefiniowanej w liście gier, poprawić ?");
+const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego plku :");
+const QString kMerged = QStringLiteral("Twój plik został uzupełniony i ponownie wczytany!");
+const QString kNoTable = QStringLiteral("Brak pliku *.dbf lub *.dbt !");
+
+// Sets an environment variable for the life of the object.
+class EnvironmentValue {
+public:
+  EnvironmentValue(const char *name, const QString &value) : m_name(name) {
+    qputenv(name, QFile::encodeName(value));
+  }
+  ~EnvironmentValue() { qunsetenv(m_name); }
+
+private:
+  const char *m_name;
+};
+
+QList<StarterDescriptions::Entry> shippedEntries() {
+  return StarterDescriptions::parse(
+      readAll(QStringLiteral(VELDR_SOURCE_DIR "/resources/descriptions/oblivion-starter.txt")));
+}
+
+// The shipped text of a key, as its table holds it.
+QByteArray shippedText(const QByteArray &key, Language language) {
+  for (const StarterDescriptions::Entry &entry : shippedEntries())
+    if (entry.key == key)
+      return AnsiCodec::encode(language == Language::Polish ? entry.polish : entry.english,
+                               AnsiCodec::Purpose::Memo)
+          .bytes;
+  return {};
+}
+
+DbfCursor &openTable(DbfCursor &table, const QString &path) {
+  table.setFolder(QFileInfo(path).absolutePath());
+  table.setTableName(QFileInfo(path).fileName());
+  table.open();
+  DescriptionTables::BuildKeyIndex(table, QStringLiteral("test.cdx"));
+  return table;
+}
+
+QMap<QByteArray, QByteArray> recordsOf(const QString &path) {
+  DbfCursor table;
+  openTable(table, path);
+  QMap<QByteArray, QByteArray> records;
+  for (table.first(); !table.eof(); table.next())
+    records.insert(table.fieldText(DescriptionTable::keyField()),
+                   table.memoText(DescriptionTable::textField()));
+  return records;
+}
+
+} // namespace
+
+class StarterDescriptionCommandsTest : public QObject, protected WindowFixture {
+  Q_OBJECT
+
+  TFOblivionMain &w() { return *m_window; }
+  QString own() const { return m_dir->filePath(QStringLiteral("Oblivion/Oblivion.dbf")); }
+  QString settingsFile() const { return m_dir->filePath(QStringLiteral("veldr-ini_Src.INI")); }
+  QAction *mergeItem() { return w().findChild<QAction *>(QStringLiteral("UzupelnijProgramu1")); }
+
+  // A Wine prefix with the game installed and a player's real Oblivion.ini in My Games.
+  QString makePrefix(const QString &ini) {
+    const QString prefix = m_dir->filePath(QStringLiteral("prefix"));
+    const QString games = prefix + QStringLiteral("/drive_c/users/jan/Documents/My Games/Oblivion");
+    QDir().mkpath(games);
+    QDir().mkpath(prefix + QStringLiteral("/drive_c/Games/Oblivion"));
+    writeAll(prefix + QStringLiteral("/system.reg"),
+             "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+             "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Oblivion] 1700000000\n"
+             "\"Installed Path\"=\"C:\\\\Games\\\\Oblivion\\\\\"\n");
+    writeAll(prefix + QStringLiteral("/user.reg"),
+             "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
+             "Explorer\\\\Shell Folders] "
+             "1700000000\n\"Personal\"=\"C:\\\\users\\\\jan\\\\Documents\"\n");
+    writeAll(prefix + QStringLiteral("/drive_c/Games/Oblivion/Oblivion.exe"), "MZ");
+    writeAll(games + QStringLiteral("/Oblivion.ini"), readAll(ini));
+    return prefix;
+  }
+
+  void writeLanguage(int active) {
+    writeAll(settingsFile(),
+             "[Main]\r\nVerLangActive=0\r\nLangActive=" + QByteArray::number(active) +
+                 "\r\n[Language]\r\nLanguage_0=PLK;polski;polish.xml\r\n"
+                 "Language_1=ENU;English;english.xml\r\n");
+  }
+
+  // Selects the tree's line of the key, as a click does.
+  void selectKey(const QByteArray &key) {
+    for (int line = 0; line < w().Tree.size(); ++line) {
+      const IniNode node = w().Tree.nodeAtLine(line);
+      if (KeyLookupName(w().Tree.text(node)) == KeyLookupName(key + '=')) {
+        w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(node));
+        w().TreeViewINIClick();
+        return;
+      }
+    }
+    QFAIL(qPrintable(QStringLiteral("no line ") + QString::fromLatin1(key)));
+  }
+
+  // An older table of the user's: an empty text, a text of their own, the shipped text itself
+  // and a key the shipped table lacks.
+  void startOnAnOlderTable() {
+    startWindow();
+    DbfCursor table;
+    table.setFolder(QFileInfo(own()).absolutePath());
+    table.setTableName(QFileInfo(own()).fileName());
+    QDir().mkpath(table.folder());
+    QVERIFY(DescriptionTables::CreateDescriptionTable(table));
+    table.open();
+    const QList<QPair<QByteArray, QByteArray>> records{
+        {"UGRIDSTOLOAD", ""},
+        {"BFULL SCREEN", "my own text"},
+        {"ISIZE W", shippedText("iSize W", Language::Polish)},
+        {"SONLY", "mine"}};
+    for (const auto &[key, text] : records) {
+      table.insert();
+      table.setFieldText(DescriptionTable::keyField(), key);
+      table.setMemoText(DescriptionTable::textField(), text);
+      table.post();
+    }
+    table.close();
+    writeAll(m_dir->filePath(QStringLiteral("Oblivion.ini")),
+             "[General]\r\nuGridsToLoad=5\r\n[Display]\r\nbFull Screen=0\r\n");
+    w().CurrentIniPath = m_dir->filePath(QStringLiteral("Oblivion.ini"));
+    w().DescriptionDir = QFileInfo(own()).absolutePath();
+    w().ReloadGame(0);
+  }
+
+private Q_SLOTS:
+  void init() { startFolder(); }
+  void cleanup() { finish(); }
+
+  // The first start on a machine with the game makes the game's table from the shipped one of
+  // the interface language, and the memo describes a real key at once. Later starts, in any
+  // language, leave the table as it is.
+  void firstStartMakesTheTableFromTheShippedOne_data() {
+    QTest::addColumn<int>("active"); // -1: no settings file yet
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Polish interface") << -1 << false;
+    QTest::newRow("English interface") << 1 << true;
+  }
+  void firstStartMakesTheTableFromTheShippedOne() {
+    QFETCH(int, active);
+    QFETCH(bool, english);
+    const Language language = english ? Language::English : Language::Polish;
+    const QString ini =
+        TestRegistry::sharedFixtures(QStringLiteral("ini/oblivion-near-vanilla.ini"));
+    VELDR_REQUIRE_SHARED_FIXTURES(ini);
+    EnvironmentValue wine("WINEPREFIX", makePrefix(ini));
+    if (active >= 0)
+      writeLanguage(active);
+    QVERIFY(!QFileInfo::exists(own()));
+
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().Descriptions.UwagiSet.filePath(), own());
+    QCOMPARE(recordsOf(own()).size(), shippedEntries().size());
+
+    selectKey("uGridsToLoad");
+    QVERIFY(w().DescriptionFound);
+    const QByteArray text = shippedText("uGridsToLoad", language);
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(w().DBMText->toPlainText(), AnsiCodec::toUnicode(text));
+
+    // Another start, in the other language, changes nothing in the table.
+    const QByteArray table = readAll(own()), memo = readAll(DbfTable::memoPathFor(own()));
+    m_window.reset();
+    writeLanguage(language == Language::Polish ? 1 : 0);
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    QVERIFY(w().Descriptions.UwagiSet.isOpen());
+    QCOMPARE(readAll(own()), table);
+    QCOMPARE(readAll(DbfTable::memoPathFor(own())), memo);
+  }
+
+  // The menu item merges the shipped descriptions into an older table: backup first, only the
+  // table is read again, and a second run repeats nothing.
+  void mergeIntoAnOlderTable() {
+    startOnAnOlderTable();
+    const QByteArray before = readAll(own());
+    w().SetState(4);
+    w().PopupMenuOpisIniPopup();
+    QVERIFY(mergeItem()->isEnabled());
+
+    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion-pl.dbf ?"), false);
+    mergeItem()->trigger();
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("History"))));
+    QCOMPARE(readAll(own()), before);
+
+    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion-pl.dbf ?"), true)
+        .expectWarning(kMerged);
+    mergeItem()->trigger();
+    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~1~"))), before);
+    const QByteArray grids = shippedText("uGridsToLoad", Language::Polish);
+    const QByteArray screen = shippedText("bFull Screen", Language::Polish);
+    const QMap<QByteArray, QByteArray> merged{{"UGRIDSTOLOAD", grids + "\r\n"},
+                                              {"BFULL SCREEN", "my own text\r\n" + screen + "\r\n"},
+                                              {"ISIZE W", shippedText("iSize W", Language::Polish)},
+                                              {"SONLY", "mine"}};
+    QCOMPARE(recordsOf(own()), merged);
+    QCOMPARE(w().Descriptions.ActiveSet.filePath(), own());
+    QVERIFY(w().IniModified);
+    selectKey("uGridsToLoad");
+    QCOMPARE(w().DBMText->toPlainText(), AnsiCodec::toUnicode(grids + "\n"));
+
+    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion-pl.dbf ?"), true)
+        .expectWarning(kMerged);
+    mergeItem()->trigger();
+    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~2~"))));
+    QCOMPARE(recordsOf(own()), merged);
+  }
+
+  // Another game's table takes no Oblivion descriptions.
+  void onlyTheDefaultGameTakesThem() {
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    writeAll(m_dir->filePath(QStringLiteral("Gothic.ini")), "[Game]\r\nbFull Screen=1\r\n");
+    w().CurrentIniPath = m_dir->filePath(QStringLiteral("Gothic.ini"));
+    w().DescriptionDir = m_dir->filePath(QStringLiteral("Gothic"));
+    w().DescriptionTableName = QStringLiteral("Gothic.dbf");
+    w().ReloadGame(0);
+    QCOMPARE(w().Descriptions.UwagiSet.recordCount(), 0);
+    w().PopupMenuOpisIniPopup();
+    QVERIFY(!mergeItem()->isEnabled());
+    m_dialogs->expectWarning(kNoTable);
+    w().UzupelnijProgramu1Click();
+  }
+};
+
+VELDR_TEST(StarterDescriptionCommandsTest)
+#include "StarterDescriptionCommandsTest.moc"
