@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -256,7 +257,8 @@ MergedText MergeText(const QByteArray &own, const QByteArray &other) {
   return merged;
 }
 
-MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir) {
+MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir,
+                              MergeKeys keys) {
   const QString keyField = DescriptionTable::keyField();
   const QString textField = DescriptionTable::textField();
   if (!own.isOpen())
@@ -279,12 +281,34 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
   // The merged texts are worked out first, by own record; nothing is written yet.
   MergeReport report;
   std::map<qint64, QByteArray> merged;
+  QList<QPair<QByteArray, QByteArray>> added;
+  QSet<QByteArray> addedKeys;
   for (other.first(); !other.eof(); other.next()) {
     const QByteArray key = Ascii::upper(other.fieldText(keyField));
     if (key.isEmpty())
       continue;
     if (!DescriptionTables::FindKey(own, key)) {
-      ++report.missing;
+      const QByteArray stored = DescriptionTables::StoredKey(key);
+      if (keys == MergeKeys::OwnOnly || addedKeys.contains(stored)) {
+        ++report.missing;
+        continue;
+      }
+      QByteArray text;
+      try {
+        text = other.memoText(textField);
+      } catch (const VeldrError &) {
+        report.unreadableKeys << key;
+      }
+      const MergedText filled = MergeText(QByteArray(), text);
+      if (text.isEmpty() || filled.outcome == MergeOutcome::Skipped) {
+        ++(text.isEmpty() ? report.missing : report.skipped);
+        if (!text.isEmpty())
+          report.skippedKeys << key;
+        continue;
+      }
+      added.append({stored, filled.text});
+      addedKeys.insert(stored);
+      ++report.added;
       continue;
     }
     QByteArray otherText;
@@ -318,13 +342,13 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
       break;
     }
   }
-  if (merged.empty())
+  if (merged.empty() && added.isEmpty())
     return report;
 
   report.backupPath = BackupDescriptionTable(own.filePath(), historyDir);
   report.backupMemoPath = BackupMemoPath(report.backupPath);
   try {
-    own.replaceMemoTexts(textField, merged);
+    own.replaceMemoTexts(textField, merged, keyField, added);
   } catch (const VeldrError &error) {
     throw VeldrError(
         ErrorText::text("%1 Nothing was merged; the table is as it was, and its copy "

@@ -64,13 +64,14 @@ struct MergeReport {
   int filled = 0;
   int appended = 0;
   int unchanged = 0;
-  int missing = 0; // keys of the other table that the own one lacks: never added
+  int missing = 0; // keys of the other table that the own one lacks, not added
+  int added = 0;   // keys of the other table that the own one lacked, added
   int skipped = 0;
   QList<QByteArray> skippedKeys;    // texts that could not be stored
   QList<QByteArray> unreadableKeys; // other texts that could not be read (taken as empty)
   QString backupPath;               // the copy of the own table made before the merge, if any
   QString backupMemoPath;           // and of its memo file
-  bool changed() const { return filled + appended > 0; }
+  bool changed() const { return filled + appended + added > 0; }
 };
 
 // Merges the descriptions of `other` into `own`: each record of `other` with a non-blank key, in
@@ -85,7 +86,12 @@ struct MergeReport {
 // own table into historyDir first, and the merged table is written beside the own one and put in
 // its place all at once: a failure at any step throws VeldrError (naming both backup files once
 // they exist) and leaves the own table as it was. Refuses two cursors on one file.
-MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir);
+//
+// With MergeKeys::AddMissing a key the own table lacks gets a record of its own with the other
+// text (the shipped descriptions go into an older table so); it counts as added.
+enum class MergeKeys { OwnOnly, AddMissing };
+MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir,
+                              MergeKeys keys = MergeKeys::OwnOnly);
 
 // The file a chosen save name stands for: ".dbf" in any letter case is kept, any other
 // extension is replaced by ".dbf" and a name without one gets it. The memo file goes beside it

@@ -290,7 +290,8 @@ MergeReport DescriptionTables::MergeStarterTable(const QString &starterDbf,
   starter.setTableName(QFileInfo(starterDbf).fileName());
   starter.open();
   BuildKeyIndex(starter, DescriptionTable::loadedIndex());
-  return MergeDescriptions(UwagiSet, starter, historyDir);
+  // The keys an older table lacks come with their shipped texts.
+  return MergeDescriptions(UwagiSet, starter, historyDir, MergeKeys::AddMissing);
 }
 
 QStringList DescriptionTables::ReadTables() const {

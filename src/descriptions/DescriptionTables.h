@@ -93,8 +93,8 @@ public:
   // the own table afterwards.
   MergeReport MergeShownFile(const QString &historyDir);
   // Merges the descriptions of the table at starterDbf (the shipped ones) into the own table in
-  // the same way, backup first, after posting an edit pending on ActiveSet. The caller reopens
-  // the own table afterwards.
+  // the same way, backup first, after posting an edit pending on ActiveSet; keys the own table
+  // lacks are added with their shipped texts. The caller reopens the own table afterwards.
   MergeReport MergeStarterTable(const QString &starterDbf, const QString &historyDir);
 
   // The tables the program reads: the own, the shown and the loaded one. None of them may be

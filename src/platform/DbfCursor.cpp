@@ -463,8 +463,11 @@ DbfTable::WriteLock DbfCursor::lockForWriting() {
   return DbfTable::WriteLock(m_table);
 }
 
-void DbfCursor::replaceMemoTexts(const QString &name, const std::map<qint64, QByteArray> &texts) {
+void DbfCursor::replaceMemoTexts(const QString &name, const std::map<qint64, QByteArray> &texts,
+                                 const QString &keyField,
+                                 const QList<QPair<QByteArray, QByteArray>> &added) {
   const int memoField = field(name, 'M');
+  const int keyIndex = added.isEmpty() ? -1 : field(keyField);
   leaveEditing();
   DbfTable::WriteLock locked(m_table);
   const DbfTable &source = *m_table;
@@ -487,6 +490,13 @@ void DbfCursor::replaceMemoTexts(const QString &name, const std::map<qint64, QBy
               : source.readMemo(data + fields[i].offset, recNo, static_cast<int>(i));
     }
     memos.push_back(std::move(record));
+  }
+  for (const auto &[key, text] : added) {
+    const DbfField &f = fields[keyIndex];
+    QByteArray record(source.recordLength(), ' ');
+    record.replace(f.offset, f.width, key.left(f.width).leftJustified(f.width, ' '));
+    records.push_back(std::move(record));
+    memos.push_back({{memoField, text}});
   }
   m_table->replaceContent(records, memos);
   first();

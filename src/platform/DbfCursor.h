@@ -114,10 +114,13 @@ public:
   // has a record" or a whole merge. Taking it catches up with records other programs appended.
   [[nodiscard]] DbfTable::WriteLock lockForWriting();
 
-  // Gives the records named in texts (by record number) those texts in the memo field `name`
-  // and writes the whole table anew at once (DbfTable::replaceContent): every other record and
-  // text stays as it is, deleted records included. The cursor goes back to its first record.
-  void replaceMemoTexts(const QString &name, const std::map<qint64, QByteArray> &texts);
+  // Gives the records named in texts (by record number) those texts in the memo field `name`,
+  // appends one record per entry of `added` (its key in the character field keyField, its text in
+  // `name`), and writes the whole table anew at once (DbfTable::replaceContent): every other record
+  // and text stays as it is, deleted records included. The cursor goes back to its first record.
+  void replaceMemoTexts(const QString &name, const std::map<qint64, QByteArray> &texts,
+                        const QString &keyField = QString(),
+                        const QList<QPair<QByteArray, QByteArray>> &added = {});
 
 private:
   void recordAppended(qint64 appended) override;

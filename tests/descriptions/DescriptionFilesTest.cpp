@@ -356,6 +356,31 @@ private Q_SLOTS:
     QCOMPARE(readTable(own), (Rows{{"ISIZE", "w"}, {"ISIZE HH", ""}}));
   }
 
+  // The shipped descriptions go into an older table with the keys it lacks; an empty text adds
+  // no record, and a second run adds nothing.
+  void mergeAddingMissingKeys() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    writeTable(own, {{"A", "a"}});
+    writeTable(other, {{"A", "a"}, {"bNew", "b"}, {"C", ""}, {"", "no key"}});
+    const auto mergeAdding = [&] {
+      DbfCursor ownCursor, otherCursor;
+      ownCursor.setTableName(own);
+      otherCursor.setTableName(other);
+      return MergeDescriptions(ownCursor, otherCursor, dir.filePath(QStringLiteral("History")),
+                               MergeKeys::AddMissing);
+    };
+    MergeReport report = mergeAdding();
+    QCOMPARE(report.added, 1);
+    QCOMPARE(report.missing, 1);
+    QCOMPARE(readTable(own), (Rows{{"A", "a"}, {"BNEW", "b\r\n"}}));
+    report = mergeAdding();
+    QCOMPARE(report.added, 0);
+    QCOMPARE(report.backupPath, QString());
+    QCOMPARE(readTable(own), (Rows{{"A", "a"}, {"BNEW", "b\r\n"}}));
+  }
+
   void unreadableOtherTextCountsAsAnEmptyLine() {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));

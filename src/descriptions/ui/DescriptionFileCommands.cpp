@@ -132,7 +132,7 @@ void TFOblivionMain::UzupelnijProgramu1Click() {
       Dialogs::instance().warning(this, Messages.message(5));
       return;
     }
-    if (!Dialogs::instance().confirm(this, Messages.message(8) + QFileInfo(starter).fileName() +
+    if (!Dialogs::instance().confirm(this, Messages.message(8) + QDir::toNativeSeparators(starter) +
                                                QStringLiteral(" ?")))
       return;
     MergeReport report;

@@ -8,6 +8,7 @@
 #include "platform/AnsiCodec.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -23,8 +24,8 @@ namespace {
 const QString kAskIni = QStringLiteral("Ścieżka dostępu do pliku \"Oblivion.ini\" różni się od "
                                        "zdefiniowanej w liście gier, poprawić ?");
 const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego gry Oblivion różni "
-                                       "sie od zdefiniowanej w liście gier, poprawić ?");
-const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego plku :");
+                                       "się od zdefiniowanej w liście gier, poprawić ?");
+const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego pliku :");
 const QString kMerged = QStringLiteral("Twój plik został uzupełniony i ponownie wczytany!");
 const QString kNoTable = QStringLiteral("Brak pliku *.dbf lub *.dbt !");
 
@@ -53,6 +54,13 @@ QByteArray shippedText(const QByteArray &key, Language language) {
                                AnsiCodec::Purpose::Memo)
           .bytes;
   return {};
+}
+
+// The shipped Polish table, where the window finds it.
+QString starterPl() {
+  return StarterDescriptions::findTable(
+      QStringLiteral("PLK"),
+      StarterDescriptions::searchFolders(QCoreApplication::applicationDirPath()));
 }
 
 DbfCursor &openTable(DbfCursor &table, const QString &path) {
@@ -198,8 +206,8 @@ private Q_SLOTS:
     QCOMPARE(readAll(DbfTable::memoPathFor(own())), memo);
   }
 
-  // The menu item merges the shipped descriptions into an older table: backup first, only the
-  // table is read again, and a second run repeats nothing.
+  // The menu item merges the shipped descriptions into an older table, adding the keys it
+  // lacks: backup first, only the table is read again, and a second run repeats nothing.
   void mergeIntoAnOlderTable() {
     startOnAnOlderTable();
     const QByteArray before = readAll(own());
@@ -207,31 +215,43 @@ private Q_SLOTS:
     w().PopupMenuOpisIniPopup();
     QVERIFY(mergeItem()->isEnabled());
 
-    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion-pl.dbf ?"), false);
+    m_dialogs->expectConfirm(
+        kAskMerge + QDir::toNativeSeparators(starterPl()) + QStringLiteral(" ?"), false);
     mergeItem()->trigger();
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("History"))));
     QCOMPARE(readAll(own()), before);
 
-    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion-pl.dbf ?"), true)
+    m_dialogs
+        ->expectConfirm(kAskMerge + QDir::toNativeSeparators(starterPl()) + QStringLiteral(" ?"),
+                        true)
         .expectWarning(kMerged);
     mergeItem()->trigger();
     QCOMPARE(readAll(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~1~"))), before);
     const QByteArray grids = shippedText("uGridsToLoad", Language::Polish);
     const QByteArray screen = shippedText("bFull Screen", Language::Polish);
-    const QMap<QByteArray, QByteArray> merged{{"UGRIDSTOLOAD", grids + "\r\n"},
-                                              {"BFULL SCREEN", "my own text\r\n" + screen + "\r\n"},
-                                              {"ISIZE W", shippedText("iSize W", Language::Polish)},
-                                              {"SONLY", "mine"}};
+    // Every shipped key the table lacked comes with its text; the table's own records are
+    // filled, extended or left as they are.
+    QMap<QByteArray, QByteArray> merged;
+    for (const StarterDescriptions::Entry &entry : shippedEntries())
+      merged.insert(DescriptionTables::StoredKey(KeyLookupName(entry.key + '=')),
+                    shippedText(entry.key, Language::Polish) + "\r\n");
+    merged.insert("UGRIDSTOLOAD", grids + "\r\n");
+    merged.insert("BFULL SCREEN", "my own text\r\n" + screen + "\r\n");
+    merged.insert("ISIZE W", shippedText("iSize W", Language::Polish));
+    merged.insert("SONLY", "mine");
     QCOMPARE(recordsOf(own()), merged);
     QCOMPARE(w().Descriptions.ActiveSet.filePath(), own());
     QVERIFY(w().IniModified);
     selectKey("uGridsToLoad");
     QCOMPARE(w().DBMText->toPlainText(), AnsiCodec::toUnicode(grids + "\n"));
 
-    m_dialogs->expectConfirm(kAskMerge + QStringLiteral("Oblivion-pl.dbf ?"), true)
+    m_dialogs
+        ->expectConfirm(kAskMerge + QDir::toNativeSeparators(starterPl()) + QStringLiteral(" ?"),
+                        true)
         .expectWarning(kMerged);
     mergeItem()->trigger();
-    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~2~"))));
+    // Nothing to repeat: nothing is written, and no second backup is made.
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~2~"))));
     QCOMPARE(recordsOf(own()), merged);
   }
 
