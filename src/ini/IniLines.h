@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 // How the program splits an INI file into lines. The loader, the comparison and veldr-ini-cli's
 // get all read through these few functions, so they agree on every line, every section and
@@ -53,7 +54,8 @@ inline Line lineOf(const char *data, qsizetype start, qsizetype stop, bool hasLf
 }
 
 // Calls f(const Line &) for every line of data[start, stop) that ends with an LF, in order, and
-// returns where the first line without one begins (stop when there is none).
+// returns where the first line without one begins (stop when there is none). An f that returns
+// bool ends the walk by returning false; the result is then where the next line begins.
 template <typename F>
 qsizetype forEachEndedLine(const char *data, qsizetype start, qsizetype stop, F &&f) {
   while (start < stop) {
@@ -61,7 +63,12 @@ qsizetype forEachEndedLine(const char *data, qsizetype start, qsizetype stop, F 
     if (lf == nullptr)
       break;
     const qsizetype at = static_cast<const char *>(lf) - data;
-    f(lineOf(data, start, at, true));
+    if constexpr (std::is_same_v<std::invoke_result_t<F &, const Line &>, bool>) {
+      if (!f(lineOf(data, start, at, true)))
+        return at + 1;
+    } else {
+      f(lineOf(data, start, at, true));
+    }
     start = at + 1;
   }
   return start;
