@@ -1,5 +1,6 @@
 #include "IniCompare.h"
 
+#include "ini/IniLines.h"
 #include "ini/IniLoader.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
@@ -17,18 +18,8 @@
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimBlanks(QByteArrayView text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && isBlank(text[begin]))
-    ++begin;
-  while (end > begin && isBlank(text[end - 1]))
-    --end;
-  return text.sliced(begin, end - begin);
-}
+using IniLines::isBlank;
+using IniLines::trimBlanks;
 
 // The value after the "=", as the profile functions return it (but whole: the comparison sees
 // values of any length).
@@ -97,6 +88,7 @@ size_t qHash(const SectionName &name, size_t seed) {
 struct Key {
   QByteArrayView name;
   quint32 hash; // caselessHash(name)
+  quint32 rest; // the bytes of its line after the name
 };
 
 struct Section {
@@ -108,11 +100,13 @@ struct Section {
   size_t mask = 0;
 };
 
-// A file read once into its sections and keys, each in its first place only. The names and values
-// are views into the file's bytes, which must outlive it.
+// A file read once into its sections and keys, each in its first place only. Its lines are the
+// lines of the editor's tree (IniLines): a section line begins with "[", the text ends at 0x1A,
+// and a CR inside a line is no part of it. The names and values are views into the file's bytes,
+// which must outlive it, or into copies of the few lines that held such a CR.
 class ParsedFile {
 public:
-  explicit ParsedFile(QByteArrayView data) : m_data(data) {
+  explicit ParsedFile(QByteArrayView data) {
     // Room for a key on every line, and for the tables of as many keys (each at most four slots
     // a key, or four for a section), so neither is ever moved while it grows. Room that no key
     // takes is never touched.
@@ -120,38 +114,31 @@ public:
     m_keys.reserve(lines);
     m_slots.reserve(4 * lines);
     bool inSection = false; // false before the first header and under a repeated one
-    qsizetype start = 0;
-    const qsizetype size = data.size();
-    while (start < size) {
-      const void *lf = std::memchr(data.data() + start, '\n', size_t(size - start));
-      const qsizetype end = lf ? static_cast<const char *>(lf) - data.data() : size;
-      QByteArrayView line = data.sliced(start, end - start);
-      start = end + 1;
-      if (line.endsWith('\r'))
-        line.chop(1);
+    IniLines::forEachLine(data, [&](const IniLines::Line &at) {
+      if (at.isEmpty())
+        return;
+      QByteArrayView line = data.sliced(at.start, at.body);
+      if (at.strayCr)
+        line = withoutCrs(line);
+      if (IniLines::isSectionLine(line)) {
+        if (inSection)
+          finishSection();
+        inSection = addSection(IniLines::sectionName(line));
+        return;
+      }
       qsizetype first = 0;
       while (first < line.size() && isBlank(line[first]))
         ++first;
-      if (first == line.size())
-        continue;
-      if (line[first] == '[') {
-        const qsizetype close = line.indexOf(']', first + 1);
-        if (close >= 0) {
-          if (inSection)
-            finishSection();
-          inSection = addSection(trimBlanks(line.sliced(first + 1, close - first - 1)));
-          continue;
-        }
-      }
-      if (!inSection || line[first] == ';')
-        continue;
+      if (!inSection || first == line.size() || line[first] == ';')
+        return;
       const qsizetype eq = line.indexOf('=', first);
       if (eq < 0)
-        continue;
+        return;
       const QByteArrayView name = trimBlanks(line.sliced(first, eq - first));
       if (!name.isEmpty())
-        m_keys.push_back({name, caselessHash(name)});
-    }
+        m_keys.push_back({name, caselessHash(name),
+                          quint32(line.data() + line.size() - (name.data() + name.size()))});
+    });
     if (inSection)
       finishSection();
   }
@@ -160,14 +147,8 @@ public:
 
   // The value of the key: the text after the first "=" behind its name, up to the line's end.
   QByteArrayView value(const Key &key) const {
-    const char *const end = m_data.data() + m_data.size();
-    const char *at = key.name.data() + key.name.size();
-    at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at))) + 1;
-    const void *lf = std::memchr(at, '\n', size_t(end - at));
-    QByteArrayView rest(at, lf ? static_cast<const char *>(lf) : end);
-    if (rest.endsWith('\r'))
-      rest.chop(1);
-    return valueOf(rest);
+    const QByteArrayView rest(key.name.data() + key.name.size(), key.rest);
+    return valueOf(rest.sliced(rest.indexOf('=') + 1));
   }
   const Key &key(qsizetype index) const { return m_keys[size_t(index)]; }
 
@@ -236,7 +217,14 @@ private:
     section.endKey = kept;
   }
 
-  QByteArrayView m_data;
+  // A line that held a CR, as the tree holds it.
+  QByteArrayView withoutCrs(QByteArrayView line) {
+    QByteArray &copy = m_withoutCrs.emplace_back(line.toByteArray());
+    copy.truncate(IniLines::dropCrs(copy.data(), copy.size()));
+    return copy;
+  }
+
+  std::vector<QByteArray> m_withoutCrs; // moving one keeps its bytes where they are
   std::vector<Section> m_sections;
   std::vector<Key> m_keys;
   std::vector<quint32> m_slots;
