@@ -23,7 +23,6 @@
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -62,8 +61,7 @@ int get(const QStringList &args) {
 // The editor's folder of INI backups, wherever the editor keeps its own files.
 QString backupFolder() {
   const QString programDir =
-      ResolveProgramPaths(
-          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("veldr-ini")))
+      ResolveProgramPaths(QDir(Cli::programFolder()).filePath(QStringLiteral("veldr-ini")))
           .ProgramDir;
   return IniBackups::folderIn(HistoryDir(programDir));
 }
