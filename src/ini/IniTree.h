@@ -271,9 +271,8 @@ private:
     kRemoved = 1, // the line left the tree; a remove() may still put it back
     kAsRead = 2,  // its line as read, with CRs inside, is in m_linesAsRead
   };
-  // The empty lines before a slot's line, as a code: 0 none; 1 to kGapRun, that many CR LF;
-  // kGapRun + 1 to 2 * kGapRun, that many LF less kGapRun; above, kGapBytes + an index into
-  // m_gapBytes.
+  // The empty lines before a slot's line, as a code: 0 none; n (1 to kGapRun) n CR LF;
+  // kGapRun + n (n from 1 to kGapRun) n LF; kGapBytes + i any other bytes, m_gapBytes[i].
   static constexpr quint32 kGapRun = 16;
   static constexpr quint32 kGapBytes = 2 * kGapRun + 1;
 
