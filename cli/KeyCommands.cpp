@@ -30,14 +30,16 @@ namespace {
 
 constexpr int kNotFound = 3;
 
+// Only a regular file is read: a FIFO would block, a device might never end.
 std::optional<int> missingFile(const QString &path) {
-  if (QFileInfo(path).isFile())
+  const QFileInfo file(path);
+  if (file.isFile())
     return std::nullopt;
-  return Cli::fail(QFileInfo(path).isDir()
-                       ? QStringLiteral("Cannot open file \"%1\". It is a folder.")
-                             .arg(QDir::toNativeSeparators(path))
-                       : QStringLiteral("Cannot open file \"%1\". No such file")
-                             .arg(QDir::toNativeSeparators(path)));
+  const QString reason = !file.exists() ? QStringLiteral("No such file")
+                         : file.isDir() ? QStringLiteral("It is a folder.")
+                                        : QStringLiteral("It is not a regular file.");
+  return Cli::fail(
+      QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 int get(const QStringList &args) {

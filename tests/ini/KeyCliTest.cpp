@@ -121,11 +121,12 @@ private Q_SLOTS:
     QTest::newRow("missing") << u"none.ini"_s;
     QTest::newRow("a folder") << u"."_s;
     QTest::newRow("UTF-16") << u"utf16.ini"_s;
+    QTest::newRow("a device") << u"/dev/zero"_s;
   }
 
   void getOfFilesThatCannotBeRead() {
     QFETCH(QString, file);
-    const Run result = run({u"get"_s, path(file), u"S"_s, u"k"_s});
+    const Run result = run({u"get"_s, file.startsWith(u'/') ? file : path(file), u"S"_s, u"k"_s});
     QCOMPARE(result.code, 1);
     QCOMPARE(result.err.count('\n'), 1);
   }
