@@ -64,7 +64,7 @@ bool profileReadsAsTheTree(const QByteArray &file) {
   // A last line ending in a lone CR keeps it in the profile layer's value.
   if (file.contains('\x1A') || file.endsWith('\r'))
     return false;
-  for (QByteArrayView line : QByteArrayView(file).split('\n')) {
+  for (QByteArray line : file.split('\n')) {
     if (line.endsWith('\r'))
       line.chop(1);
     if (line.contains('\r'))
