@@ -39,18 +39,13 @@ public:
   void finish(char *data, qsizetype start, qsizetype end, QByteArray afterText) {
     IniLines::lastLine(data, start, end, [&](const IniLines::Line &line) { add(data, line); });
     m_refill.setEnd(QByteArrayView(data + m_gapStart, end - m_gapStart), std::move(afterText));
-    m_refill.setNewLineEnd(m_lfEnds > m_crLfEnds ? "\n" : "\r\n");
   }
 
 private:
   void add(char *data, const IniLines::Line &line) {
-    const QByteArrayView end(data + line.start + line.body, line.end);
-    if (end == "\r\n")
-      ++m_crLfEnds;
-    else if (end == "\n")
-      ++m_lfEnds;
     if (line.isEmpty())
       return; // one of the empty lines before the next line
+    const QByteArrayView end(data + line.start + line.body, line.end);
     char *const text = data + line.start;
     QByteArray asRead;
     qsizetype length = line.body;
@@ -60,13 +55,12 @@ private:
     }
     IniNode node;
     if (IniLines::isSectionLine(QByteArrayView(text, length)))
-      node = m_section = m_refill.appendFromBlock(IniNode(), line.start, length);
+      node = m_section = m_refill.appendFromBlock(IniNode(), line.start, length, end);
     else
-      node = m_refill.appendFromBlock(m_section, line.start, length);
+      node = m_refill.appendFromBlock(m_section, line.start, length, end);
     if (line.start > m_gapStart)
       m_refill.setEmptyLinesBefore(node,
                                    QByteArrayView(data + m_gapStart, line.start - m_gapStart));
-    m_refill.setLineEnd(node, end);
     if (line.strayCr)
       m_refill.setLineAsRead(node, std::move(asRead));
     m_gapStart = line.next();
@@ -75,8 +69,6 @@ private:
   IniTree::Refill &m_refill;
   IniNode m_section;
   qsizetype m_gapStart = 0; // where the empty lines before the next line begin
-  qsizetype m_crLfEnds = 0;
-  qsizetype m_lfEnds = 0;
 };
 
 // Room for the nodes of the whole file, judged from the non-empty lines of its first piece.

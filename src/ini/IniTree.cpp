@@ -663,7 +663,7 @@ void IniTree::takeContent(IniTree &source) {
   notify(&IniTreeListener::treeReset);
 }
 
-IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length) {
+IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length, quint8 end) {
   const qint32 index = qint32(m_slots.size());
   qint32 row;
   if (parentIndex < 0) {
@@ -690,7 +690,7 @@ IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length) {
       children.push_back(index);
     }
   }
-  m_slots.push_back(Slot{text, length, parentIndex, row, kNoChildren, 0, kEndNew, 0});
+  m_slots.push_back(Slot{text, length, parentIndex, row, kNoChildren, 0, end, 0});
   ++m_count;
   return nodeAt(index);
 }
@@ -741,29 +741,61 @@ IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsize
   return m_tree.quietAppend(parentIndex, offset, qint32(length));
 }
 
-void IniTree::Refill::setLineEnd(IniNode node, QByteArrayView end) {
-  const qint32 index = m_tree.indexOf(node);
-  Q_ASSERT_X(index >= 0, "IniTree::Refill", "a node that is not in the tree");
-  if (index < 0)
-    return;
-  Slot &slot = m_tree.m_slots[size_t(index)];
-  if (end == "\r\n") {
-    slot.end = kEndCrLf;
-  } else if (end == "\n") {
-    slot.end = kEndLf;
-  } else if (end.isEmpty()) {
-    slot.end = kEndNone;
-  } else {
-    slot.end = kEndOdd;
-    m_tree.m_oddEnds[index] = end.toByteArray();
+IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsizetype length,
+                                         QByteArrayView lineEnd) {
+  const qint32 parentIndex = m_tree.indexOf(parent);
+  Q_ASSERT_X(parent.isNull() || parentIndex >= 0, "IniTree::Refill", "parent not in the tree");
+  Q_ASSERT_X(offset >= 0 && length >= 0 && offset + length <= qsizetype(m_tree.m_block.size()),
+             "IniTree::Refill", "a range outside the text block");
+  if ((!parent.isNull() && parentIndex < 0) || length > std::numeric_limits<qint32>::max()) {
+    // No such parent, or a line of gigabytes: the general way, its line end kept as it is.
+    const IniNode node = appendFromBlock(parent, offset, length);
+    if (!node.isNull()) {
+      m_tree.m_slots[size_t(node.id() - m_tree.m_base)].end = kEndOdd;
+      m_tree.m_oddEnds[node.id() - m_tree.m_base] = lineEnd.toByteArray();
+    }
+    return node;
+  }
+  // Called for every line of a file: the usual ends are told apart byte by byte.
+  quint8 end = kEndOdd;
+  if (lineEnd.size() == 2 && lineEnd[0] == '\r' && lineEnd[1] == '\n') {
+    end = kEndCrLf;
+    ++m_crLfEnds;
+  } else if (lineEnd.size() == 1 && lineEnd[0] == '\n') {
+    end = kEndLf;
+    ++m_lfEnds;
+  } else if (lineEnd.isEmpty()) {
+    end = kEndNone;
+  }
+  const IniNode node = m_tree.quietAppend(parentIndex, offset, qint32(length), end);
+  if (end == kEndOdd)
+    m_tree.m_oddEnds[node.id() - m_tree.m_base] = lineEnd.toByteArray();
+  return node;
+}
+
+void IniTree::Refill::countEnds(QByteArrayView emptyLines) {
+  // Each empty line is its CRs and an LF.
+  qsizetype crs = 0;
+  for (const char c : emptyLines) {
+    if (c == '\r') {
+      ++crs;
+      continue;
+    }
+    if (crs == 1)
+      ++m_crLfEnds;
+    else if (crs == 0)
+      ++m_lfEnds;
+    crs = 0;
   }
 }
 
 void IniTree::Refill::setEmptyLinesBefore(IniNode node, QByteArrayView emptyLines) {
   const qint32 index = m_tree.indexOf(node);
   Q_ASSERT_X(index >= 0, "IniTree::Refill", "a node that is not in the tree");
-  if (index >= 0)
-    m_tree.m_slots[size_t(index)].gap = m_tree.gapCode(emptyLines);
+  if (index < 0)
+    return;
+  m_tree.m_slots[size_t(index)].gap = m_tree.gapCode(emptyLines);
+  countEnds(emptyLines);
 }
 
 void IniTree::Refill::setLineAsRead(IniNode node, QByteArray line) {
@@ -778,8 +810,6 @@ void IniTree::Refill::setLineAsRead(IniNode node, QByteArray line) {
 void IniTree::Refill::setEnd(QByteArrayView emptyLines, QByteArray afterText) {
   m_tree.m_emptyLinesAtEnd = emptyLines.toByteArray();
   m_tree.m_afterText = std::move(afterText);
-}
-
-void IniTree::Refill::setNewLineEnd(QByteArrayView end) {
-  m_tree.m_newLineEnd = end.toByteArray();
+  countEnds(emptyLines);
+  m_tree.m_newLineEnd = m_lfEnds > m_crLfEnds ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
 }

@@ -239,20 +239,27 @@ public:
     // again resizes it, keeping its bytes. Nodes then take their text from a range of it.
     char *textBlock(qsizetype bytes);
     void reserveNodes(qsizetype count);
+    // Without a line end the node ends with newLineEnd(); with one, with the bytes it was read
+    // with.
     IniNode appendFromBlock(IniNode parent, qsizetype offset, qsizetype length);
+    IniNode appendFromBlock(IniNode parent, qsizetype offset, qsizetype length,
+                            QByteArrayView lineEnd);
 
-    // The bytes around a node just appended, as read: its line end, the empty lines before it,
-    // and the line as read when its text dropped CRs from inside it. A node whose line end is not
-    // set ends with newLineEnd().
-    void setLineEnd(IniNode node, QByteArrayView end);
+    // The bytes around a node just appended, as read: the empty lines before it, and the line as
+    // read when its text dropped CRs from inside it.
     void setEmptyLinesBefore(IniNode node, QByteArrayView emptyLines);
     void setLineAsRead(IniNode node, QByteArray line);
-    // The empty lines after the last line, and the bytes from a 0x1A byte on.
+    // The empty lines after the last line, and the bytes from a 0x1A byte on. The line end of
+    // new lines becomes the one that most lines read end with (LF or CR LF, the empty ones
+    // counted too; CR LF when they tie).
     void setEnd(QByteArrayView emptyLines, QByteArray afterText);
-    void setNewLineEnd(QByteArrayView end);
 
   private:
+    void countEnds(QByteArrayView emptyLines);
+
     IniTree &m_tree;
+    qsizetype m_crLfEnds = 0;
+    qsizetype m_lfEnds = 0;
   };
 
 private:
@@ -323,7 +330,7 @@ private:
   // At its new place, the node takes the first empty lines there when they are `wanted`.
   void takePlace(qint32 index, QByteArrayView wanted);
   void setFlagsInBlock(qint32 index, bool removed);
-  IniNode quietAppend(qint32 parentIndex, qint64 text, qint32 length);
+  IniNode quietAppend(qint32 parentIndex, qint64 text, qint32 length, quint8 end = kEndNew);
   void resetContent();
   void renumberRows(qint32 parentIndex, int from);
   void ensureLines() const;
