@@ -310,6 +310,7 @@ quint32 IniTree::gapCode(QByteArrayView emptyLines) {
   if (emptyLines.isEmpty())
     return 0;
   static_assert(sizeof kCrLfs == 2 * kGapRun + 1 && sizeof kLfs == kGapRun + 1);
+  static_assert(sizeof(Slot) == 24);
   if (const qsizetype n = runOf(emptyLines, "\r\n", kGapRun))
     return quint32(n);
   if (const qsizetype n = runOf(emptyLines, "\n", kGapRun))
@@ -318,6 +319,24 @@ quint32 IniTree::gapCode(QByteArrayView emptyLines) {
   // removal or move that joins two runs.
   m_gapBytes.push_back(emptyLines.toByteArray());
   return kGapBytes + quint32(m_gapBytes.size() - 1);
+}
+
+quint32 IniTree::gapOf(qint32 index) const {
+  if (!(m_slots[size_t(index)].flags & kHasGap))
+    return 0;
+  return m_gaps.at(index);
+}
+
+void IniTree::setGap(qint32 index, quint32 gap) {
+  Slot &slot = m_slots[size_t(index)];
+  if (gap == 0) {
+    if (slot.flags & kHasGap)
+      m_gaps.erase(index);
+    slot.flags = slot.flags & ~kHasGap;
+    return;
+  }
+  slot.flags = slot.flags | kHasGap;
+  m_gaps[index] = gap;
 }
 
 QByteArrayView IniTree::endView(qint32 index, const Slot &slot) const {
@@ -360,20 +379,20 @@ qint32 IniTree::nextAfterBlock(qint32 index) const {
 
 QByteArrayView IniTree::gapAfterBlock(qint32 index) const {
   const qint32 after = nextAfterBlock(index);
-  return after >= 0 ? gapView(m_slots[size_t(after)].gap) : QByteArrayView(m_emptyLinesAtEnd);
+  return after >= 0 ? gapView(gapOf(after)) : QByteArrayView(m_emptyLinesAtEnd);
 }
 
 void IniTree::setGapAfterBlock(qint32 index, QByteArrayView emptyLines) {
   const qint32 after = nextAfterBlock(index);
   if (after >= 0)
-    m_slots[size_t(after)].gap = gapCode(emptyLines);
+    setGap(after, gapCode(emptyLines));
   else
     m_emptyLinesAtEnd = emptyLines.toByteArray();
 }
 
 void IniTree::leavePlace(qint32 index) {
   // The slot keeps its code: a removed line that is put back looks for these empty lines.
-  const quint32 gap = m_slots[size_t(index)].gap;
+  const quint32 gap = gapOf(index);
   if (gap != 0)
     setGapAfterBlock(index, joined(gapView(gap), gapAfterBlock(index)));
 }
@@ -381,16 +400,16 @@ void IniTree::leavePlace(qint32 index) {
 void IniTree::takePlace(qint32 index, QByteArrayView wanted) {
   const QByteArray there = gapAfterBlock(index).toByteArray();
   if (wanted.isEmpty() || !there.startsWith(wanted)) {
-    m_slots[size_t(index)].gap = 0;
+    setGap(index, 0);
     return;
   }
-  m_slots[size_t(index)].gap = gapCode(wanted);
+  setGap(index, gapCode(wanted));
   setGapAfterBlock(index, QByteArrayView(there).sliced(wanted.size()));
 }
 
 QByteArray IniTree::emptyLinesBefore(IniNode node) const {
   const Slot *s = slotOf(node);
-  return s == nullptr ? QByteArray() : gapView(s->gap).toByteArray();
+  return s == nullptr ? QByteArray() : gapView(gapOf(indexOf(node))).toByteArray();
 }
 
 QByteArray IniTree::lineEnd(IniNode node) const {
@@ -463,8 +482,7 @@ IniNode IniTree::insert(IniNode parent, int row, QByteArray text) {
 
   notify(&IniTreeListener::nodeAboutToBeInserted, parent, row);
   const qint32 index = qint32(m_slots.size());
-  m_slots.push_back(
-      Slot{storeText(std::move(text)), 0, parentIndex, row, kNoChildren, 0, kEndNew, 0});
+  m_slots.push_back(Slot{storeText(std::move(text)), 0, kEndNew, 0, parentIndex, row, kNoChildren});
   std::vector<qint32> &children = childrenForChange(parentIndex);
   children.insert(children.begin() + row, index);
   renumberRows(parentIndex, row + 1);
@@ -525,10 +543,10 @@ void IniTree::setFlagsInBlock(qint32 index, bool removed) {
       pending.insert(pending.end(), children.begin(), children.end());
     }
     if (removed) {
-      s.flags |= kRemoved;
+      s.flags = s.flags | kRemoved;
       --m_count;
     } else {
-      s.flags &= quint8(~kRemoved);
+      s.flags = s.flags & ~kRemoved;
       ++m_count;
     }
   }
@@ -552,7 +570,7 @@ IniNode IniTree::insert(IniNode parent, int row, const Removed &lines) {
   setFlagsInBlock(index, false);
   shapeChanged();
   // The code is still that of the empty lines the line had before it when it was removed.
-  takePlace(index, gapView(m_slots[size_t(index)].gap).toByteArray());
+  takePlace(index, gapView(gapOf(index)).toByteArray());
   const IniNode node = nodeAt(index);
   notify(&IniTreeListener::nodeInserted, node);
   return node;
@@ -621,6 +639,7 @@ void IniTree::resetContent() {
   IniTreeMemory::Vector<qint32>().swap(m_lineOfSlot);
   IniTreeMemory::Vector<qint32>().swap(m_slotAtLine);
   std::vector<QByteArray>().swap(m_gapBytes);
+  m_gaps.clear();
   m_oddEnds.clear();
   m_linesAsRead.clear();
   m_removals.clear();
@@ -649,6 +668,7 @@ void IniTree::takeContent(IniTree &source) {
   m_freeChildLists.swap(source.m_freeChildLists);
   std::swap(m_count, source.m_count);
   m_gapBytes.swap(source.m_gapBytes);
+  m_gaps.swap(source.m_gaps);
   m_oddEnds.swap(source.m_oddEnds);
   m_linesAsRead.swap(source.m_linesAsRead);
   m_removals.swap(source.m_removals);
@@ -663,7 +683,7 @@ void IniTree::takeContent(IniTree &source) {
   notify(&IniTreeListener::treeReset);
 }
 
-IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length, quint8 end) {
+IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qsizetype length, quint8 end) {
   const qint32 index = qint32(m_slots.size());
   qint32 row;
   if (parentIndex < 0) {
@@ -690,7 +710,7 @@ IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length, qui
       children.push_back(index);
     }
   }
-  m_slots.push_back(Slot{text, length, parentIndex, row, kNoChildren, 0, end, 0});
+  m_slots.push_back(Slot{text, quint32(length), end, 0, parentIndex, row, kNoChildren});
   ++m_count;
   return nodeAt(index);
 }
@@ -736,9 +756,9 @@ IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsize
              "IniTree::Refill", "a range outside the text block");
   if (!parent.isNull() && parentIndex < 0)
     return IniNode();
-  if (length > std::numeric_limits<qint32>::max()) // a line of gigabytes keeps its own copy
+  if (length > kMaxBlockLength) // a line of many megabytes keeps its own copy
     return appendChild(parent, QByteArray(m_tree.m_block.data() + offset, length));
-  return m_tree.quietAppend(parentIndex, offset, qint32(length));
+  return m_tree.quietAppend(parentIndex, offset, length);
 }
 
 IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsizetype length,
@@ -747,8 +767,8 @@ IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsize
   Q_ASSERT_X(parent.isNull() || parentIndex >= 0, "IniTree::Refill", "parent not in the tree");
   Q_ASSERT_X(offset >= 0 && length >= 0 && offset + length <= qsizetype(m_tree.m_block.size()),
              "IniTree::Refill", "a range outside the text block");
-  if ((!parent.isNull() && parentIndex < 0) || length > std::numeric_limits<qint32>::max()) {
-    // No such parent, or a line of gigabytes: the general way, its line end kept as it is.
+  if ((!parent.isNull() && parentIndex < 0) || length > kMaxBlockLength) {
+    // No such parent, or a line of many megabytes: the general way, its line end kept as it is.
     const IniNode node = appendFromBlock(parent, offset, length);
     if (!node.isNull()) {
       m_tree.m_slots[size_t(node.id() - m_tree.m_base)].end = kEndOdd;
@@ -767,7 +787,7 @@ IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsize
   } else if (lineEnd.isEmpty()) {
     end = kEndNone;
   }
-  const IniNode node = m_tree.quietAppend(parentIndex, offset, qint32(length), end);
+  const IniNode node = m_tree.quietAppend(parentIndex, offset, length, end);
   if (end == kEndOdd)
     m_tree.m_oddEnds[node.id() - m_tree.m_base] = lineEnd.toByteArray();
   return node;
@@ -794,7 +814,7 @@ void IniTree::Refill::setEmptyLinesBefore(IniNode node, QByteArrayView emptyLine
   Q_ASSERT_X(index >= 0, "IniTree::Refill", "a node that is not in the tree");
   if (index < 0)
     return;
-  m_tree.m_slots[size_t(index)].gap = m_tree.gapCode(emptyLines);
+  m_tree.setGap(index, m_tree.gapCode(emptyLines));
   countEnds(emptyLines);
 }
 
@@ -803,7 +823,8 @@ void IniTree::Refill::setLineAsRead(IniNode node, QByteArray line) {
   Q_ASSERT_X(index >= 0, "IniTree::Refill", "a node that is not in the tree");
   if (index < 0)
     return;
-  m_tree.m_slots[size_t(index)].flags |= kAsRead;
+  Slot &slot = m_tree.m_slots[size_t(index)];
+  slot.flags = slot.flags | kAsRead;
   m_tree.m_linesAsRead[index] = std::move(line);
 }
 

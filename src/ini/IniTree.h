@@ -277,22 +277,26 @@ private:
   enum Flag : quint8 {
     kRemoved = 1, // the line left the tree; a remove() may still put it back
     kAsRead = 2,  // its line as read, with CRs inside, is in m_linesAsRead
+    kHasGap = 4,  // empty lines stand before it: their code is in m_gaps
   };
   // The empty lines before a slot's line, as a code: 0 none; n (1 to kGapRun) n CR LF;
   // kGapRun + n (n from 1 to kGapRun) n LF; kGapBytes + i any other bytes, m_gapBytes[i].
   static constexpr quint32 kGapRun = 16;
   static constexpr quint32 kGapBytes = 2 * kGapRun + 1;
 
+  // A line of the block longer than this keeps its own copy instead.
+  static constexpr qsizetype kMaxBlockLength = (qsizetype(1) << 26) - 1;
+
+  // 24 bytes: a million lines take a million slots.
   struct Slot {
     // >= 0: offset of the text in m_block; < 0: ~index of its QByteArray in m_texts.
     qint64 text;
-    qint32 length; // of a text in m_block
+    quint32 length : 26; // of a text in m_block
+    quint32 end : 3;     // End
+    quint32 flags : 3;   // Flag
     qint32 parent;
     qint32 row;
     qint32 children; // index in m_childLists, or kNoChildren
-    quint32 gap;     // the empty lines before the line, see above
-    quint8 end;      // End
-    quint8 flags;    // Flag
   };
 
   // The children of one node. A loaded file's lines come in order, so each section's lines take
@@ -318,6 +322,9 @@ private:
   qint64 storeText(QByteArray text);
   QByteArrayView gapView(quint32 gap) const;
   quint32 gapCode(QByteArrayView emptyLines);
+  // The code of the empty lines before a slot's line (0 for none), and a new one.
+  quint32 gapOf(qint32 index) const;
+  void setGap(qint32 index, quint32 gap);
   QByteArrayView endView(qint32 index, const Slot &slot) const;
   // The bytes a save writes for the line before its line end.
   QByteArrayView bytesOf(qint32 index, const Slot &slot) const;
@@ -330,7 +337,7 @@ private:
   // At its new place, the node takes the first empty lines there when they are `wanted`.
   void takePlace(qint32 index, QByteArrayView wanted);
   void setFlagsInBlock(qint32 index, bool removed);
-  IniNode quietAppend(qint32 parentIndex, qint64 text, qint32 length, quint8 end = kEndNew);
+  IniNode quietAppend(qint32 parentIndex, qint64 text, qsizetype length, quint8 end = kEndNew);
   void resetContent();
   void renumberRows(qint32 parentIndex, int from);
   void ensureLines() const;
@@ -348,6 +355,7 @@ private:
   int m_count = 0;
   // The bytes around the lines.
   std::vector<QByteArray> m_gapBytes;
+  std::unordered_map<qint32, quint32> m_gaps; // slot index: code, for slots with kHasGap
   std::unordered_map<qint32, QByteArray> m_oddEnds;
   std::unordered_map<qint32, QByteArray> m_linesAsRead;
   // The lines that remove() was asked for, each with the serial of its Removed.
@@ -392,8 +400,8 @@ template <typename F> void IniTree::walkBytes(F &&f) const {
   walk([&](IniNode node, int) {
     const qint32 index = node.id() - m_base;
     const Slot &slot = m_slots[size_t(index)];
-    if (slot.gap != 0)
-      f(gapView(slot.gap));
+    if (slot.flags & kHasGap)
+      f(gapView(gapOf(index)));
     f(bytesOf(index, slot));
     QByteArrayView end = endView(index, slot);
     // Without an LF, anything written after the line would join it.
