@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -41,29 +42,36 @@ QList<GameEntry> GameList::read(const QString &path) {
   return read(ProfileIni(path));
 }
 
+QList<GameList::StoredGame> GameList::readStored(const ProfileIni &ini) {
+  static const std::array<QByteArray, 6> keys = {kName, "Exe", kProducer, kIni, kSubDir, kIcon};
+  QList<StoredGame> games;
+  QSet<QByteArray> seen;
+  for (const ProfileIni::Section &section : ini.readSections()) {
+    const QByteArray upper = Ascii::upper(section.name);
+    if (seen.contains(upper))
+      continue;
+    seen.insert(upper);
+    StoredGame game;
+    game.section = section.name;
+    std::array<bool, 6> found{};
+    for (const ProfileIni::Entry &entry : section.entries)
+      for (size_t k = 0; k < keys.size(); ++k)
+        // The first line of a key counts, as a read of that key finds it.
+        if (!found[k] && Ascii::equalsIgnoreCase(entry.key, keys[k])) {
+          found[k] = true;
+          game.values[k] = entry.value;
+        }
+    if (!game.values[0].isEmpty())
+      games.append(game);
+  }
+  return games;
+}
+
 QList<GameEntry> GameList::read(const ProfileIni &ini) {
   QList<GameEntry> games;
-  QList<QByteArray> seen;
-  for (const QByteArray &section : ini.sections()) {
-    const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const QByteArray &earlier) {
-      return Ascii::equalsIgnoreCase(earlier, section);
-    });
-    if (repeated)
-      continue;
-    seen.append(section);
-    const auto value = [&](const QByteArray &key) {
-      return AnsiCodec::toUnicode(ini.readString(section, key));
-    };
-    GameEntry game;
-    game.name = value(kName);
-    if (game.name.isEmpty())
-      continue;
-    game.exe = value("Exe");
-    game.producer = value(kProducer);
-    game.ini = value(kIni);
-    game.subDir = value(kSubDir);
-    game.icon = value(kIcon);
-    games.append(game);
+  for (const StoredGame &stored : readStored(ini)) {
+    const auto value = [&](size_t k) { return AnsiCodec::toUnicode(stored.values[k]); };
+    games.append({value(0), value(1), value(2), value(3), value(4), value(5)});
   }
   return games;
 }

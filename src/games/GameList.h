@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 class ProfileIni;
 
@@ -30,10 +33,18 @@ bool isDefaultGame(const QString &name);
 // True when the name holds "OBLIVION" in any ASCII letter case: what the start-up check takes.
 bool namesDefaultGame(const QString &name);
 
-// The games in file order. Each section is one game; a key it lacks reads as empty, a section
-// without a nazwa value is passed over, and a section whose name repeats an earlier one's (in any
-// letter case) is passed over too, since every read and write of that name reaches the first.
-// Values are trimmed and lose one pair of enclosing quotes.
+// A game's section as the file holds it: its header and the bytes of its six values, in the
+// order nazwa, Exe, producent, sciezka, SubDir, ikonka.
+struct StoredGame {
+  QByteArray section;
+  std::array<QByteArray, 6> values;
+};
+
+// The games in file order, read with one pass over the file. Each section is one game; a key it
+// lacks reads as empty, a section without a nazwa value is passed over, and a section whose name
+// repeats an earlier one's (in any letter case) is passed over too, since every read and write of
+// that name reaches the first. Values are trimmed and lose one pair of enclosing quotes.
+QList<StoredGame> readStored(const ProfileIni &ini);
 QList<GameEntry> read(const QString &path);
 // The same over a profile (one in memory, say).
 QList<GameEntry> read(const ProfileIni &ini);

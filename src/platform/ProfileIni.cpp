@@ -277,6 +277,19 @@ QList<QByteArray> ProfileIni::sections() const {
   return result;
 }
 
+QList<ProfileIni::Section> ProfileIni::readSections() const {
+  const Document doc(content());
+  QList<Section> result;
+  for (qsizetype i = 0; i < doc.size(); ++i) {
+    const QByteArrayView line = doc.text(i);
+    if (const auto name = sectionName(line))
+      result.append({name->toByteArray(), {}});
+    else if (!result.isEmpty() && line.contains('='))
+      result.last().entries.append({keyName(line).toByteArray(), valueOf(line)});
+  }
+  return result;
+}
+
 QList<QByteArray> ProfileIni::keys(const QByteArray &section) const {
   const Document doc(content());
   const qsizetype header = doc.findSection(trimBlanks(section));

@@ -50,6 +50,17 @@ public:
 
   // Names in file order. Keys of a section exclude lines starting with ";" and blank lines.
   QList<QByteArray> sections() const;
+  // Every section in file order with its key lines, read with one pass over the file: a key's
+  // name and value as readString() finds them. A name repeated in the file is given again, though
+  // readString() only reaches its first section.
+  struct Entry {
+    QByteArray key, value;
+  };
+  struct Section {
+    QByteArray name;
+    QList<Entry> entries;
+  };
+  QList<Section> readSections() const;
   QList<QByteArray> keys(const QByteArray &section) const;
 
   // Removes the key's line; nothing happens when it is missing.

@@ -1,3 +1,4 @@
+#include "OpenCounter.h"
 #include "TestRegistry.h"
 
 #include "games/GameList.h"
@@ -64,6 +65,19 @@ private Q_SLOTS:
     for (const GameEntry &game : GameList::read(m_path))
       read << outline(game);
     QCOMPARE(read, games);
+  }
+
+  // However many games and values, the file is read once.
+  void readOpensTheFileOnce() {
+    QByteArray file;
+    for (int i = 0; i < 5; ++i)
+      file += "[G" + QByteArray::number(i) + "]\r\nnazwa=G" + QByteArray::number(i) +
+              "\r\nExe=g.exe\r\nproducent=P\r\nsciezka=g.ini\r\nSubDir=G\r\nikonka=\r\n";
+    writeAll(m_path, file);
+    OpenCounter counter;
+    counter.watch(m_path);
+    QCOMPARE(GameList::read(m_path).size(), 5);
+    QCOMPARE(counter.opens(), 1);
   }
 
   void writeThenRead() {

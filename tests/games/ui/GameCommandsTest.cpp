@@ -1,3 +1,4 @@
+#include "../OpenCounter.h"
 #include "TestRegistry.h"
 #include "ui/WindowFixture.h"
 
@@ -139,6 +140,19 @@ private Q_SLOTS:
     RecordingShell shell;
     w().RunGameClick();
     QVERIFY(shell.started.isEmpty());
+  }
+
+  // The start reads the game list once, however many games it holds.
+  void startReadsTheListOnce() {
+    startProgram();
+    for (const QString &name : {u"Gothic"_s, u"Risen"_s, u"Morrowind"_s, u"Fallout"_s})
+      addGameToList(name, name);
+    m_window.reset();
+    OpenCounter counter;
+    counter.watch(gameList());
+    startProgram();
+    QCOMPARE(w().GameNames.size(), 5);
+    QCOMPARE(counter.opens(), 1);
   }
 
   // The whole program on a Wine prefix: the default game is found, its listed paths are
