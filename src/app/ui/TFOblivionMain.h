@@ -5,6 +5,7 @@
 #include "compare/IniCompare.h"
 #include "descriptions/DescriptionTables.h"
 #include "games/GameList.h"
+#include "games/GameLocation.h"
 #include "ini/IniTree.h"
 #include "platform/SingleInstance.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class DragPanel;
 class IniTreeModel;
@@ -162,8 +164,12 @@ public:
   GameEntry gameAt(int i) const;
 
   // ---- games: the default game on this machine -----------------------------------------------
-  QString GetGameInstallPath() const;
-  QString GetPersonalFolder() const;
+  // Where the default game is: looked up once per start and again for each game the user
+  // chooses or starts, never for every step of one command.
+  const DefaultGameLocation &defaultGameLocation();
+  void forgetDefaultGameLocation();
+  QString GetGameInstallPath();
+  QString GetPersonalFolder();
   void CheckDefaultGame();
   void StartInstalledGame();
   void RunGameClick();
@@ -401,6 +407,7 @@ private:
   void renumberGameItems();
   // The game ActivateGame made current, or -1.
   int m_currentGame = -1;
+  std::optional<DefaultGameLocation> m_gameLocation;
 
   QString m_instanceTitle; // names the lock and the socket of the open requests
   SingleInstance m_instance;

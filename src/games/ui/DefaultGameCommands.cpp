@@ -18,22 +18,28 @@
 
 namespace {
 
-DefaultGameLocation locateDefaultGame() {
-  return GameRegistry::forSystem()->locate();
-}
-
 bool isFile(const QString &path) {
   return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 } // namespace
 
-QString TFOblivionMain::GetGameInstallPath() const {
-  return locateDefaultGame().installDir;
+const DefaultGameLocation &TFOblivionMain::defaultGameLocation() {
+  if (!m_gameLocation)
+    m_gameLocation = GameRegistry::forSystem()->locate();
+  return *m_gameLocation;
 }
 
-QString TFOblivionMain::GetPersonalFolder() const {
-  return locateDefaultGame().personalDir;
+void TFOblivionMain::forgetDefaultGameLocation() {
+  m_gameLocation.reset();
+}
+
+QString TFOblivionMain::GetGameInstallPath() {
+  return defaultGameLocation().installDir;
+}
+
+QString TFOblivionMain::GetPersonalFolder() {
+  return defaultGameLocation().personalDir;
 }
 
 void TFOblivionMain::CheckDefaultGame() {
@@ -46,7 +52,7 @@ void TFOblivionMain::CheckDefaultGame() {
     CurrentIniPath.clear();
   if (game >= 0 && !PersonalDir.isEmpty() && ActivateGame(game)) {
     DefaultGameActive = true;
-    const DefaultGameLocation location = locateDefaultGame();
+    const DefaultGameLocation location = defaultGameLocation();
 
     CurrentIniPath = Ascii::trimmed(GameIniPaths[game]);
     if (isFile(CurrentIniPath)) {
@@ -87,7 +93,7 @@ void TFOblivionMain::CheckDefaultGame() {
 }
 
 void TFOblivionMain::StartInstalledGame() {
-  const GameLaunch launch = LaunchFor(locateDefaultGame());
+  const GameLaunch launch = LaunchFor(defaultGameLocation());
   Shell &shell = Shell::instance();
   switch (launch.kind) {
   case GameLaunch::Kind::Url:
@@ -110,6 +116,8 @@ void TFOblivionMain::StartInstalledGame() {
 
 void TFOblivionMain::RunGameClick() {
   Guarded(this, [this] {
+    // The game may have been installed or moved since the last look.
+    forgetDefaultGameLocation();
     if (CurrentExePath.isEmpty() && !GameExePaths.isEmpty())
       CurrentExePath = GameExePaths[0];
     // Failures here are silent: a game that is not there simply does not start.

@@ -213,8 +213,11 @@ void TFOblivionMain::PobierzGreMemu(int i) {
     if (activates && !MayDropEdits())
       return;
     DefaultGameActive = false;
-    if (activates)
+    if (activates) {
+      // A choice looks the default game up afresh, once.
+      forgetDefaultGameLocation();
       ActivateGame(i);
+    }
     if (i == 0)
       DefaultGameActive = true;
     SetState(6);

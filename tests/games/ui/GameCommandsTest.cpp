@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -44,16 +45,24 @@ public:
   QStringList started;
 };
 
-// Sets an environment variable for the life of the object.
+// Sets an environment variable for the life of the object; its old value comes back after.
 class EnvironmentValue {
 public:
-  EnvironmentValue(const char *name, const QString &value) : m_name(name) {
+  EnvironmentValue(const char *name, const QString &value)
+      : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
     qputenv(name, QFile::encodeName(value));
   }
-  ~EnvironmentValue() { qunsetenv(m_name); }
+  ~EnvironmentValue() {
+    if (m_had)
+      qputenv(m_name, m_old);
+    else
+      qunsetenv(m_name);
+  }
 
 private:
   const char *m_name;
+  bool m_had;
+  QByteArray m_old;
 };
 
 } // namespace
@@ -152,6 +161,34 @@ private Q_SLOTS:
     counter.watch(gameList());
     startProgram();
     QCOMPARE(w().GameNames.size(), 5);
+    QCOMPARE(counter.opens(), 1);
+  }
+
+  // The default game is looked up once at start, and once more for each game the user chooses:
+  // every lookup reads Steam's list of libraries.
+  void gameLookedUpOncePerStartAndChoice() {
+    QTemporaryDir home;
+    EnvironmentValue homeValue("HOME", home.path());
+    const QString vdf = home.filePath(u".local/share/Steam/steamapps/libraryfolders.vdf"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(vdf).path()));
+    writeAll(vdf, "\"libraryfolders\" { }");
+    // A prefix that names the documents folder, so the start-up check activates the default game.
+    QVERIFY(QDir().mkpath(home.filePath(u".wine/drive_c/users/jan/Documents"_s)));
+    writeAll(home.filePath(u".wine/user.reg"_s),
+             "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
+             "Explorer\\\\Shell Folders] 1700000000\n"
+             "\"Personal\"=\"C:\\\\users\\\\jan\\\\Documents\"\n");
+    m_dialogs->expectWarning(kNoIni);
+    startProgram();
+    addGameToList(u"Gothic"_s, u"Gothic"_s);
+    m_window.reset();
+    OpenCounter counter;
+    counter.watch(vdf);
+    m_dialogs->expectWarning(kNoIni);
+    startProgram();
+    QCOMPARE(counter.opens(), 1);
+    w().GameMenuItems[1]->trigger();
+    QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: Gothic.ini"_s);
     QCOMPARE(counter.opens(), 1);
   }
 
