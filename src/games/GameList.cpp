@@ -4,6 +4,7 @@
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/OwnFileText.h"
 #include "platform/ProfileIni.h"
 #include "platform/StagedFile.h"
 
@@ -18,7 +19,7 @@ const QByteArray kName("nazwa"), kProducer("producent"), kIni("sciezka"), kSubDi
     kIcon("ikonka");
 
 QByteArray bytesOf(const QString &text) {
-  AnsiCodec::Encoded encoded = AnsiCodec::encode(text);
+  AnsiCodec::Encoded encoded = OwnFileText::encode(text);
   if (!encoded.ok())
     throw VeldrError(encoded.refusal);
   return encoded.bytes;
@@ -70,7 +71,7 @@ QList<GameList::StoredGame> GameList::readStored(const ProfileIni &ini) {
 QList<GameEntry> GameList::read(const ProfileIni &ini) {
   QList<GameEntry> games;
   for (const StoredGame &stored : readStored(ini)) {
-    const auto value = [&](size_t k) { return AnsiCodec::toUnicode(stored.values[k]); };
+    const auto value = [&](size_t k) { return OwnFileText::decode(stored.values[k]); };
     games.append({value(0), value(1), value(2), value(3), value(4), value(5)});
   }
   return games;
@@ -121,9 +122,8 @@ QString GameList::nameProblem(const QString &name, const QStringList &names, qsi
           .arg(isControl(c) ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
                             : QStringLiteral("\"%1\"").arg(c));
   }
-  const AnsiCodec::Encoded encoded = AnsiCodec::encode(trimmed);
-  if (!encoded.ok())
-    return encoded.refusal;
+  if (const QString problem = valueProblem(trimmed); !problem.isEmpty())
+    return problem;
   for (qsizetype i = 0; i < names.size(); ++i)
     if (i != self && Ascii::upper(Ascii::trimmed(names[i])) == Ascii::upper(trimmed))
       return ErrorText::text("The game list already holds a game named \"%1\"; two games of one "
@@ -149,8 +149,11 @@ QString GameList::subDirProblem(const QString &subDir) {
       return ErrorText::text("The folder \"%1\" is the program's own and cannot hold a game's "
                              "descriptions.")
           .arg(trimmed);
-  const AnsiCodec::Encoded encoded = AnsiCodec::encode(trimmed);
-  return encoded.refusal;
+  return valueProblem(trimmed);
+}
+
+QString GameList::valueProblem(const QString &value) {
+  return OwnFileText::encode(Ascii::trimmed(value)).refusal;
 }
 
 void GameList::appendToSideList(const QString &sideListPath, const GameEntry &game) {
@@ -167,8 +170,13 @@ void GameList::appendToSideList(const QString &sideListPath, const GameEntry &ga
   file.close();
   if (!bytes.isEmpty() && !bytes.endsWith('\n'))
     bytes += "\r\n";
-  for (const QString &value : {game.name, game.exe, game.producer, game.ini, game.icon})
-    bytes += bytesOf(value) + ';';
+  // The side list is other tools' file and stays in the code page.
+  for (const QString &value : {game.name, game.exe, game.producer, game.ini, game.icon}) {
+    AnsiCodec::Encoded encoded = AnsiCodec::encode(value);
+    if (!encoded.ok())
+      throw VeldrError(encoded.refusal);
+    bytes += encoded.bytes + ';';
+  }
   bytes += "\r\n";
   StagedFile::writeWhole(sideListPath, bytes);
 }

@@ -22,7 +22,8 @@ struct GameEntry {
 };
 
 // The game list file: one section per game, keys nazwa, Exe, producent, sciezka, SubDir and
-// ikonka, read and written through the profile-INI layer in the program's code page.
+// ikonka, read and written through the profile-INI layer; its text is the program's own
+// (OwnFileText: UTF-8 here, the code page on Windows).
 namespace GameList {
 
 // The name of the default game, recognised by its name in any ASCII letter case.
@@ -69,6 +70,9 @@ QString nameProblem(const QString &name, const QStringList &names, qsizetype sel
 // non-empty folder name inside the program folder (no separators, not "." or "..", not a drive,
 // not the program's own "History" or "LANGUAGE" folder in any letter case).
 QString subDirProblem(const QString &subDir);
+
+// Why a value cannot be written to the game list file, or an empty text when it can.
+QString valueProblem(const QString &value);
 
 // Appends the game's line (name, executable, producer, INI path and icon, each followed by ";")
 // to the side list file when it exists; the file is replaced through a temporary file, never

@@ -3,6 +3,7 @@
 
 #include "games/GameList.h"
 #include "platform/Error.h"
+#include "platform/OwnFileText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -98,7 +99,7 @@ private Q_SLOTS:
     const QByteArray bytes = readAll(m_path);
     QVERIFY(bytes.contains("EXE=C:\\Program Files") && bytes.contains("sciezka=/other.ini\r\n"));
     QVERIFY(bytes.endsWith("[Gothic]\r\nnazwa=Gothic\r\nExe=g.exe\r\nproducent=\r\n"
-                           "sciezka=G\xB9.ini\r\nSubDir=Gothic\r\nikonka=\r\n"));
+                           "sciezka=G\xC4\x85.ini\r\nSubDir=Gothic\r\nikonka=\r\n"));
     other.name = QStringLiteral("Gothic");
     QCOMPARE(GameList::read(m_path), (QList<GameEntry>{changed, other}));
 
@@ -106,13 +107,31 @@ private Q_SLOTS:
     QCOMPARE(GameList::read(m_path), QList<GameEntry>{other});
   }
 
-  void valueOutsideTheCodePageIsRefused() {
-    GameEntry game = GameList::defaultEntry(QStringLiteral("/p/"), QString());
+  // Paths are file names, which here are UTF-8: the list holds any of them. A value no line can
+  // hold is refused, and the file stays as it was.
+  void valuesOutsideTheCodePage() {
+    GameEntry game = GameList::defaultEntry(QStringLiteral("/p/\u00F1and\u00FA/"), QString());
+    game.ini = QStringLiteral("/home/\u041A\u0438\u043D\u043E/Oblivion.ini");
     GameList::write(m_path, {game});
+    QVERIFY(readAll(m_path).contains(
+        "sciezka=/home/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE/Oblivion.ini\r\n"
+        "SubDir=Oblivion\r\nikonka=/p/\xC3\xB1""and\xC3\xBA/Oblivion.bmp\r\n"));
+    QCOMPARE(GameList::read(m_path), QList<GameEntry>{game});
+
     const QByteArray before = readAll(m_path);
-    game.ini = QStringLiteral("/home/\u00F1/Oblivion.ini");
+    game.ini = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     QVERIFY_THROWS_EXCEPTION(VeldrError, GameList::write(m_path, {game}));
     QCOMPARE(readAll(m_path), before);
+  }
+
+  // A list written in the code page still reads, also when newer lines are UTF-8.
+  void codePageAndUtf8Lines() {
+    writeAll(m_path, "[Gothic]\r\nnazwa=Gothic\r\nsciezka=/gry/\xA3\xF3\x64\x9F.ini\r\n"
+                     "ikonka=/gry/\xC5\x81\xC3\xB3\x64\xC5\xBA.bmp\r\n");
+    const QList<GameEntry> games = GameList::read(m_path);
+    QCOMPARE(games.size(), 1);
+    QCOMPARE(games[0].ini, QStringLiteral("/gry/Łódź.ini"));
+    QCOMPARE(games[0].icon, QStringLiteral("/gry/Łódź.bmp"));
   }
 
   void nameProblem_data() {
@@ -129,7 +148,10 @@ private Q_SLOTS:
     QTest::newRow("two dots") << QStringLiteral(" .. ") << false;
     QTest::newRow("another game's name in another case") << QStringLiteral("OBLIVION") << false;
     QTest::newRow("the game's own name") << QStringLiteral("Morrowind") << true;
-    QTest::newRow("outside the code page") << QStringLiteral("Espa\u00F1a") << false;
+    // A name the list file can hold: any where it is UTF-8.
+    QTest::newRow("outside the code page")
+        << QStringLiteral("Espa\u00F1a")
+        << (OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8);
   }
 
   void nameProblem() {

@@ -3,7 +3,6 @@
 #include "ui_TFNowaGra.h"
 
 #include "GameIcons.h"
-#include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/FileNames.h"
 #include "platform/ui/Dialogs.h"
@@ -254,7 +253,7 @@ QString TFNowaGra::problem() const {
   for (const QString *value : {&game.exe, &game.producer, &game.ini, &game.icon}) {
     if (!problem.isEmpty())
       break;
-    problem = AnsiCodec::encode(Ascii::trimmed(*value)).refusal;
+    problem = GameList::valueProblem(*value);
   }
   return problem;
 }

@@ -141,6 +141,23 @@ private Q_SLOTS:
     QVERIFY(!w().RunGame->isEnabled());
   }
 
+  // The program in a folder whose name the code page cannot hold: the first start writes the
+  // list, in UTF-8, without a word, and the Game menu shows the game.
+  void programFolderOutsideTheCodePage() {
+    const QString folder = m_dir->filePath(u"\u00F1and\u00FA/\u041A\u0438\u043D\u043E"_s);
+    QVERIFY(QDir().mkpath(folder));
+    m_window = std::make_unique<TFOblivionMain>(
+        StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
+    QCOMPARE(captions(w().Gra1).last(), u"Oblivion"_s);
+    QVERIFY(readAll(folder + u"/veldr-ini.INI"_s)
+                .contains("\r\nikonka=" + (folder + u"/Oblivion.bmp"_s).toUtf8() + "\r\n"));
+    // Read again at the next start.
+    m_window.reset();
+    m_window = std::make_unique<TFOblivionMain>(
+        StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
+    QCOMPARE(w().GameIcons, QStringList{folder + u"/Oblivion.bmp"_s});
+  }
+
   void emptyListFileGivesNoGames() {
     writeAll(gameList(), "");
     startProgram();

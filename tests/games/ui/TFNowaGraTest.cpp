@@ -3,6 +3,7 @@
 
 #include "games/ui/GameIcons.h"
 #include "games/ui/TFNowaGra.h"
+#include "platform/OwnFileText.h"
 #include "platform/ui/Hints.h"
 
 #include <QAction>
@@ -304,8 +305,10 @@ private Q_SLOTS:
         QStringLiteral("\"Morrowind\""));
     add("add: quoted copy of a name", QStringLiteral("\"Oblivion\""), QStringLiteral("Ob2"), false,
         QStringLiteral("\"Oblivion\""));
-    add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, false,
-        QStringLiteral("U+00F1"));
+    // The list file holds any letter where it is UTF-8, only the code page's elsewhere.
+    const bool utf8 = OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8;
+    add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, utf8,
+        utf8 ? QString() : QStringLiteral("U+00F1"));
     add("add: folder ..", QStringLiteral("Nehrim"), QStringLiteral(".."), false,
         QStringLiteral("\"..\""));
     add("add: folder History", QStringLiteral("Nehrim"), QStringLiteral("history"), false,
@@ -318,8 +321,10 @@ private Q_SLOTS:
         QStringLiteral("\"C:\\Opisy\""));
     add("add: folder with a colon", QStringLiteral("Gra: Edycja"), none, false,
         QStringLiteral("\"Gra: Edycja\""));
-    add("add: producer outside the code page", QStringLiteral("Nehrim"), none, false,
-        QStringLiteral("U+00F1"), QStringLiteral("Espa\u00F1a"));
+    add("add: producer outside the code page", QStringLiteral("Nehrim"), none, utf8,
+        utf8 ? QString() : QStringLiteral("U+00F1"), QStringLiteral("Espa\u00F1a"));
+    add("add: producer with a character no line holds", QStringLiteral("Nehrim"), none, false,
+        QStringLiteral("U+001A"), QStringLiteral("Stu\u001Adio"));
     edit("edit: unchanged", QStringLiteral("Oblivion"), QStringLiteral("Oblivion"), true);
     edit("edit: its own name in another case", QStringLiteral("OBLIVION"),
          QStringLiteral("Oblivion"), true);
