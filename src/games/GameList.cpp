@@ -29,6 +29,44 @@ bool isControl(QChar c) {
   return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
 }
 
+bool isQuote(QChar c) {
+  return c == u'"' || c == u'\'';
+}
+bool isQuote(char c) {
+  return c == '"' || c == '\'';
+}
+
+// Trimmed, and enclosing quotes dropped, as often as that changes anything: the profile reader
+// drops one pair after trimming blanks, and what it gives back is trimmed again.
+template <typename Text> Text stored(Text value) {
+  for (;;) {
+    value = Ascii::trimmed(value);
+    if (value.size() < 2 || !isQuote(value.front()) || value.back() != value.front())
+      return value;
+    value = value.mid(1, value.size() - 2);
+  }
+}
+
+QString sectionText(const GameEntry &game) {
+  return game.section.isEmpty() ? GameList::storedValue(game.name)
+                                : OwnFileText::decode(game.section);
+}
+
+QList<ProfileIni::Write> writesOf(const GameEntry &game, const QByteArray &section,
+                                  const QString &exeKey) {
+  QList<ProfileIni::Write> writes;
+  const auto add = [&](const QByteArray &key, const QString &value) {
+    writes.append({section, key, bytesOf(GameList::storedValue(value))});
+  };
+  add(kName, game.name);
+  add(bytesOf(exeKey), game.exe);
+  add(kProducer, game.producer);
+  add(kIni, game.ini);
+  add(kSubDir, game.subDir);
+  add(kIcon, game.icon);
+  return writes;
+}
+
 } // namespace
 
 bool GameList::isDefaultGame(const QString &name) {
@@ -60,7 +98,7 @@ QList<GameList::StoredGame> GameList::readStored(const ProfileIni &ini) {
         // The first line of a key counts, as a read of that key finds it.
         if (!found[k] && Ascii::equalsIgnoreCase(entry.key, keys[k])) {
           found[k] = true;
-          game.values[k] = entry.value;
+          game.values[k] = stored(entry.value);
         }
     if (!game.values[0].isEmpty())
       games.append(game);
@@ -72,7 +110,7 @@ QList<GameEntry> GameList::read(const ProfileIni &ini) {
   QList<GameEntry> games;
   for (const StoredGame &stored : readStored(ini)) {
     const auto value = [&](size_t k) { return OwnFileText::decode(stored.values[k]); };
-    games.append({value(0), value(1), value(2), value(3), value(4), value(5)});
+    games.append({value(0), value(1), value(2), value(3), value(4), value(5), stored.section});
   }
   return games;
 }
@@ -88,28 +126,44 @@ GameEntry GameList::defaultEntry(const QString &programDir, const QString &curre
   return game;
 }
 
+QString GameList::storedValue(const QString &value) {
+  return stored(value);
+}
+
+QByteArray GameList::sectionOf(const GameEntry &game) {
+  return game.section.isEmpty() ? bytesOf(storedValue(game.name)) : game.section;
+}
+
 void GameList::write(const QString &path, const QList<GameEntry> &games, const QString &exeKey) {
   QList<ProfileIni::Write> writes;
-  for (const GameEntry &game : games) {
-    const QByteArray section = bytesOf(Ascii::trimmed(game.name));
-    const auto add = [&](const QByteArray &key, const QString &value) {
-      writes.append({section, key, bytesOf(Ascii::trimmed(value))});
-    };
-    add(kName, game.name);
-    add(bytesOf(exeKey), game.exe);
-    add(kProducer, game.producer);
-    add(kIni, game.ini);
-    add(kSubDir, game.subDir);
-    add(kIcon, game.icon);
-  }
+  for (const GameEntry &game : games)
+    writes += writesOf(game, sectionOf(game), exeKey);
   ProfileIni(path).writeStrings(writes);
 }
 
-void GameList::eraseSection(const QString &path, const QString &name) {
-  ProfileIni(path).eraseSection(bytesOf(Ascii::trimmed(name)));
+void GameList::writeRenamed(const QString &path, const GameEntry &game) {
+  const QByteArray section = bytesOf(storedValue(game.name));
+  const QByteArray old = sectionOf(game);
+  ProfileIni ini(path);
+  QList<ProfileIni::Rename> renames;
+  if (section != old) {
+    // Another section of the new name (but another letter case of the game's own) would take
+    // the game's writes, or hide it at the next start.
+    for (const QByteArray &other : ini.sections())
+      if (Ascii::equalsIgnoreCase(other, section) && !Ascii::equalsIgnoreCase(other, old))
+        throw VeldrError(ErrorText::text("The game list file already holds a section named "
+                                         "\"%1\"; the game keeps its name.")
+                             .arg(OwnFileText::decode(other)));
+    renames.append({old, section});
+  }
+  ini.writeStrings(writesOf(game, section, QStringLiteral("Exe")), renames);
 }
 
-QString GameList::nameProblem(const QString &name, const QStringList &names, qsizetype self) {
+void GameList::eraseSection(const QString &path, const GameEntry &game) {
+  ProfileIni(path).eraseSection(sectionOf(game));
+}
+
+QString GameList::nameProblem(const QString &name, const QList<GameEntry> &games, qsizetype self) {
   const QString trimmed = Ascii::trimmed(name);
   if (trimmed.isEmpty())
     return ErrorText::text("A game needs a name.");
@@ -124,11 +178,20 @@ QString GameList::nameProblem(const QString &name, const QStringList &names, qsi
   }
   if (const QString problem = valueProblem(trimmed); !problem.isEmpty())
     return problem;
-  for (qsizetype i = 0; i < names.size(); ++i)
-    if (i != self && Ascii::upper(Ascii::trimmed(names[i])) == Ascii::upper(trimmed))
+  for (qsizetype i = 0; i < games.size(); ++i) {
+    if (i == self)
+      continue;
+    const QString other = Ascii::trimmed(games[i].name);
+    if (Ascii::upper(other) == Ascii::upper(trimmed))
       return ErrorText::text("The game list already holds a game named \"%1\"; two games of one "
                              "name would share one section of the game list file.")
-          .arg(Ascii::trimmed(names[i]));
+          .arg(other);
+    if (const QString section = sectionText(games[i]);
+        Ascii::upper(section) == Ascii::upper(trimmed))
+      return ErrorText::text("The game \"%1\" is kept in the section \"%2\" of the game list "
+                             "file; two games would share it.")
+          .arg(other, section);
+  }
   return QString();
 }
 

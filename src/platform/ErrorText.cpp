@@ -200,6 +200,13 @@ const QList<Entry> kEntries = {
      "Nie można zmienić nazwy tabeli opisów \"%1\"."},
     {"GameMemoRename", "Cannot rename the memo file \"%1\".",
      "Nie można zmienić nazwy pliku memo \"%1\"."},
+    {"GameSectionTaken",
+     "The game \"%1\" is kept in the section \"%2\" of the game list file; two games would share "
+     "it.",
+     "Gra \"%1\" jest zapisana w sekcji \"%2\" pliku listy gier; dwie gry dzieliłyby tę sekcję."},
+    {"GameSectionExists",
+     "The game list file already holds a section named \"%1\"; the game keeps its name.",
+     "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},
 
     // Languages and translation files.
     {"LanguageNeedsCode", "A language needs a code.", "Język musi mieć skrót."},

@@ -245,8 +245,11 @@ void ProfileIni::writeString(const QByteArray &section, const QByteArray &key,
   store(doc.bytes());
 }
 
-void ProfileIni::writeStrings(const QList<Write> &writes) {
+void ProfileIni::writeStrings(const QList<Write> &writes, const QList<Rename> &renames) {
   Document doc(content());
+  for (const Rename &rename : renames)
+    if (const qsizetype header = doc.findSection(trimBlanks(rename.from)); header >= 0)
+      doc.setText(header, '[' + trimBlanks(rename.to).toByteArray() + ']');
   for (const Write &write : writes)
     put(doc, write.section, write.key, write.value);
   store(doc.bytes());

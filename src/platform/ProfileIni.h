@@ -36,11 +36,16 @@ public:
   int readInteger(const QByteArray &section, const QByteArray &key, int defaultValue) const;
 
   void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
-  // Several writes of writeString, in order, with one read and one replace of the file.
+  // Several writes of writeString, in order, with one read and one replace of the file. Renames
+  // go first: the header of the first section named `from` is given the name `to` where it
+  // stands, its lines staying as they are (a missing section is no rename).
   struct Write {
     QByteArray section, key, value;
   };
-  void writeStrings(const QList<Write> &writes);
+  struct Rename {
+    QByteArray from, to;
+  };
+  void writeStrings(const QList<Write> &writes, const QList<Rename> &renames = {});
   void writeInteger(const QByteArray &section, const QByteArray &key, int value);
 
   // A section "exists" when it holds at least one key, as the INI-file class of the original

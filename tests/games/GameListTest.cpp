@@ -101,10 +101,93 @@ private Q_SLOTS:
     QVERIFY(bytes.endsWith("[Gothic]\r\nnazwa=Gothic\r\nExe=g.exe\r\nproducent=\r\n"
                            "sciezka=G\xC4\x85.ini\r\nSubDir=Gothic\r\nikonka=\r\n"));
     other.name = QStringLiteral("Gothic");
+    changed.section = "Oblivion";
+    other.section = "Gothic";
     QCOMPARE(GameList::read(m_path), (QList<GameEntry>{changed, other}));
 
-    GameList::eraseSection(m_path, QStringLiteral("oblivion"));
+    GameList::eraseSection(m_path, changed);
     QCOMPARE(GameList::read(m_path), QList<GameEntry>{other});
+  }
+
+  // A game is written and erased in the section it was read from, whatever its name says (a
+  // section renamed by hand); a game new to the file gets a section named after it.
+  void eachGameKeepsItsSection() {
+    writeAll(m_path, "[Mism]\r\nnazwa=Full\r\nExe=f.exe\r\n[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n");
+    QList<GameEntry> games = GameList::read(m_path);
+    QCOMPARE(games.size(), 2);
+    QCOMPARE(games[0].section, QByteArray("Mism"));
+    QCOMPARE(games[1].section, QByteArray("Full"));
+    games[0].exe = QStringLiteral("f2.exe");
+    GameList::write(m_path, {games[0]});
+    QCOMPARE(
+        readAll(m_path),
+        QByteArray("[Mism]\r\nnazwa=Full\r\nExe=f2.exe\r\nproducent=\r\nsciezka=\r\nSubDir=\r\n"
+                   "ikonka=\r\n[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"));
+    GameList::eraseSection(m_path, games[0]);
+    QCOMPARE(readAll(m_path), QByteArray("[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"));
+    GameEntry added;
+    added.name = QStringLiteral("New");
+    GameList::write(m_path, {added});
+    QVERIFY(readAll(m_path).endsWith("[New]\r\nnazwa=New\r\nExe=\r\nproducent=\r\nsciezka=\r\n"
+                                     "SubDir=\r\nikonka=\r\n"));
+    QCOMPARE(GameList::sectionOf(added), QByteArray("New"));
+    QCOMPARE(GameList::sectionOf(games[1]), QByteArray("Full"));
+  }
+
+  // A renamed game's section is renamed where it stands: the game keeps its place in the file
+  // and so in the menu. A name another section has is refused, and the file stays as it was.
+  void renameKeepsThePlace() {
+    writeAll(m_path, "[A]\r\nnazwa=A\r\n[B]\r\nnazwa=B\r\nExe=b.exe\r\n[C]\r\nnazwa=C\r\n");
+    GameEntry b = GameList::read(m_path).at(1);
+    b.name = QStringLiteral("Bee");
+    GameList::writeRenamed(m_path, b);
+    QCOMPARE(readAll(m_path), QByteArray("[A]\r\nnazwa=A\r\n[Bee]\r\nnazwa=Bee\r\nExe=b.exe\r\n"
+                                         "producent=\r\nsciezka=\r\nSubDir=\r\nikonka=\r\n"
+                                         "[C]\r\nnazwa=C\r\n"));
+    QStringList names;
+    for (const GameEntry &game : GameList::read(m_path))
+      names << game.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("Bee"), QStringLiteral("C")}));
+
+    const QByteArray before = readAll(m_path);
+    GameEntry bee = GameList::read(m_path).at(1);
+    bee.name = QStringLiteral("c");
+    QVERIFY_THROWS_EXCEPTION(VeldrError, GameList::writeRenamed(m_path, bee));
+    QCOMPARE(readAll(m_path), before);
+    // Another letter case of its own name is the same section, renamed in place.
+    bee.name = QStringLiteral("BEE");
+    GameList::writeRenamed(m_path, bee);
+    QVERIFY(readAll(m_path).startsWith("[A]\r\nnazwa=A\r\n[BEE]\r\nnazwa=BEE\r\n"));
+  }
+
+  // A typed value becomes what the file gives back once it is written and read again.
+  void storedValue_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << QStringLiteral("Skyrim") << QStringLiteral("Skyrim");
+    QTest::newRow("blanks") << QStringLiteral(" Skyrim ") << QStringLiteral("Skyrim");
+    QTest::newRow("tab and control")
+        << QStringLiteral("\tSky rim\u0001") << QStringLiteral("Sky rim");
+    QTest::newRow("single quotes") << QStringLiteral("'Skyrim'") << QStringLiteral("Skyrim");
+    QTest::newRow("quotes with blanks inside")
+        << QStringLiteral(" ' Skyrim ' ") << QStringLiteral("Skyrim");
+    QTest::newRow("quotes twice") << QStringLiteral("''Skyrim''") << QStringLiteral("Skyrim");
+    QTest::newRow("one quote") << QStringLiteral("Baldur's Gate")
+                               << QStringLiteral("Baldur's Gate");
+    QTest::newRow("unmatched quotes") << QStringLiteral("'Skyrim\"") << QStringLiteral("'Skyrim\"");
+  }
+  void storedValue() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(GameList::storedValue(typed), stored);
+    GameEntry game;
+    game.name = typed;
+    game.ini = typed;
+    GameList::write(m_path, {game});
+    const QList<GameEntry> read = GameList::read(m_path);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read[0].name, stored);
+    QCOMPARE(read[0].ini, stored);
   }
 
   // Paths are file names, which here are UTF-8: the list holds any of them. A value no line can
@@ -113,9 +196,11 @@ private Q_SLOTS:
     GameEntry game = GameList::defaultEntry(QStringLiteral("/p/\u00F1and\u00FA/"), QString());
     game.ini = QStringLiteral("/home/\u041A\u0438\u043D\u043E/Oblivion.ini");
     GameList::write(m_path, {game});
-    QVERIFY(readAll(m_path).contains(
-        "sciezka=/home/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE/Oblivion.ini\r\n"
-        "SubDir=Oblivion\r\nikonka=/p/\xC3\xB1""and\xC3\xBA/Oblivion.bmp\r\n"));
+    QVERIFY(
+        readAll(m_path).contains("sciezka=/home/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE/Oblivion.ini\r\n"
+                                 "SubDir=Oblivion\r\nikonka=/p/\xC3\xB1"
+                                 "and\xC3\xBA/Oblivion.bmp\r\n"));
+    game.section = "Oblivion";
     QCOMPARE(GameList::read(m_path), QList<GameEntry>{game});
 
     const QByteArray before = readAll(m_path);
@@ -148,6 +233,8 @@ private Q_SLOTS:
     QTest::newRow("two dots") << QStringLiteral(" .. ") << false;
     QTest::newRow("another game's name in another case") << QStringLiteral("OBLIVION") << false;
     QTest::newRow("the game's own name") << QStringLiteral("Morrowind") << true;
+    QTest::newRow("another game's section") << QStringLiteral("MISM") << false;
+    QTest::newRow("another game's name, its section elsewhere") << QStringLiteral("full") << false;
     // A name the list file can hold: any where it is UTF-8.
     QTest::newRow("outside the code page")
         << QStringLiteral("Espa\u00F1a")
@@ -157,8 +244,13 @@ private Q_SLOTS:
   void nameProblem() {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    const QStringList names{QStringLiteral("Oblivion"), QStringLiteral("morrowind")};
-    QCOMPARE(GameList::nameProblem(name, names, 1).isEmpty(), accepted);
+    GameEntry oblivion, morrowind, renamed;
+    oblivion.name = QStringLiteral("Oblivion");
+    morrowind.name = QStringLiteral("morrowind");
+    // A game whose section was renamed by hand: its section's name is taken too.
+    renamed.name = QStringLiteral("Full");
+    renamed.section = "Mism";
+    QCOMPARE(GameList::nameProblem(name, {oblivion, morrowind, renamed}, 1).isEmpty(), accepted);
   }
 
   void subDirProblem_data() {

@@ -64,6 +64,8 @@ public:
   bool DefaultGameActive = false;
   // The game list: entry i of each list is game i; the six always have the same length.
   QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
+  // Beside them, game i's section header in the game list file as read (empty until written).
+  QList<QByteArray> GameSections;
   // Game i's items in the Game menu, in "Edytuj" and in "Usuń"; each carries i as its data.
   static constexpr int FixedGameMenuItems = 4;
   QList<QAction *> GameMenuItems, GameEditItems, GameDeleteItems;
@@ -150,9 +152,8 @@ public:
   void AddGameEditDeleteItems(int i);
   // Writes game i's section; CurrentExePath follows its executable.
   void WriteGameEntry(int i);
-  // Writes the sections of games 0 to n.
-  void WriteAllGameEntries(int n);
-  void EraseGameSection(const QString &name);
+  // Removes game i's section from the game list file.
+  void EraseGameSection(int i);
   // Appends game i's line to gry.txt when that file exists.
   void AppendGameToSideList(int i);
   // Makes game i the current game and reloads the editor for it; never asks about unsaved
@@ -162,6 +163,7 @@ public:
   // A game chosen in the Game menu.
   void PobierzGreMemu(int i);
   GameEntry gameAt(int i) const;
+  QList<GameEntry> games() const;
 
   // ---- games: the default game on this machine -----------------------------------------------
   // Where the default game is: looked up once per start and again for each game the user

@@ -4,6 +4,7 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "app/PathFunc.h"
+#include "games/GameFolder.h"
 #include "games/GameList.h"
 #include "games/ui/GameIcons.h"
 #include "games/ui/TFNowaGra.h"
@@ -29,36 +30,6 @@ bool sameFolder(const QString &a, const QString &b) {
   return Ascii::upper(Ascii::trimmed(a)) == Ascii::upper(Ascii::trimmed(b));
 }
 
-// Renames a game's table pair in its folder when the game is renamed; a pair of the new name
-// already there is not overwritten.
-void renameTables(const QString &folder, const QString &oldName, const QString &newName) {
-  const QString oldTable =
-      FileNames::locate(QDir(folder).filePath(oldName + QStringLiteral(".dbf")));
-  if (oldTable.isEmpty())
-    return;
-  const QString newTable = QDir(folder).filePath(newName + QStringLiteral(".dbf"));
-  const QString oldMemo = FileNames::locate(DbfTable::memoPathFor(oldTable));
-  const QString newMemo = DbfTable::memoPathFor(newTable);
-  // The same file under another letter case of its name is no other table.
-  const auto other = [](const QString &found, const QString &own) {
-    return !found.isEmpty() &&
-           QFileInfo(found).canonicalFilePath() != QFileInfo(own).canonicalFilePath();
-  };
-  if (other(FileNames::locate(newTable), oldTable) ||
-      (!oldMemo.isEmpty() && other(FileNames::locate(newMemo), oldMemo)))
-    throw VeldrError(ErrorText::text("The folder \"%1\" already holds a description table named "
-                                     "\"%2\"; the game keeps its name.")
-                         .arg(QDir::toNativeSeparators(folder), newName + QStringLiteral(".dbf")));
-  if (!QFile::rename(oldTable, newTable))
-    throw VeldrError(ErrorText::text("Cannot rename the description table \"%1\".")
-                         .arg(QDir::toNativeSeparators(oldTable)));
-  if (!oldMemo.isEmpty() && !QFile::rename(oldMemo, newMemo)) {
-    QFile::rename(newTable, oldTable);
-    throw VeldrError(ErrorText::text("Cannot rename the memo file \"%1\".")
-                         .arg(QDir::toNativeSeparators(oldMemo)));
-  }
-}
-
 } // namespace
 
 void TFOblivionMain::Add1Click() {
@@ -75,17 +46,17 @@ bool TFOblivionMain::EditGameEntry(int index) {
   dialog.IniStartFolder =
       CurrentIniPath.isEmpty() ? QDir::homePath() : QFileInfo(CurrentIniPath).absolutePath();
   if (index < 0)
-    dialog.prepareToAdd(GameNames);
+    dialog.prepareToAdd(games());
   else
-    dialog.prepareToEdit(gameAt(index), GameNames, index);
+    dialog.prepareToEdit(gameAt(index), games(), index);
   const int result = Dialogs::instance().exec(&dialog);
   const GameEntry game = dialog.entry();
-  if (Ascii::trimmed(game.name).isEmpty())
+  if (game.name.isEmpty())
     return false;
 
   if (result == TFNowaGra::AddResult && index < 0) {
     // The dialog keeps "Dodaj" disabled for these; a second look costs nothing.
-    QString problem = GameList::nameProblem(game.name, GameNames);
+    QString problem = GameList::nameProblem(game.name, games());
     if (problem.isEmpty())
       problem = GameList::subDirProblem(game.subDir);
     if (!problem.isEmpty()) {
@@ -101,16 +72,20 @@ bool TFOblivionMain::EditGameEntry(int index) {
     GameIniPaths << game.ini;
     GameSubDirs << game.subDir;
     GameIcons << game.icon;
+    GameSections << QByteArray();
     const int n = int(GameNames.size());
+    // Only the new game's section is written: the others are in the file as they were read.
     try {
-      WriteAllGameEntries(n - 1);
+      GameList::write(GameListFileName, {gameAt(n - 1)});
     } catch (const VeldrError &) {
       // The list in memory stays what the file holds.
       for (QStringList *list :
            {&GameNames, &GameExePaths, &GameProducers, &GameIniPaths, &GameSubDirs, &GameIcons})
         list->removeLast();
+      GameSections.removeLast();
       throw;
     }
+    GameSections[n - 1] = GameList::sectionOf(gameAt(n - 1));
     AddGameMenuItem(n - 1);
     AddGameEditDeleteItems(n - 1);
     AppendGameToSideList(n - 1);
@@ -121,7 +96,13 @@ bool TFOblivionMain::EditGameEntry(int index) {
   }
 
   if (result == TFNowaGra::SaveResult && index >= 0 && index < GameNames.size()) {
-    const QString problem = GameList::nameProblem(game.name, GameNames, index);
+    // The dialog keeps "Zapisz" disabled for these.
+    QString problem = GameList::nameProblem(game.name, games(), index);
+    // A game whose folder value leads nowhere inside the program folder has no tables to move.
+    const bool ownFolder = GameList::subDirProblem(GameSubDirs[index]).isEmpty();
+    const QString folder = Settings.Paths.ProgramDir + GameSubDirs[index];
+    if (problem.isEmpty() && ownFolder)
+      problem = GameFolder::renameProblem(folder, GameNames[index], game.name);
     if (!problem.isEmpty()) {
       Dialogs::instance().warning(this, problem);
       return false;
@@ -129,39 +110,52 @@ bool TFOblivionMain::EditGameEntry(int index) {
     // The description folder of an existing game does not change.
     GameEntry saved = game;
     saved.subDir = GameSubDirs[index];
+    saved.section = GameSections[index];
     const QString oldName = GameNames[index];
-    const bool renamed = Ascii::trimmed(oldName) != Ascii::trimmed(saved.name);
+    const bool renamed = oldName != saved.name;
     const bool current = index == m_currentGame;
     if (renamed) {
       // The game's tables follow its name; the current game's are closed while they move.
-      const QString folder = Settings.Paths.ProgramDir + saved.subDir;
       if (current)
         Descriptions.CloseTables();
+      bool moved = false;
       try {
-        renameTables(folder, Ascii::trimmed(oldName), Ascii::trimmed(saved.name));
+        if (ownFolder)
+          GameFolder::renameTables(folder, oldName, saved.name);
+        moved = ownFolder;
+        GameList::writeRenamed(GameListFileName, saved);
       } catch (const VeldrError &) {
+        // The tables keep the name the list keeps.
+        if (moved) {
+          try {
+            GameFolder::renameTables(folder, saved.name, oldName);
+          } catch (const VeldrError &) {
+            // The list's error is the one reported.
+          }
+        }
         if (current)
           Descriptions.OpisyKluczy();
         throw;
       }
+    } else {
+      GameList::write(GameListFileName, {saved});
     }
     GameNames[index] = saved.name;
     GameExePaths[index] = saved.exe;
     GameProducers[index] = saved.producer;
     GameIniPaths[index] = saved.ini;
     GameIcons[index] = saved.icon;
-    GameList::write(GameListFileName, {saved});
-    // A new name is a new section; the old one goes (a change of letter case only is the same
-    // section, written in place).
-    if (renamed &&
-        Ascii::upper(Ascii::trimmed(oldName)) != Ascii::upper(Ascii::trimmed(saved.name)))
-      EraseGameSection(oldName);
+    if (renamed) {
+      // The section now bears the new name.
+      saved.section.clear();
+      GameSections[index] = GameList::sectionOf(saved);
+    }
     const QString caption = QString(saved.name).replace(u'&', QStringLiteral("&&"));
     GameMenuItems[index]->setText(caption);
     // The edited item's first letter becomes its accelerator.
     GameEditItems[index]->setText(u'&' + caption);
     GameDeleteItems[index]->setText(caption);
-    const QIcon icon = LoadGameIcon(Ascii::trimmed(saved.icon));
+    const QIcon icon = LoadGameIcon(saved.icon);
     if (!icon.isNull()) {
       GameMenuItems[index]->setIcon(icon);
       GameEditItems[index]->setIcon(icon);
@@ -189,9 +183,16 @@ void TFOblivionMain::KasujGreMemu(int i) {
     // The default game is made current again afterwards, which refills the tree.
     if (!MayDropEdits())
       return;
-    EraseGameSection(GameNames[i]);
-    // A description being typed is written before the tables close.
+    // A description being typed is written before anything changes: when it cannot be, the
+    // game stays as it was.
     Descriptions.CloseTables();
+    try {
+      EraseGameSection(i);
+    } catch (const VeldrError &) {
+      if (!DescriptionDir.isEmpty())
+        Descriptions.OpisyKluczy();
+      throw;
+    }
     const QString folder = Settings.Paths.ProgramDir + GameSubDirs[i];
     bool shared = false;
     for (int other = 0; other < GameSubDirs.size(); ++other)
@@ -206,6 +207,7 @@ void TFOblivionMain::KasujGreMemu(int i) {
     for (QStringList *list :
          {&GameExePaths, &GameNames, &GameProducers, &GameIniPaths, &GameSubDirs, &GameIcons})
       list->removeAt(i);
+    GameSections.removeAt(i);
     removeGameItems(i);
     if (m_currentGame == i)
       m_currentGame = -1;

@@ -109,12 +109,14 @@ class GameCommandsTest : public QObject, protected WindowFixture {
     return result;
   }
 
-  // A game of our own, with an INI file of two lines.
-  void addGameToList(const QString &name, const QString &subDir) {
+  // A game of our own, with an INI file of two lines, in a section of its name or another.
+  void addGameToList(const QString &name, const QString &subDir, QByteArray section = {}) {
+    if (section.isEmpty())
+      section = name.toUtf8();
     const QString ini = m_dir->filePath(QString(name).replace(u'/', u'_') + QStringLiteral(".ini"));
     writeAll(ini, "[" + name.toLatin1() + "]\r\nk=1\r\n");
     QByteArray file = readAll(gameList());
-    file += "[" + name.toLatin1() + "]\r\nnazwa=" + name.toLatin1() + "\r\nExe=\r\nproducent=\r\n" +
+    file += "[" + section + "]\r\nnazwa=" + name.toUtf8() + "\r\nExe=\r\nproducent=\r\n" +
             "sciezka=" + QFile::encodeName(ini) + "\r\nSubDir=" + subDir.toLatin1() +
             "\r\nikonka=\r\n";
     writeAll(gameList(), file);
@@ -388,7 +390,8 @@ private Q_SLOTS:
     QVERIFY(QFileInfo(programFile(QStringLiteral("Gothic/Gothic.dbf"))).isFile());
   }
 
-  // A rename onto a table that already lies in the game's folder is refused: nothing changes.
+  // A rename onto a table that already lies in the game's folder is refused inside the dialog:
+  // "Zapisz" stays off and says why, and with the name put back the other edits are saved.
   void renameOntoAnExistingTableIsRefused() {
     startProgram();
     addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
@@ -397,21 +400,113 @@ private Q_SLOTS:
     w().GameMenuItems[1]->trigger();
     QVERIFY(QDir().mkpath(programFile(QStringLiteral("Gothic"))));
     writeAll(programFile(QStringLiteral("Gothic/Gothic 2.dbf")), "other");
-    const QByteArray list = readAll(gameList());
-    m_dialogs
-        ->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult,
-                     [](QDialog *dialog) {
-                       dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))
-                           ->setText(u"Gothic 2"_s);
-                     })
-        .expectError(QStringLiteral("Gothic 2.dbf"));
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"));
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaEXE"))->setText(u"g2.exe"_s);
+      name->setText(u"Gothic 2"_s);
+      QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("ENowaZapisz"))->isEnabled());
+      QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("LNowaProblem"))
+                  ->text()
+                  .contains(u"Gothic 2.dbf"_s));
+      name->setText(u"Gothic"_s);
+      QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("ENowaZapisz"))->isEnabled());
+    });
     w().GameEditItems[1]->trigger();
     QCOMPARE(w().GameNames[1], QStringLiteral("Gothic"));
-    QCOMPARE(readAll(gameList()), list);
+    QCOMPARE(w().GameExePaths[1], QStringLiteral("g2.exe"));
+    QVERIFY(readAll(gameList()).contains("[Gothic]\r\nnazwa=Gothic\r\nExe=g2.exe\r\n"));
     QCOMPARE(readAll(programFile(QStringLiteral("Gothic/Gothic 2.dbf"))), QByteArray("other"));
-    QVERIFY(w().Descriptions.ActiveSet.isOpen());
     QCOMPARE(w().Descriptions.ActiveSet.filePath(),
              programFile(QStringLiteral("Gothic/Gothic.dbf")));
+  }
+
+  // A section renamed by hand: the game is removed and saved in the section it was read from,
+  // never in the section its name would have, which may hold another game.
+  void sectionRenamedByHand() {
+    startProgram();
+    addGameToList(QStringLiteral("Full"), QStringLiteral("Full"), "Mism");
+    addGameToList(QStringLiteral("Other"), QStringLiteral("Other"), "Full");
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Full"_s, u"Other"_s}));
+    w().GameMenuItems[2]->trigger(); // Other: its folder and table are made
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Other/Other.dbf"))).isFile());
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaEXE"))->setText(u"o.exe"_s);
+    });
+    w().GameEditItems[2]->trigger();
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger(); // Full
+    const QByteArray list = readAll(gameList());
+    QVERIFY2(!list.contains("[Mism]") && !list.contains("nazwa=Full"), list);
+    QVERIFY2(list.contains("[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"), list);
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Other/Other.dbf"))).isFile());
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Other"_s}));
+  }
+
+  // A renamed game keeps its place in the file, so in the menu of the next start too.
+  void renamedGameKeepsItsPlace() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    addGameToList(QStringLiteral("Risen"), QStringLiteral("Risen"));
+    m_window.reset();
+    startProgram();
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Gothic 2"_s);
+    });
+    w().GameEditItems[1]->trigger();
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Gothic 2"_s, u"Risen"_s}));
+  }
+
+  // Blanks typed around a name or a folder are gone before anything uses them: the table is
+  // where the next start looks for it.
+  void blanksAroundTypedValues() {
+    startProgram();
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u" Skyrim "_s);
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSubKatalog"))->setText(u" Skyrim "_s);
+    });
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), u"Skyrim"_s);
+    QCOMPARE(w().GameSubDirs.last(), u"Skyrim"_s);
+    QCOMPARE(w().Descriptions.ActiveSet.filePath(), programFile(u"Skyrim/Skyrim.dbf"_s));
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames.last(), u"Skyrim"_s);
+  }
+
+  // A hand-edited name holding NUL: choosing it says why, another game can still be added, and
+  // the game can be removed.
+  void controlCharacterInAName() {
+    startProgram();
+    const QByteArray bad = "Bad" + QByteArray(1, '\0') + "Game";
+    writeAll(m_dir->filePath(u"bad.ini"_s), "[General]\r\n");
+    writeAll(gameList(), readAll(gameList()) + "[" + bad + "]\r\nnazwa=" + bad +
+                             "\r\nExe=\r\nproducent=\r\nsciezka=" +
+                             QFile::encodeName(m_dir->filePath(u"bad.ini"_s)) +
+                             "\r\nSubDir=Bad\r\nikonka=\r\n");
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames.size(), 2);
+    m_dialogs->expectWarningContaining(u"U+0000"_s);
+    w().GameMenuItems[1]->trigger();
+
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Gothic"_s);
+      static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+    });
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), u"Gothic"_s);
+    QVERIFY(readAll(gameList()).contains("[Gothic]\r\nnazwa=Gothic\r\n"));
+
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Gothic"_s}));
+    QVERIFY(!readAll(gameList()).contains("Bad"));
   }
 
   // A second copy of the program neither reads nor writes the game list.

@@ -30,7 +30,13 @@
 using TestRegistry::writeAll;
 
 namespace {
-const QStringList kGames{QStringLiteral("Oblivion"), QStringLiteral("Morrowind")};
+GameEntry named(const QString &name) {
+  GameEntry game;
+  game.name = name;
+  return game;
+}
+const QList<GameEntry> kGames{named(QStringLiteral("Oblivion")),
+                              named(QStringLiteral("Morrowind"))};
 
 GameEntry oblivion(const QString &subDir = QStringLiteral("Oblivion")) {
   return {.name = QStringLiteral("Oblivion"),
@@ -419,21 +425,43 @@ private Q_SLOTS:
     QCOMPARE(d().entry().subDir, QStringLiteral("Nehrim"));
   }
 
-  void entryRemovesQuotesOnly() {
+  // The fields as the game list file will give them back: double quotes removed, blanks around
+  // and enclosing single quotes dropped, before anything checks or uses them.
+  void entryIsWhatTheFileHolds() {
     d().prepareToAdd(kGames);
     d().ENowaNAmeGame->setText(QStringLiteral(" \"Gra\" 2 "));
     d().ENowaSciezkaEXE->setText(QStringLiteral("\"C:\\Gry\\gra.exe\""));
     d().ENowaProducent->setText(QStringLiteral("\"\"Studio\"\"  "));
     d().ENowaSciezkaINI->setText(QStringLiteral("\"/home/u/My Games/gra.ini\""));
-    d().ENowaSubKatalog->setText(QStringLiteral("\"Gra 2\""));
+    d().ENowaSubKatalog->setText(QStringLiteral("\" 'Gra 2' \""));
     d().ENowaSciezkaICO->setText(QStringLiteral("a\"b.bmp"));
-    const GameEntry expected{.name = QStringLiteral(" Gra 2 "),
+    const GameEntry expected{.name = QStringLiteral("Gra 2"),
                              .exe = QStringLiteral("C:\\Gry\\gra.exe"),
-                             .producer = QStringLiteral("Studio  "),
+                             .producer = QStringLiteral("Studio"),
                              .ini = QStringLiteral("/home/u/My Games/gra.ini"),
                              .subDir = QStringLiteral("Gra 2"),
                              .icon = QStringLiteral("ab.bmp")};
     QCOMPARE(d().entry(), expected);
+  }
+
+  // Renaming a game onto a table pair its folder already holds is refused in the dialog, before
+  // anything changes; with the name put back, the other edits can be saved.
+  void renameOntoAnExistingTable() {
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Oblivion")));
+    writeAll(path(QStringLiteral("Oblivion/Oblivion.dbf")), "own");
+    writeAll(path(QStringLiteral("Oblivion/oblivion goty.DBF")), "other");
+    d().prepareToEdit(oblivion(), kGames, 0);
+    d().ENowaSciezkaEXE->setText(QStringLiteral("C:\\new.exe"));
+    d().ENowaNAmeGame->setText(QStringLiteral("Oblivion GOTY"));
+    QVERIFY(!d().ENowaZapisz->isEnabled());
+    QVERIFY2(d().LNowaProblem->text().contains(QStringLiteral("Oblivion GOTY.dbf")),
+             qPrintable(d().LNowaProblem->text()));
+    d().ENowaNAmeGame->setText(QStringLiteral("Oblivion"));
+    QVERIFY(d().ENowaZapisz->isEnabled());
+    QCOMPARE(d().entry().exe, QStringLiteral("C:\\new.exe"));
+    // Only another letter case of the game's own table: the same files, no refusal.
+    d().ENowaNAmeGame->setText(QStringLiteral("OBLIVION"));
+    QVERIFY(d().ENowaZapisz->isEnabled());
   }
 
   // ---- ending the dialog ----------------------------------------------------------------------
