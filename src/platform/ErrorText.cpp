@@ -204,6 +204,13 @@ const QList<Entry> kEntries = {
      "The game \"%1\" is kept in the section \"%2\" of the game list file; two games would share "
      "it.",
      "Gra \"%1\" jest zapisana w sekcji \"%2\" pliku listy gier; dwie gry dzieliłyby tę sekcję."},
+    {"GameFolderAdopt",
+     "The folder \"%1\" already holds: %2. It holds no description table of the game \"%3\". "
+     "Keep the game's descriptions in that folder?",
+     "Folder \"%1\" zawiera już: %2. Nie ma w nim tabeli opisów gry \"%3\". Przechowywać "
+     "opisy gry w tym folderze ?"},
+    {"GameFolderKept", "The folder \"%1\" was kept: it still holds %2.",
+     "Folder \"%1\" został zachowany: zawiera jeszcze %2."},
     {"GameSectionExists",
      "The game list file already holds a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},

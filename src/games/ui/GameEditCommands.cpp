@@ -9,10 +9,8 @@
 #include "games/ui/GameIcons.h"
 #include "games/ui/TFNowaGra.h"
 #include "platform/Ascii.h"
-#include "platform/DbfTable.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
-#include "platform/FileNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 
@@ -63,6 +61,18 @@ bool TFOblivionMain::EditGameEntry(int index) {
       Dialogs::instance().warning(this, problem);
       return false;
     }
+    // A folder of other files becomes the game's (and is emptied with it) only when the user
+    // says so.
+    const QString folder = Settings.Paths.ProgramDir + game.subDir;
+    const QStringList foreign = GameFolder::foreignEntries(folder, game.name);
+    if (!foreign.isEmpty() &&
+        !Dialogs::instance().confirm(
+            this,
+            ErrorText::text("The folder \"%1\" already holds: %2. It holds no description "
+                            "table of the game \"%3\". Keep the game's descriptions in that "
+                            "folder?")
+                .arg(QDir::toNativeSeparators(folder), GameFolder::listed(foreign), game.name)))
+      return false;
     // The new game becomes current, which refills the tree.
     if (!MayDropEdits())
       return false;
@@ -193,15 +203,16 @@ void TFOblivionMain::KasujGreMemu(int i) {
         Descriptions.OpisyKluczy();
       throw;
     }
-    const QString folder = Settings.Paths.ProgramDir + GameSubDirs[i];
+    // The game's own files go; the folder only when nothing else is left in it.
     bool shared = false;
     for (int other = 0; other < GameSubDirs.size(); ++other)
       shared = shared || (other != i && sameFolder(GameSubDirs[other], GameSubDirs[i]));
-    bool deleted = false;
-    if (!shared && GameList::subDirProblem(GameSubDirs[i]).isEmpty())
-      deleted = DescriptionTables::KasujKatalogGry(folder, Settings.Paths.ProgramDir);
-    // The next reload must not make the deleted folder again.
-    if (deleted && QDir::cleanPath(DescriptionDir) == QDir::cleanPath(folder))
+    const QString folder = Settings.Paths.ProgramDir + GameSubDirs[i];
+    const GameFolder::Removal removal = GameFolder::removeGameFiles(
+        Settings.Paths.ProgramDir, GameSubDirs[i], GameNames[i], shared);
+    // The next reload must not make the deleted folder or the removed game's tables again.
+    if (m_currentGame == i ||
+        (removal.folderRemoved && QDir::cleanPath(DescriptionDir) == QDir::cleanPath(folder)))
       DescriptionDir.clear();
 
     for (QStringList *list :
@@ -222,5 +233,10 @@ void TFOblivionMain::KasujGreMemu(int i) {
     // Otherwise the current game's tables open again, unless they went with the folder.
     if (!activated && !DescriptionDir.isEmpty())
       Descriptions.OpisyKluczy();
+    if (!removal.kept.isEmpty())
+      Dialogs::instance().warning(
+          this, ErrorText::text("The folder \"%1\" was kept: it still "
+                                "holds %2.")
+                    .arg(QDir::toNativeSeparators(folder), GameFolder::listed(removal.kept)));
   });
 }

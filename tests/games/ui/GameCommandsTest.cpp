@@ -4,6 +4,8 @@
 
 #include "app/ui/TFOblivionMain.h"
 #include "games/ui/TFNowaGra.h"
+#include "platform/DbfCursor.h"
+#include "platform/StagedFile.h"
 #include "platform/ui/Shell.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@ const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego g
                                        "sie od zdefiniowanej w liście gier, poprawić ?");
 const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
 const QString kSave = QStringLiteral("Zapisać ?");
+const QString kAdoptFolder = QStringLiteral("readme.txt");
 
 // Remembers what the program would start.
 class RecordingShell : public Shell {
@@ -328,14 +331,96 @@ private Q_SLOTS:
     QVERIFY(!readAll(gameList()).contains("[Gothic]"));
     QCOMPARE(captions(w().Delete1), w().GameNames);
 
-    // Risen, the current game, shares its folder with Risen2: the folder stays.
+    // Risen, the current game, shares its folder with Risen2: its tables go, the folder stays.
     m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
     w().GameDeleteItems[1]->trigger();
-    QVERIFY(QFileInfo(programFile(QStringLiteral("Shared/Risen.dbf"))).isFile());
+    QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("Shared/Risen.dbf"))));
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Shared"))).isDir());
     // The item behind it now stands for the game one place up.
     w().GameMenuItems[1]->trigger();
     QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Risen2.ini"));
     QCOMPARE(captions(w().Gra1).mid(3), w().GameNames);
+  }
+
+  // A folder of the user's files is never taken or deleted unasked: adding a game onto it asks
+  // first, naming what it holds; removing the game deletes the game's own files only and says
+  // the folder was kept.
+  void folderOfOtherFiles() {
+    startProgram();
+    QVERIFY(QDir().mkpath(programFile(u"Mods/Saves"_s)));
+    writeAll(programFile(u"Mods/readme.txt"_s), "mine");
+    const auto addMods = [this](int result) {
+      m_dialogs->expectExec(QStringLiteral("FNowaGra"), result, [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Mods"_s);
+        static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+      });
+    };
+    addMods(TFNowaGra::AddResult);
+    m_dialogs->expectConfirmContaining(kAdoptFolder, false);
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.size(), 1);
+    QVERIFY(!readAll(gameList()).contains("Mods"));
+    QVERIFY(!QFileInfo::exists(programFile(u"Mods/Mods.dbf"_s)));
+
+    addMods(TFNowaGra::AddResult);
+    m_dialogs->expectConfirmContaining(kAdoptFolder, true);
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), u"Mods"_s);
+    QVERIFY(QFileInfo(programFile(u"Mods/Mods.dbf"_s)).isFile());
+    writeAll(programFile(u"Mods/cc.cdx"_s), "index");
+
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true)
+        .expectWarningContaining(u"readme.txt"_s);
+    w().GameDeleteItems[1]->trigger();
+    QCOMPARE(w().GameNames.size(), 1);
+    QCOMPARE(
+        QDir(programFile(u"Mods"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{u"Saves"_s, u"readme.txt"_s}));
+    QCOMPARE(readAll(programFile(u"Mods/readme.txt"_s)), QByteArray("mine"));
+
+    // A folder that holds the game's own table is the game's: nothing is asked. Removed, the
+    // game's files go, and with them the folder they leave empty.
+    const QByteArray list = readAll(gameList());
+    const auto addRisen = [this] {
+      m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Risen"_s);
+        static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+      });
+      w().Add1->trigger();
+    };
+    addRisen();
+    QVERIFY(QFileInfo(programFile(u"Risen/Risen.dbf"_s)).isFile());
+    m_window.reset();
+    writeAll(gameList(), list); // the game's section lost, its folder kept
+    startProgram();
+    addRisen();
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger();
+    QVERIFY(!QFileInfo::exists(programFile(u"Risen"_s)));
+  }
+
+  // A description still pending is written before the game goes: when that fails, the removal
+  // stops and the game, its section and its tables stay.
+  void removalPostsFirst() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    m_window.reset();
+    startProgram();
+    w().GameMenuItems[1]->trigger();
+    DbfCursor &active = w().Descriptions.ActiveSet;
+    active.insert();
+    active.setFieldText(QStringLiteral("klucz"), "BKEY");
+    active.setMemoText(QStringLiteral("tekst"), "opis");
+    FileFaults::setHook([](FileFaults::Operation, const QString &path) {
+      return path.endsWith(QLatin1String(".dbt"), Qt::CaseInsensitive) ||
+             path.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive);
+    });
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true).expectError(u"Gothic.dbt"_s);
+    w().GameDeleteItems[1]->trigger();
+    FileFaults::setHook({});
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Gothic"_s}));
+    QVERIFY(readAll(gameList()).contains("[Gothic]\r\nnazwa=Gothic\r\n"));
+    QVERIFY(QFileInfo(programFile(u"Gothic/Gothic.dbf"_s)).isFile());
   }
 
   // Adding through the dialog: the section is written, the folder made, the game current.
