@@ -484,6 +484,30 @@ QString StandardIniPath(const DefaultGameLocation &location) {
       {QStringLiteral("My Games"), QStringLiteral("Oblivion"), QStringLiteral("Oblivion.ini")});
 }
 
+QString IniTheGameReadsInstead(const DefaultGameLocation &location, const QString &listed) {
+  const QString read = StandardIniPath(location);
+  const auto canonical = [](const QString &path) {
+    return path.isEmpty() || !QFileInfo(path).isFile() ? QString()
+                                                       : QFileInfo(path).canonicalFilePath();
+  };
+  const QString readFile = canonical(read), listedFile = canonical(listed);
+  if (readFile.isEmpty() || listedFile.isEmpty() || readFile == listedFile)
+    return {};
+  const QStringList candidates = {
+      location.installDir.isEmpty()
+          ? QString()
+          : fileInAnyCase(location.installDir, QStringLiteral("Oblivion.ini")),
+      location.personalDir.isEmpty()
+          ? QString()
+          : PathInAnyCase(location.personalDir,
+                          {QStringLiteral("My Games"), QStringLiteral("Oblivion"),
+                           QStringLiteral("Oblivion.ini")})};
+  for (const QString &candidate : candidates)
+    if (canonical(candidate) == listedFile)
+      return read;
+  return {};
+}
+
 QString ExpectedExePath(const QString &installDir) {
   static const QString exe = QStringLiteral("Oblivion.exe");
   if (installDir.isEmpty())

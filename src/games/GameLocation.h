@@ -86,6 +86,11 @@ QString LocalPathInPrefix(const QString &prefix, const QString &windowsPath);
 // when personalDir is empty and the first rule does not apply.
 QString StandardIniPath(const DefaultGameLocation &location);
 
+// When `listed` names one of the two files the game may read (the install folder's Oblivion.ini,
+// or the one in My Games) while the game reads the other (StandardIniPath), and that one exists:
+// the file the game reads. Empty otherwise, and for any other listed file, which the user chose.
+QString IniTheGameReadsInstead(const DefaultGameLocation &location, const QString &listed);
+
 // AddBackslash(installDir) + "Oblivion.exe", the file found in any letter case when it exists;
 // "Oblivion.exe" alone for an empty installDir.
 QString ExpectedExePath(const QString &installDir);

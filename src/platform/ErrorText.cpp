@@ -211,6 +211,13 @@ const QList<Entry> kEntries = {
      "opisy gry w tym folderze ?"},
     {"GameFolderKept", "The folder \"%1\" was kept: it still holds %2.",
      "Folder \"%1\" został zachowany: zawiera jeszcze %2."},
+    {"GameReadsOtherIni",
+     "The game reads \"%1\" (the setting bUseMyGamesDirectory in the Oblivion.ini of its install "
+     "folder decides it), while the game list names \"%2\". Edit the file the game reads and "
+     "correct the game list?",
+     "Gra czyta plik \"%1\" (decyduje o tym ustawienie bUseMyGamesDirectory w pliku Oblivion.ini "
+     "w folderze gry), a lista gier podaje \"%2\". Edytować plik, który czyta gra, i poprawić "
+     "listę gier ?"},
     {"GameSectionExists",
      "The game list file already holds a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},

@@ -431,6 +431,45 @@ private Q_SLOTS:
     QCOMPARE(StandardIniPath(location), expected.isEmpty() ? QString() : home.path(expected));
   }
 
+  // When the list names one of the two files the game may read and the game reads the other,
+  // that other file is offered; a file of the user's own choosing is left alone.
+  void iniTheGameReadsInstead_data() {
+    QTest::addColumn<QByteArray>("gameIni"); // the install folder's Oblivion.ini; empty: none
+    QTest::addColumn<QString>("listed");     // "game", "docs" or another file
+    QTest::addColumn<QString>("expected");   // the same; empty: nothing offered
+    const QByteArray notMyGames("[General]\r\nbUseMyGamesDirectory=0\r\n");
+    const QByteArray myGames("[General]\r\nbUseMyGamesDirectory=1\r\n");
+    QTest::newRow("My Games listed, the install folder's read")
+        << notMyGames << QStringLiteral("docs") << QStringLiteral("game");
+    QTest::newRow("the install folder's listed, My Games read")
+        << myGames << QStringLiteral("game") << QStringLiteral("docs");
+    QTest::newRow("the file read is listed") << notMyGames << QStringLiteral("game") << QString();
+    QTest::newRow("My Games read and listed")
+        << QByteArray() << QStringLiteral("docs") << QString();
+    QTest::newRow("a file of the user's") << notMyGames << QStringLiteral("mine.ini") << QString();
+  }
+  void iniTheGameReadsInstead() {
+    QFETCH(QByteArray, gameIni);
+    QFETCH(QString, listed);
+    QFETCH(QString, expected);
+    FakeHome home;
+    const QHash<QString, QString> files{
+        {QStringLiteral("game"), QStringLiteral("game/Oblivion.ini")},
+        {QStringLiteral("docs"), QStringLiteral("docs/My Games/Oblivion/Oblivion.ini")}};
+    home.write(files[QStringLiteral("docs")], "[General]\r\n");
+    home.write(QStringLiteral("mine.ini"), "[General]\r\n");
+    home.mkdir(QStringLiteral("game"));
+    if (!gameIni.isEmpty())
+      home.write(files[QStringLiteral("game")], gameIni);
+    DefaultGameLocation location;
+    location.installDir = home.path(QStringLiteral("game")) + u'/';
+    location.personalDir = home.path(QStringLiteral("docs"));
+    const auto path = [&](const QString &name) {
+      return name.isEmpty() ? QString() : home.path(files.value(name, name));
+    };
+    QCOMPARE(IniTheGameReadsInstead(location, path(listed)), path(expected));
+  }
+
   void expectedExePath() {
     FakeHome home;
     home.mkdir(QStringLiteral("game"));

@@ -6,11 +6,13 @@
 #include "games/GameList.h"
 #include "games/GameLocation.h"
 #include "platform/Ascii.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Shell.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcessEnvironment>
@@ -48,45 +50,71 @@ void TFOblivionMain::CheckDefaultGame() {
   for (int i = 0; i < GameNames.size() && game < 0; ++i)
     if (GameList::namesDefaultGame(GameNames[i]))
       game = i;
-  if (game >= 0 && PersonalDir.isEmpty())
+  if (game < 0) {
+    SetState(3);
+    return;
+  }
+  const QString listed = Ascii::trimmed(GameIniPaths[game]);
+  // Without a documents folder (no prefix holds the game: a launcher this program does not
+  // know) the game is still made current when the list names its INI file.
+  if (PersonalDir.isEmpty() && !isFile(listed)) {
     CurrentIniPath.clear();
-  if (game >= 0 && !PersonalDir.isEmpty() && ActivateGame(game)) {
-    DefaultGameActive = true;
-    const DefaultGameLocation location = defaultGameLocation();
+    SetState(3);
+    return;
+  }
+  if (!ActivateGame(game)) {
+    SetState(3);
+    return;
+  }
+  DefaultGameActive = true;
+  const DefaultGameLocation location = defaultGameLocation();
+  // The file the game reads: in My Games, or in the install folder when the game is told not to
+  // use My Games.
+  DefaultGameLocation standard = location;
+  standard.personalDir = PersonalDir;
 
-    CurrentIniPath = Ascii::trimmed(GameIniPaths[game]);
+  CurrentIniPath = listed;
+  if (isFile(listed)) {
+    // The list may name the other of the game's two files, from a start before the setting
+    // changed: the editor would work on a file the game does not read.
+    const QString read = IniTheGameReadsInstead(standard, listed);
+    if (!read.isEmpty() &&
+        Dialogs::instance().confirm(
+            this, ErrorText::text("The game reads \"%1\" (the setting bUseMyGamesDirectory in the "
+                                  "Oblivion.ini of its install folder decides it), while the game "
+                                  "list names \"%2\". Edit the file the game reads and correct "
+                                  "the game list?")
+                      .arg(QDir::toNativeSeparators(read), QDir::toNativeSeparators(listed)))) {
+      CurrentIniPath = read;
+      GameIniPaths[game] = read;
+      WriteGameEntry(game);
+    }
+    LVELDRINI->setText(CurrentIniPath);
+  } else {
+    CurrentIniPath = StandardIniPath(standard);
     if (isFile(CurrentIniPath)) {
       LVELDRINI->setText(CurrentIniPath);
-    } else {
-      // The file the game reads: in My Games, or in the install folder when the game is told
-      // not to use My Games.
-      DefaultGameLocation standard = location;
-      standard.personalDir = PersonalDir;
-      CurrentIniPath = StandardIniPath(standard);
-      if (isFile(CurrentIniPath)) {
-        LVELDRINI->setText(CurrentIniPath);
-        if (Dialogs::instance().confirm(this, Messages.message(21))) {
-          GameIniPaths[game] = CurrentIniPath;
-          WriteGameEntry(game);
-        }
-      } else {
-        Dialogs::instance().warning(this, Messages.message(22));
-      }
-    }
-
-    // Without an install folder there is no executable to offer in place of the listed one.
-    if (location.installDir.isEmpty()) {
-      GameExeExists = false;
-    } else {
-      const QString expected = ExpectedExePath(location.installDir);
-      CurrentExePath = expected;
-      GameExeExists = isFile(expected);
-      if (expected != Ascii::trimmed(GameExePaths[game]) &&
-          Dialogs::instance().confirm(this, Messages.message(23))) {
-        GameExePaths[game] = expected;
+      if (Dialogs::instance().confirm(this, Messages.message(21))) {
+        GameIniPaths[game] = CurrentIniPath;
         WriteGameEntry(game);
-        SetState(6);
       }
+    } else {
+      Dialogs::instance().warning(this, Messages.message(22));
+    }
+  }
+
+  // Without an install folder there is no executable to offer in place of the listed one.
+  if (location.installDir.isEmpty()) {
+    GameExeExists = false;
+  } else {
+    const QString expected = ExpectedExePath(location.installDir);
+    CurrentExePath = expected;
+    GameExeExists = isFile(expected);
+    if (expected != Ascii::trimmed(GameExePaths[game]) &&
+        Dialogs::instance().confirm(this, Messages.message(23))) {
+      GameExePaths[game] = expected;
+      WriteGameEntry(game);
+      SetState(6);
     }
   }
   SetState(3);

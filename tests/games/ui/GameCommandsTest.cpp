@@ -240,6 +240,54 @@ private Q_SLOTS:
                                         QFileInfo(exeIn(prefix)).absolutePath() + u'|' + prefix});
   }
 
+  // No prefix holds the game (a launcher the program does not know), but the list names its INI
+  // file: the default game is made current with it, without a word.
+  void listedIniWithoutAnyPrefix() {
+    startProgram();
+    const QString ini = programFile(u"Oblivion.ini"_s);
+    writeAll(ini, "[General]\r\nsLanguage=ENGLISH\r\n");
+    writeAll(
+        gameList(),
+        readAll(gameList()).replace("sciezka=\r\n", "sciezka=" + QFile::encodeName(ini) + "\r\n"));
+    m_window.reset();
+    startProgram();
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().CurrentIniPath, ini);
+    QCOMPARE(w().Tree.size(), 2);
+    QCOMPARE(w().LVELDRINI->text(), ini);
+    QVERIFY(!w().RunGame->isEnabled());
+  }
+
+  // The install folder's Oblivion.ini tells the game not to use My Games: the start-up check
+  // offers that file when the list names the one in My Games; No keeps the list's file.
+  void gameReadsTheInstallFoldersIni_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+  }
+  void gameReadsTheInstallFoldersIni() {
+    QFETCH(bool, yes);
+    const QString prefix = makePrefix();
+    const QString gameIni = prefix + u"/drive_c/Games/Oblivion/Oblivion.ini"_s;
+    writeAll(gameIni, "[General]\r\nbUseMyGamesDirectory=0\r\n");
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    const QByteArray list =
+        "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=" + QFile::encodeName(exeIn(prefix)) +
+        "\r\nproducent=\r\nsciezka=" + QFile::encodeName(iniIn(prefix)) +
+        "\r\nSubDir=Oblivion\r\nikonka=\r\n";
+    writeAll(gameList(), list);
+    m_dialogs->expectConfirmContaining(u"bUseMyGamesDirectory"_s, yes);
+    startProgram();
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().CurrentIniPath, yes ? gameIni : iniIn(prefix));
+    QCOMPARE(w().Tree.size(), yes ? 2 : 4);
+    QCOMPARE(w().LVELDRINI->text(), w().CurrentIniPath);
+    if (yes)
+      QVERIFY(readAll(gameList()).contains("sciezka=" + QFile::encodeName(gameIni) + "\r\n"));
+    else
+      QCOMPARE(readAll(gameList()), list);
+  }
+
   // Answered No, the list keeps its paths while the editor works on the standard ones; without
   // the INI file in My Games the user is told.
   void startWithAnswersNoAndWithoutIni() {
