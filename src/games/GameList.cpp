@@ -215,6 +215,15 @@ QString GameList::subDirProblem(const QString &subDir) {
   return valueProblem(trimmed);
 }
 
+QString GameList::iniFileProblem(const QString &path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.exists() || info.isFile())
+    return QString();
+  return ErrorText::text("Cannot open file \"%1\". %2")
+      .arg(QDir::toNativeSeparators(path),
+           ErrorText::text(info.isDir() ? "It is a folder." : "It is not a regular file."));
+}
+
 QString GameList::valueProblem(const QString &value) {
   return OwnFileText::encode(Ascii::trimmed(value)).refusal;
 }

@@ -91,6 +91,9 @@ QString subDirProblem(const QString &subDir);
 
 // Why a value cannot be written to the game list file, or an empty text when it can.
 QString valueProblem(const QString &value);
+// Why a path cannot be a game's INI file, or an empty text when it can: it names a folder, a
+// FIFO or a device (which would hang or never end when read). A file not there yet may be named.
+QString iniFileProblem(const QString &path);
 
 // Appends the game's line (name, executable, producer, INI path and icon, each followed by ";")
 // to the side list file when it exists; the file is replaced through a temporary file, never

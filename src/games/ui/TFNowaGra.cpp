@@ -264,6 +264,8 @@ QString TFNowaGra::problem() const {
       break;
     problem = GameList::valueProblem(*value);
   }
+  if (problem.isEmpty())
+    problem = GameList::iniFileProblem(game.ini);
   return problem;
 }
 

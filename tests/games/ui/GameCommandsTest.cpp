@@ -1,3 +1,4 @@
+#include "../FifoWatchdog.h"
 #include "../OpenCounter.h"
 #include "TestRegistry.h"
 #include "ui/WindowFixture.h"
@@ -238,6 +239,17 @@ private Q_SLOTS:
     w().RunGame->trigger();
     QCOMPARE(shell.started, QStringList{QStringLiteral("wine|") + exeIn(prefix) + u'|' +
                                         QFileInfo(exeIn(prefix)).absolutePath() + u'|' + prefix});
+  }
+
+  // The file the game reads is a FIFO: the start neither hangs in it nor reads it, and says so.
+  void standardIniIsAFifo() {
+    const QString prefix = makePrefix(false);
+    FifoWatchdog watchdog(iniIn(prefix));
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false).expectError(iniIn(prefix));
+    startProgram();
+    QVERIFY(!watchdog.rescued());
+    QVERIFY(w().Tree.isEmpty());
   }
 
   // No prefix holds the game (a launcher the program does not know), but the list names its INI

@@ -1,3 +1,4 @@
+#include "../FifoWatchdog.h"
 #include "TestRegistry.h"
 #include "ui/ScriptedDialogs.h"
 
@@ -19,13 +20,7 @@
 #include <QTest>
 #include <QWhatsThis>
 
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 using TestRegistry::writeAll;
 
@@ -444,6 +439,24 @@ private Q_SLOTS:
     QCOMPARE(d().entry(), expected);
   }
 
+  // The INI file must be a regular file: a FIFO or a device named there would hang the program
+  // when the game is chosen.
+  void iniFieldNamesNoRegularFile() {
+    const QString fifo = path(QStringLiteral("fifo.ini"));
+    FifoWatchdog watchdog(fifo);
+    d().prepareToAdd(kGames);
+    d().ENowaNAmeGame->setText(QStringLiteral("Nehrim"));
+    for (const QString &file : {fifo, QStringLiteral("/dev/null"), m_dir->path()}) {
+      d().ENowaSciezkaINI->setText(file);
+      QVERIFY(!d().ENowaDodaj->isEnabled());
+      QVERIFY2(d().LNowaProblem->text().contains(file), qPrintable(d().LNowaProblem->text()));
+    }
+    // A file that is not there yet may be named: the game may make it.
+    d().ENowaSciezkaINI->setText(path(QStringLiteral("new.ini")));
+    QVERIFY(d().ENowaDodaj->isEnabled());
+    QVERIFY(!watchdog.rescued());
+  }
+
   // Renaming a game onto a table pair its folder already holds is refused in the dialog, before
   // anything changes; with the name put back, the other edits can be saved.
   void renameOntoAnExistingTable() {
@@ -658,31 +671,13 @@ private Q_SLOTS:
   // A FIFO named as the icon is never opened: opening it would wait for a writer for ever.
   void fifoIsNeverOpened() {
     const QString fifo = path(QStringLiteral("icon.bmp"));
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    std::atomic<bool> finished{false}, rescued{false};
-    // Should a load hang in the FIFO, a writer frees it (again and again, for each load that
-    // opens it) and the test fails instead of hanging.
-    std::thread watchdog([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!finished) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (std::chrono::steady_clock::now() < deadline)
-          continue;
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          rescued = true;
-          ::close(fd);
-        }
-      }
-    });
+    FifoWatchdog watchdog(fifo);
     const bool iconNull = LoadGameIcon(fifo).isNull();
     const bool pictureNull = LoadGamePicture(fifo).isNull();
     // In another letter case, and through the dialog's icon pick.
     const bool otherCaseNull = LoadGameIcon(path(QStringLiteral("ICON.BMP"))).isNull();
     d().ENowaSciezkaICOAfterDialog(fifo);
-    finished = true;
-    watchdog.join();
-    QVERIFY(!rescued);
+    QVERIFY(!watchdog.rescued());
     QVERIFY(iconNull);
     QVERIFY(pictureNull);
     QVERIFY(otherCaseNull);
