@@ -218,6 +218,12 @@ const QList<Entry> kEntries = {
      "Gra czyta plik \"%1\" (decyduje o tym ustawienie bUseMyGamesDirectory w pliku Oblivion.ini "
      "w folderze gry), a lista gier podaje \"%2\". Edytować plik, który czyta gra, i poprawić "
      "listę gier ?"},
+    {"GameStartAddress", "The game could not be started: the address \"%1\" could not be opened.",
+     "Nie można uruchomić gry: nie udało się otworzyć adresu \"%1\"."},
+    {"GameStartProgram", "The game could not be started: the program \"%1\" could not be run.",
+     "Nie można uruchomić gry: nie udało się uruchomić programu \"%1\"."},
+    {"GameStartMissing", "The game could not be started: \"%1\" does not exist.",
+     "Nie można uruchomić gry: \"%1\" nie istnieje."},
     {"GameSectionExists",
      "The game list file already holds a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},

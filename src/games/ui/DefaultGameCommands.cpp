@@ -121,25 +121,41 @@ void TFOblivionMain::CheckDefaultGame() {
 }
 
 void TFOblivionMain::StartInstalledGame() {
-  const GameLaunch launch = LaunchFor(defaultGameLocation());
+  const DefaultGameLocation &location = defaultGameLocation();
+  const GameLaunch launch = LaunchFor(location);
   Shell &shell = Shell::instance();
+  // A start that fails is said: the player would otherwise wait for a game that never comes.
+  QString failure;
   switch (launch.kind) {
   case GameLaunch::Kind::Url:
-    shell.openUrl(QUrl(launch.url));
+    if (!shell.openUrl(QUrl(launch.url)))
+      failure = ErrorText::text("The game could not be started: the address \"%1\" could not "
+                                "be opened.")
+                    .arg(launch.url);
     break;
   case GameLaunch::Kind::ShellOpen:
-    shell.startProgram(launch.program, {}, launch.workingDir, QProcessEnvironment());
+    if (!shell.startProgram(launch.program, {}, launch.workingDir, QProcessEnvironment()))
+      failure = ErrorText::text("The game could not be started: the program \"%1\" could not "
+                                "be run.")
+                    .arg(QDir::toNativeSeparators(launch.program));
     break;
   case GameLaunch::Kind::Process: {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!launch.winePrefix.isEmpty())
       environment.insert(QStringLiteral("WINEPREFIX"), launch.winePrefix);
-    shell.startProgram(launch.program, launch.arguments, launch.workingDir, environment);
+    if (!shell.startProgram(launch.program, launch.arguments, launch.workingDir, environment))
+      failure = ErrorText::text("The game could not be started: the program \"%1\" could not "
+                                "be run.")
+                    .arg(QDir::toNativeSeparators(launch.program));
     break;
   }
   case GameLaunch::Kind::None:
+    failure = ErrorText::text("The game could not be started: \"%1\" does not exist.")
+                  .arg(QDir::toNativeSeparators(ExpectedExePath(location.installDir)));
     break;
   }
+  if (!failure.isEmpty())
+    Dialogs::instance().warning(this, failure);
 }
 
 void TFOblivionMain::RunGameClick() {
@@ -148,8 +164,16 @@ void TFOblivionMain::RunGameClick() {
     forgetDefaultGameLocation();
     if (CurrentExePath.isEmpty() && !GameExePaths.isEmpty())
       CurrentExePath = GameExePaths[0];
-    // Failures here are silent: a game that is not there simply does not start.
-    if (!isFile(CurrentExePath))
+    if (CurrentExePath.isEmpty())
+      return;
+    if (!isFile(CurrentExePath)) {
+      Dialogs::instance().warning(
+          this, ErrorText::text("The game could not be started: \"%1\" does not exist.")
+                    .arg(QDir::toNativeSeparators(CurrentExePath)));
+      return;
+    }
+    // The game reads its INI file when it starts: unsaved edits are asked about first.
+    if (!MayDropEdits())
       return;
     StartInstalledGame();
   });

@@ -32,6 +32,8 @@ const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego g
                                        "sie od zdefiniowanej w liście gier, poprawić ?");
 const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
 const QString kSave = QStringLiteral("Zapisać ?");
+const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
+const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
 const QString kAdoptFolder = QStringLiteral("readme.txt");
 
 // Remembers what the program would start.
@@ -39,14 +41,19 @@ class RecordingShell : public Shell {
 public:
   RecordingShell() { Shell::install(this); }
   ~RecordingShell() override { Shell::install(nullptr); }
-  void openUrl(const QUrl &url) override { started << url.toString(); }
-  void startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
+  bool openUrl(const QUrl &url) override {
+    started << url.toString();
+    return !fails;
+  }
+  bool startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
                     const QProcessEnvironment &environment) override {
     started << QStringList{program, arguments.join(u' '), QDir::cleanPath(workingDir),
                            environment.value(QStringLiteral("WINEPREFIX"))}
                    .join(u'|');
+    return !fails;
   }
   QStringList started;
+  bool fails = false; // every start fails, as with no "wine" installed
 };
 
 // Sets an environment variable for the life of the object; its old value comes back after.
@@ -298,6 +305,61 @@ private Q_SLOTS:
       QVERIFY(readAll(gameList()).contains("sciezka=" + QFile::encodeName(gameIni) + "\r\n"));
     else
       QCOMPARE(readAll(gameList()), list);
+  }
+
+  // The game reads its INI file when it starts: unsaved edits are asked about first. Cancel
+  // starts nothing, No starts the game, Yes saves and starts only once the file was written.
+  void runGameAsksAboutEdits() {
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    startProgram();
+    RecordingShell shell;
+    const auto edit = [this] {
+      w().Tree.setText(w().Tree.last(), "iSize W=800");
+      w().SetState(4);
+    };
+    edit();
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Cancel);
+    w().RunGame->trigger();
+    QVERIFY(shell.started.isEmpty());
+
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes)
+        .expectSaveFile(kSaveTitle, QString());
+    w().RunGame->trigger();
+    QVERIFY(shell.started.isEmpty());
+
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes)
+        .expectSaveFile(kSaveTitle, iniIn(prefix))
+        .expectConfirm(kOverwrite, true);
+    w().RunGame->trigger();
+    QCOMPARE(shell.started.size(), 1);
+    QVERIFY(readAll(iniIn(prefix)).endsWith("iSize W=800\r\n"));
+    QVERIFY(!w().IniModified);
+
+    edit();
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::No);
+    w().RunGame->trigger();
+    QCOMPARE(shell.started.size(), 2);
+    QVERIFY(w().IniModified);
+  }
+
+  // A start that fails (no "wine", no handler for Steam's address) says what failed.
+  void failedStartIsReported() {
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    startProgram();
+    RecordingShell shell;
+    shell.fails = true;
+    m_dialogs->expectWarningContaining(u"\"wine\""_s);
+    w().RunGame->trigger();
+    QCOMPARE(shell.started.size(), 1);
+    // The install folder gone: nothing can start, and the user is told so.
+    QVERIFY(QDir(prefix + u"/drive_c/Games"_s).removeRecursively());
+    m_dialogs->expectWarningContaining(u"Oblivion.exe"_s);
+    w().RunGameClick();
+    QCOMPARE(shell.started.size(), 1);
   }
 
   // Answered No, the list keeps its paths while the editor works on the standard ones; without
