@@ -163,6 +163,31 @@ void GameList::eraseSection(const QString &path, const GameEntry &game) {
   ProfileIni(path).eraseSection(sectionOf(game));
 }
 
+bool GameList::isDeviceName(const QString &name) {
+  // The part before the first dot, blanks at its end dropped, as Windows reads it.
+  QString base = name.section(u'.', 0, 0);
+  while (base.endsWith(u' '))
+    base.chop(1);
+  base = Ascii::upper(base);
+  static const QStringList devices = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                      QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                      QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+  if (devices.contains(base))
+    return true;
+  if (base.size() != 4 ||
+      !(base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))))
+    return false;
+  const QChar digit = base[3];
+  return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+         digit == u'\u00B3';
+}
+
+bool GameList::sameName(const QString &a, const QString &b, Folding folding) {
+  const QString left = Ascii::trimmed(a), right = Ascii::trimmed(b);
+  return folding == Folding::Unicode ? left.toCaseFolded() == right.toCaseFolded()
+                                     : Ascii::upper(left) == Ascii::upper(right);
+}
+
 QString GameList::nameProblem(const QString &name, const QList<GameEntry> &games, qsizetype self) {
   const QString trimmed = Ascii::trimmed(name);
   if (trimmed.isEmpty())
@@ -176,18 +201,22 @@ QString GameList::nameProblem(const QString &name, const QList<GameEntry> &games
           .arg(isControl(c) ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
                             : QStringLiteral("\"%1\"").arg(c));
   }
+  // The name is also the table's file name (name + ".dbf").
+  if (isDeviceName(trimmed))
+    return ErrorText::text("\"%1\" cannot be the name of a game: Windows keeps that name for a "
+                           "device.")
+        .arg(trimmed);
   if (const QString problem = valueProblem(trimmed); !problem.isEmpty())
     return problem;
   for (qsizetype i = 0; i < games.size(); ++i) {
     if (i == self)
       continue;
     const QString other = Ascii::trimmed(games[i].name);
-    if (Ascii::upper(other) == Ascii::upper(trimmed))
+    if (sameName(other, trimmed))
       return ErrorText::text("The game list already holds a game named \"%1\"; two games of one "
                              "name would share one section of the game list file.")
           .arg(other);
-    if (const QString section = sectionText(games[i]);
-        Ascii::upper(section) == Ascii::upper(trimmed))
+    if (const QString section = sectionText(games[i]); sameName(section, trimmed))
       return ErrorText::text("The game \"%1\" is kept in the section \"%2\" of the game list "
                              "file; two games would share it.")
           .arg(other, section);
@@ -207,11 +236,24 @@ QString GameList::subDirProblem(const QString &subDir) {
     return ErrorText::text("The description folder must be a plain folder name inside the "
                            "program's folder: \"%1\" is not.")
         .arg(trimmed);
+  // Windows drops the dots (and blanks) a folder name ends in: "History." is the program's
+  // "History" there, and "Mods." someone else's "Mods".
+  QString windowsName = trimmed;
+  while (!windowsName.isEmpty() && (windowsName.back() == u'.' || windowsName.back() == u' '))
+    windowsName.chop(1);
   for (const char *own : {"HISTORY", "LANGUAGE"})
-    if (Ascii::upper(trimmed) == QLatin1String(own))
+    if (sameName(windowsName, QLatin1String(own), Folding::Unicode))
       return ErrorText::text("The folder \"%1\" is the program's own and cannot hold a game's "
                              "descriptions.")
           .arg(trimmed);
+  if (windowsName != trimmed)
+    return ErrorText::text("A description folder cannot end in a dot: Windows drops it, and "
+                           "\"%1\" would be the folder \"%2\" there.")
+        .arg(trimmed, windowsName);
+  if (isDeviceName(trimmed))
+    return ErrorText::text("\"%1\" cannot be a description folder: Windows keeps that name for a "
+                           "device.")
+        .arg(trimmed);
   return valueProblem(trimmed);
 }
 

@@ -79,14 +79,31 @@ void writeRenamed(const QString &path, const GameEntry &game);
 // Removes the game's section (sectionOf()), when present.
 void eraseSection(const QString &path, const GameEntry &game);
 
+// How names of games and folders compare: on Windows as its file system does, every letter
+// folded; elsewhere by the program's own rule, ASCII letters only. Blanks around do not count.
+enum class Folding { Ascii, Unicode };
+constexpr Folding systemFolding() {
+#ifdef Q_OS_WIN
+  return Folding::Unicode;
+#else
+  return Folding::Ascii;
+#endif
+}
+bool sameName(const QString &a, const QString &b, Folding folding = systemFolding());
+// True for the names Windows keeps for devices (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$,
+// CONOUT$), with any extension: no file or folder can have them there.
+bool isDeviceName(const QString &name);
+
 // Why a name cannot be a game's, or an empty text when it can. A game's name becomes a section
 // header and a file name (name + ".dbf"): no "/", "\", "]", no control character, not "." or ".."
-// alone, not empty; and no other game of `games` (all but the one at `self`) may have it, as its
-// name or as its section's, in any letter case, or both would share one section.
+// alone, no device name, not empty; and no other game of `games` (all but the one at `self`) may
+// have it, as its name or as its section's, in any letter case (sameName()), or both would share
+// one section.
 QString nameProblem(const QString &name, const QList<GameEntry> &games, qsizetype self = -1);
 // Why a text cannot be a game's description folder, or an empty text: it must be a plain,
 // non-empty folder name inside the program folder (no separators, not "." or "..", not a drive,
-// not the program's own "History" or "LANGUAGE" folder in any letter case).
+// not the program's own "History" or "LANGUAGE" folder in any letter case, no dot at its end,
+// which Windows drops, and no device name).
 QString subDirProblem(const QString &subDir);
 
 // Why a value cannot be written to the game list file, or an empty text when it can.

@@ -224,6 +224,16 @@ const QList<Entry> kEntries = {
      "Nie można uruchomić gry: nie udało się uruchomić programu \"%1\"."},
     {"GameStartMissing", "The game could not be started: \"%1\" does not exist.",
      "Nie można uruchomić gry: \"%1\" nie istnieje."},
+    {"GameNameDevice", "\"%1\" cannot be the name of a game: Windows keeps that name for a device.",
+     "\"%1\" nie może być nazwą gry: Windows zastrzega tę nazwę dla urządzenia."},
+    {"GameFolderDevice",
+     "\"%1\" cannot be a description folder: Windows keeps that name for a device.",
+     "\"%1\" nie może być katalogiem opisów: Windows zastrzega tę nazwę dla urządzenia."},
+    {"GameFolderTrailingDot",
+     "A description folder cannot end in a dot: Windows drops it, and \"%1\" would be the folder "
+     "\"%2\" there.",
+     "Nazwa katalogu opisów nie może kończyć się kropką: Windows ją pomija i \"%1\" byłby tam "
+     "folderem \"%2\"."},
     {"GameSectionExists",
      "The game list file already holds a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},

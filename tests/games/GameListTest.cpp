@@ -234,6 +234,15 @@ private Q_SLOTS:
     QTest::newRow("another game's name in another case") << QStringLiteral("OBLIVION") << false;
     QTest::newRow("the game's own name") << QStringLiteral("Morrowind") << true;
     QTest::newRow("another game's section") << QStringLiteral("MISM") << false;
+    // Windows keeps these names for devices, with any extension: the table would be no file.
+    QTest::newRow("device CON") << QStringLiteral("CON") << false;
+    QTest::newRow("device nul, other case") << QStringLiteral("nul") << false;
+    QTest::newRow("device COM1 with an extension") << QStringLiteral("com1.old") << false;
+    QTest::newRow("device LPT9") << QStringLiteral("LPT9") << false;
+    QTest::newRow("device COM superscript one") << QStringLiteral("COM\u00B9") << false;
+    QTest::newRow("device CONIN$") << QStringLiteral("conin$") << false;
+    QTest::newRow("not a device: COM10") << QStringLiteral("COM10") << true;
+    QTest::newRow("not a device: CONSOLE") << QStringLiteral("Console") << true;
     QTest::newRow("another game's name, its section elsewhere") << QStringLiteral("full") << false;
     // A name the list file can hold: any where it is UTF-8.
     QTest::newRow("outside the code page")
@@ -266,6 +275,13 @@ private Q_SLOTS:
     QTest::newRow("Windows separator") << QStringLiteral("..\\x") << false;
     QTest::newRow("drive") << QStringLiteral("C:") << false;
     QTest::newRow("the backup folder") << QStringLiteral("history") << false;
+    // Windows drops trailing dots: "History." is the backup folder there, "Mods." is "Mods".
+    QTest::newRow("the backup folder with a dot") << QStringLiteral("History.") << false;
+    QTest::newRow("the language folder with dots") << QStringLiteral("LANGUAGE. .") << false;
+    QTest::newRow("trailing dot") << QStringLiteral("Mods.") << false;
+    QTest::newRow("a dot inside") << QStringLiteral("Mods.old") << true;
+    QTest::newRow("device") << QStringLiteral("aux") << false;
+    QTest::newRow("device with an extension") << QStringLiteral("PRN.txt") << false;
     QTest::newRow("the language folder") << QStringLiteral("Language") << false;
   }
 
@@ -273,6 +289,32 @@ private Q_SLOTS:
     QFETCH(QString, subDir);
     QFETCH(bool, accepted);
     QCOMPARE(GameList::subDirProblem(subDir).isEmpty(), accepted);
+  }
+
+  // Names compare as the file system of the game list's home does: on Windows every letter folds
+  // ("Łódź" and "łódź" are one folder there), elsewhere the program's own ASCII rule holds.
+  void sameName_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<bool>("unicode");
+    QTest::newRow("ASCII letters") << QStringLiteral("Gothic") << QStringLiteral("GOTHIC") << true
+                                   << true;
+    QTest::newRow("Polish letters") << QStringLiteral("Łódź") << QStringLiteral("łÓDŹ") << false
+                                    << true;
+    QTest::newRow("Cyrillic") << QStringLiteral("Игра") << QStringLiteral("ИГРА") << false << true;
+    QTest::newRow("blanks around") << QStringLiteral(" Gra ") << QStringLiteral("gra") << true
+                                   << true;
+    QTest::newRow("other names") << QStringLiteral("Gra") << QStringLiteral("Gra2") << false
+                                 << false;
+  }
+  void sameName() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, ascii);
+    QFETCH(bool, unicode);
+    QCOMPARE(GameList::sameName(a, b, GameList::Folding::Ascii), ascii);
+    QCOMPARE(GameList::sameName(a, b, GameList::Folding::Unicode), unicode);
   }
 
   // The side list gets one more line, replaced as a whole; it is never created.

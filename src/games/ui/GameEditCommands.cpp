@@ -25,7 +25,7 @@ namespace {
 // Two description folders are one when their names are equal in any letter case: on Windows
 // they are, and a folder shared that way must not be deleted with one of its games.
 bool sameFolder(const QString &a, const QString &b) {
-  return Ascii::upper(Ascii::trimmed(a)) == Ascii::upper(Ascii::trimmed(b));
+  return GameList::sameName(a, b);
 }
 
 } // namespace
