@@ -1,6 +1,6 @@
 #include "StartupSettings.h"
 
-#include "platform/AnsiCodec.h"
+#include "platform/OwnFileText.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
@@ -53,8 +53,8 @@ unsigned char ReadLanguageSettings(StartupSettings &settings) {
 
   for (const QByteArray &key : ini.keys(kLanguage)) {
     const LanguageEntry entry =
-        SplitLanguageValue(AnsiCodec::toUnicode(ini.readString(kLanguage, key, "PLK")));
-    settings.LanguageKeys.append(AnsiCodec::toUnicode(key));
+        SplitLanguageValue(OwnFileText::decode(ini.readString(kLanguage, key, "PLK")));
+    settings.LanguageKeys.append(OwnFileText::decode(key));
     settings.LanguageCodes.append(entry.code);
     settings.LanguageNames.append(entry.name);
     settings.LanguageFiles.append(entry.file);

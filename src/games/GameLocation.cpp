@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 
 #include <optional>
@@ -122,6 +125,107 @@ bool hasRegistry(const QString &prefix) {
          QFileInfo(prefix + QStringLiteral("/user.reg")).isFile();
 }
 
+// A launcher's settings are small; larger files are no settings of theirs.
+constexpr qint64 kMaxLauncherFileSize = 1024 * 1024;
+
+// The folders where a launcher keeps its data or settings: the XDG folder when it is set, then
+// the one under the home folder.
+QStringList userFolders(const QString &xdg, const QString &home, const QString &underHome) {
+  QStringList folders;
+  if (QDir::isAbsolutePath(xdg))
+    folders += QDir::cleanPath(xdg);
+  if (QDir::isAbsolutePath(home))
+    folders += QDir::cleanPath(home) + u'/' + underHome;
+  return folders;
+}
+
+// A path written in a launcher's file: absolute, or "~/..." under the home folder.
+QString launcherPath(QString path, const QString &home) {
+  path = path.trimmed();
+  if (path.startsWith(QLatin1String("~/")) && QDir::isAbsolutePath(home))
+    path = QDir::cleanPath(home) + path.mid(1);
+  return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+}
+
+// The folders inside `folder`, in name order.
+QStringList subFolders(const QString &folder) {
+  QStringList folders;
+  for (const QString &name :
+       QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+    folders += folder + u'/' + name;
+  return folders;
+}
+
+// The regular files of `folder` with that suffix, in name order, each read whole when small.
+QList<QByteArray> launcherFiles(const QString &folder, const QString &pattern) {
+  QList<QByteArray> files;
+  for (const QString &name : QDir(folder).entryList({pattern}, QDir::Files, QDir::Name))
+    if (const std::optional<QByteArray> bytes =
+            ReadSmallRegularFile(folder + u'/' + name, kMaxLauncherFileSize))
+      files += *bytes;
+  return files;
+}
+
+// Heroic keeps each game's settings as {"<app>": {"winePrefix": "...", ...}, "version": ...}.
+QStringList heroicPrefixes(const LocatorEnvironment &env) {
+  QStringList prefixes;
+  if (QDir::isAbsolutePath(env.home))
+    prefixes +=
+        subFolders(QDir::cleanPath(env.home) + QStringLiteral("/Games/Heroic/Prefixes/default"));
+  for (const QString &config : userFolders(env.xdgConfigHome, env.home, QStringLiteral(".config")))
+    for (const QByteArray &bytes :
+         launcherFiles(config + QStringLiteral("/heroic/GamesConfig"), QStringLiteral("*.json"))) {
+      const QJsonObject settings = QJsonDocument::fromJson(bytes).object();
+      for (auto game = settings.begin(); game != settings.end(); ++game) {
+        const QJsonValue prefix = game.value().toObject().value(QLatin1String("winePrefix"));
+        if (const QString path = launcherPath(prefix.toString(), env.home); !path.isEmpty())
+          prefixes += path;
+      }
+    }
+  return prefixes;
+}
+
+QStringList bottlesPrefixes(const LocatorEnvironment &env) {
+  QStringList prefixes;
+  for (const QString &data : userFolders(env.xdgDataHome, env.home, QStringLiteral(".local/share")))
+    prefixes += subFolders(data + QStringLiteral("/bottles/bottles"));
+  if (QDir::isAbsolutePath(env.home))
+    prefixes += subFolders(QDir::cleanPath(env.home) +
+                           QStringLiteral("/.var/app/com.usebottles.bottles/data/bottles/bottles"));
+  return prefixes;
+}
+
+// Lutris keeps each game as YAML with "  prefix: <folder>" under "game:". Only that one value is
+// wanted, so a line is read for it instead of the whole YAML being parsed.
+QStringList lutrisPrefixes(const LocatorEnvironment &env) {
+  QStringList prefixes;
+  QStringList folders;
+  for (const QString &config : userFolders(env.xdgConfigHome, env.home, QStringLiteral(".config")))
+    folders += config + QStringLiteral("/lutris/games");
+  for (const QString &data : userFolders(env.xdgDataHome, env.home, QStringLiteral(".local/share")))
+    folders += data + QStringLiteral("/lutris/games");
+  for (const QString &folder : folders)
+    for (const QByteArray &bytes : launcherFiles(folder, QStringLiteral("*.yml")))
+      for (const QByteArray &line : bytes.split('\n')) {
+        QByteArray value = line.trimmed();
+        if (!value.startsWith("prefix:"))
+          continue;
+        value = value.mid(7).trimmed();
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+          value = value.mid(1, value.size() - 2);
+        if (const QString path = launcherPath(QString::fromUtf8(value), env.home); !path.isEmpty())
+          prefixes += path;
+      }
+  return prefixes;
+}
+
+// Heroic and Lutris run a game under Proton in a folder whose "pfx" is the Wine prefix.
+QString wineprefixIn(const QString &folder) {
+  const QString proton = folder + QStringLiteral("/pfx");
+  return !hasRegistry(folder) && hasRegistry(proton) ? proton : folder;
+}
+
 class WinePrefixRegistry : public GameRegistry {
 public:
   explicit WinePrefixRegistry(LocatorEnvironment env) : m_env(std::move(env)) {}
@@ -140,6 +244,10 @@ public:
       location.installDir = LocalPathInPrefix(prefix, *installed);
       if (!location.steamAppId.isEmpty())
         location.installDir = inSteamLibrary(prefix, location.installDir);
+      // The key outlives an uninstall (Steam keeps the prefix): only a folder that is there
+      // counts.
+      if (location.installDir.isEmpty() || !QFileInfo(location.installDir).isDir())
+        continue;
       return location;
     }
     return firstPrefix.isEmpty() ? DefaultGameLocation() : inPrefix(firstPrefix);
@@ -237,6 +345,7 @@ LocatorEnvironment LocatorEnvironment::fromProcess() {
     env.home = QDir::homePath();
   env.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
   env.winePrefix = qEnvironmentVariable("WINEPREFIX");
+  env.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
   return env;
 }
 
@@ -277,6 +386,8 @@ QStringList WinePrefixes(const LocatorEnvironment &env) {
       candidates +=
           PathInAnyCase(library, {QStringLiteral("steamapps"), QStringLiteral("compatdata"), app,
                                   QStringLiteral("pfx")});
+  for (const QString &prefix : heroicPrefixes(env) + bottlesPrefixes(env) + lutrisPrefixes(env))
+    candidates += wineprefixIn(prefix);
   if (QDir::isAbsolutePath(env.home))
     candidates += QDir::cleanPath(env.home) + QStringLiteral("/.wine");
 
@@ -371,6 +482,30 @@ QString StandardIniPath(const DefaultGameLocation &location) {
   return PathInAnyCase(
       location.personalDir,
       {QStringLiteral("My Games"), QStringLiteral("Oblivion"), QStringLiteral("Oblivion.ini")});
+}
+
+QString IniTheGameReadsInstead(const DefaultGameLocation &location, const QString &listed) {
+  const QString read = StandardIniPath(location);
+  const auto canonical = [](const QString &path) {
+    return path.isEmpty() || !QFileInfo(path).isFile() ? QString()
+                                                       : QFileInfo(path).canonicalFilePath();
+  };
+  const QString readFile = canonical(read), listedFile = canonical(listed);
+  if (readFile.isEmpty() || listedFile.isEmpty() || readFile == listedFile)
+    return {};
+  const QStringList candidates = {
+      location.installDir.isEmpty()
+          ? QString()
+          : fileInAnyCase(location.installDir, QStringLiteral("Oblivion.ini")),
+      location.personalDir.isEmpty()
+          ? QString()
+          : PathInAnyCase(location.personalDir,
+                          {QStringLiteral("My Games"), QStringLiteral("Oblivion"),
+                           QStringLiteral("Oblivion.ini")})};
+  for (const QString &candidate : candidates)
+    if (canonical(candidate) == listedFile)
+      return read;
+  return {};
 }
 
 QString ExpectedExePath(const QString &installDir) {

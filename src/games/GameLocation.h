@@ -16,9 +16,10 @@
 
 // What the lookup reads from the process; tests give their own.
 struct LocatorEnvironment {
-  QString home;        // $HOME
-  QString xdgDataHome; // $XDG_DATA_HOME (may be empty)
-  QString winePrefix;  // $WINEPREFIX (may be empty)
+  QString home;               // $HOME
+  QString xdgDataHome;        // $XDG_DATA_HOME (may be empty)
+  QString winePrefix;         // $WINEPREFIX (may be empty)
+  QString xdgConfigHome = {}; // $XDG_CONFIG_HOME (may be empty)
   static LocatorEnvironment fromProcess();
 };
 
@@ -44,8 +45,9 @@ public:
   // The registries of the Wine prefixes `env` leads to, tried in the order of WinePrefixes():
   // the first whose system.reg names the game's install folder (under Software\Bethesda
   // Softworks\Oblivion, else under Software\Wow6432Node\..., where a 64-bit prefix keeps a
-  // 32-bit game's key) wins and also gives the documents folder. When none names it, the first
-  // prefix that has a system.reg or user.reg gives the documents folder.
+  // 32-bit game's key), and that folder exists, wins and also gives the documents folder (a
+  // prefix Steam left behind after an uninstall names a folder that is gone). When none does,
+  // the first prefix that has a system.reg or user.reg gives the documents folder.
   static std::unique_ptr<GameRegistry> forWinePrefixes(const LocatorEnvironment &env);
 };
 
@@ -55,7 +57,14 @@ public:
 QStringList SteamRoots(const LocatorEnvironment &env);
 
 // The existing prefix folders where the game may be, each once, in order: $WINEPREFIX; the Proton
-// prefixes steamapps/compatdata/22330/pfx and .../900883/pfx of every Steam library; ~/.wine.
+// prefixes steamapps/compatdata/22330/pfx and .../900883/pfx of every Steam library; the prefixes
+// of the launchers that run GOG's and Epic's games: Heroic's (each folder of
+// ~/Games/Heroic/Prefixes/default, then the "winePrefix" of each game's settings in
+// ~/.config/heroic/GamesConfig/*.json), Bottles' (each bottle in ~/.local/share/bottles/bottles,
+// then in the Flatpak's data folder) and Lutris' (the "prefix:" of each game's
+// ~/.config/lutris/games/*.yml, then ~/.local/share/lutris/games/*.yml); and ~/.wine. A launcher's
+// folder that holds a Proton prefix in "pfx" stands for that. $XDG_CONFIG_HOME and $XDG_DATA_HOME
+// are looked in before ~/.config and ~/.local/share.
 QStringList WinePrefixes(const LocatorEnvironment &env);
 
 // The Steam app of a Proton prefix ".../steamapps/compatdata/<app>/pfx" of the game; else empty.
@@ -76,6 +85,11 @@ QString LocalPathInPrefix(const QString &prefix, const QString &windowsPath);
 // personalDir/My Games/Oblivion/Oblivion.ini, existing components found in any letter case. Empty
 // when personalDir is empty and the first rule does not apply.
 QString StandardIniPath(const DefaultGameLocation &location);
+
+// When `listed` names one of the two files the game may read (the install folder's Oblivion.ini,
+// or the one in My Games) while the game reads the other (StandardIniPath), and that one exists:
+// the file the game reads. Empty otherwise, and for any other listed file, which the user chose.
+QString IniTheGameReadsInstead(const DefaultGameLocation &location, const QString &listed);
 
 // AddBackslash(installDir) + "Oblivion.exe", the file found in any letter case when it exists;
 // "Oblivion.exe" alone for an empty installDir.

@@ -14,6 +14,9 @@ namespace {
 
 // libraryfolders.vdf stays small (a few KB even with hundreds of games).
 constexpr qint64 kMaxVdfSize = 16 * 1024 * 1024;
+// Real files nest three deep (the root, a library, its apps); deeper blocks mean a damaged file,
+// and following them would only cost memory.
+constexpr size_t kMaxDepth = 8;
 
 // The tokens of Valve's text KeyValues format: quoted or bare strings, braces, "//" comments,
 // and "[$CONDITION]" marks, which are dropped.
@@ -107,6 +110,8 @@ QStringList SteamLibraries::parseLibraryFolders(QByteArrayView vdf) {
     case Tokens::Kind::End:
       return paths;
     case Tokens::Kind::Open:
+      if (blocks.size() == kMaxDepth)
+        return paths;
       blocks.push_back(key.value_or(QByteArray()));
       key.reset();
       break;

@@ -10,7 +10,8 @@ namespace SteamLibraries {
 
 // The library paths a libraryfolders.vdf lists, in file order: the current format's "path" of
 // every numbered entry, and the older format's numbered entries whose value is the path itself.
-// Damaged text gives what was read before the damage.
+// Damaged text (nesting far deeper than Steam writes counts as damage) gives what was read
+// before the damage.
 QStringList parseLibraryFolders(QByteArrayView vdf);
 
 // The existing libraries of the given Steam installation folders, in order: each root, then the

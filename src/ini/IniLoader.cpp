@@ -104,10 +104,17 @@ bool IniLoader::isSectionLine(QByteArrayView line) {
 }
 
 IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
-  if (!QFileInfo::exists(path)) {
+  const QFileInfo info(path);
+  if (!info.exists()) {
     tree.clear();
     return Result::Missing;
   }
+  // Only a regular file is opened: a FIFO would block the open, a device might never end.
+  if (info.isDir())
+    throw VeldrError(fileError("Cannot open file", path, ErrorText::text("It is a folder.")));
+  if (!info.isFile())
+    throw VeldrError(
+        fileError("Cannot open file", path, ErrorText::text("It is not a regular file.")));
   // The file is read into a tree of its own, which replaces the document only once the whole
   // file was read.
   QFile file(path);

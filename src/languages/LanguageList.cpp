@@ -4,6 +4,7 @@
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/OwnFileText.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
@@ -20,8 +21,9 @@ const QByteArray kMain("Main");
 const QByteArray kLanguage("Language");
 const QString kKeyPrefix = QStringLiteral("Language_");
 
+// The settings file's text: UTF-8 here, the code page on Windows.
 QByteArray bytesOf(const QString &text) {
-  AnsiCodec::Encoded encoded = AnsiCodec::encode(text);
+  AnsiCodec::Encoded encoded = OwnFileText::encode(text);
   if (!encoded.ok())
     throw VeldrError(encoded.refusal);
   return encoded.bytes;

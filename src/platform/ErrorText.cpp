@@ -219,6 +219,43 @@ const QList<Entry> kEntries = {
      "Nie można zmienić nazwy tabeli opisów \"%1\"."},
     {"GameMemoRename", "Cannot rename the memo file \"%1\".",
      "Nie można zmienić nazwy pliku memo \"%1\"."},
+    {"GameSectionTaken",
+     "The game \"%1\" is kept in the section \"%2\" of the game list file; two games would share "
+     "it.",
+     "Gra \"%1\" jest zapisana w sekcji \"%2\" pliku listy gier; dwie gry dzieliłyby tę sekcję."},
+    {"GameFolderAdopt",
+     "The folder \"%1\" already holds: %2. It holds no description table of the game \"%3\". "
+     "Keep the game's descriptions in that folder?",
+     "Folder \"%1\" zawiera już: %2. Nie ma w nim tabeli opisów gry \"%3\". Przechowywać "
+     "opisy gry w tym folderze ?"},
+    {"GameFolderKept", "The folder \"%1\" was kept: it still holds %2.",
+     "Folder \"%1\" został zachowany: zawiera jeszcze %2."},
+    {"GameReadsOtherIni",
+     "The game reads \"%1\" (the setting bUseMyGamesDirectory in the Oblivion.ini of its install "
+     "folder decides it), while the game list names \"%2\". Edit the file the game reads and "
+     "correct the game list?",
+     "Gra czyta plik \"%1\" (decyduje o tym ustawienie bUseMyGamesDirectory w pliku Oblivion.ini "
+     "w folderze gry), a lista gier podaje \"%2\". Edytować plik, który czyta gra, i poprawić "
+     "listę gier ?"},
+    {"GameStartAddress", "The game could not be started: the address \"%1\" could not be opened.",
+     "Nie można uruchomić gry: nie udało się otworzyć adresu \"%1\"."},
+    {"GameStartProgram", "The game could not be started: the program \"%1\" could not be run.",
+     "Nie można uruchomić gry: nie udało się uruchomić programu \"%1\"."},
+    {"GameStartMissing", "The game could not be started: \"%1\" does not exist.",
+     "Nie można uruchomić gry: \"%1\" nie istnieje."},
+    {"GameNameDevice", "\"%1\" cannot be the name of a game: Windows keeps that name for a device.",
+     "\"%1\" nie może być nazwą gry: Windows zastrzega tę nazwę dla urządzenia."},
+    {"GameFolderDevice",
+     "\"%1\" cannot be a description folder: Windows keeps that name for a device.",
+     "\"%1\" nie może być katalogiem opisów: Windows zastrzega tę nazwę dla urządzenia."},
+    {"GameFolderTrailingDot",
+     "A description folder cannot end in a dot: Windows drops it, and \"%1\" would be the folder "
+     "\"%2\" there.",
+     "Nazwa katalogu opisów nie może kończyć się kropką: Windows ją pomija i \"%1\" byłby tam "
+     "folderem \"%2\"."},
+    {"GameSectionExists",
+     "The game list file already holds a section named \"%1\"; the game keeps its name.",
+     "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},
 
     // Languages and translation files.
     {"LanguageNeedsCode", "A language needs a code.", "Język musi mieć skrót."},

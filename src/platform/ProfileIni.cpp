@@ -245,8 +245,11 @@ void ProfileIni::writeString(const QByteArray &section, const QByteArray &key,
   store(doc.bytes());
 }
 
-void ProfileIni::writeStrings(const QList<Write> &writes) {
+void ProfileIni::writeStrings(const QList<Write> &writes, const QList<Rename> &renames) {
   Document doc(content());
+  for (const Rename &rename : renames)
+    if (const qsizetype header = doc.findSection(trimBlanks(rename.from)); header >= 0)
+      doc.setText(header, '[' + trimBlanks(rename.to).toByteArray() + ']');
   for (const Write &write : writes)
     put(doc, write.section, write.key, write.value);
   store(doc.bytes());
@@ -274,6 +277,19 @@ QList<QByteArray> ProfileIni::sections() const {
   for (qsizetype i = 0; i < doc.size(); ++i)
     if (const auto name = sectionName(doc.text(i)))
       result.append(name->toByteArray());
+  return result;
+}
+
+QList<ProfileIni::Section> ProfileIni::readSections() const {
+  const Document doc(content());
+  QList<Section> result;
+  for (qsizetype i = 0; i < doc.size(); ++i) {
+    const QByteArrayView line = doc.text(i);
+    if (const auto name = sectionName(line))
+      result.append({name->toByteArray(), {}});
+    else if (!result.isEmpty() && line.contains('='))
+      result.last().entries.append({keyName(line).toByteArray(), valueOf(line)});
+  }
   return result;
 }
 

@@ -36,11 +36,16 @@ public:
   int readInteger(const QByteArray &section, const QByteArray &key, int defaultValue) const;
 
   void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
-  // Several writes of writeString, in order, with one read and one replace of the file.
+  // Several writes of writeString, in order, with one read and one replace of the file. Renames
+  // go first: the header of the first section named `from` is given the name `to` where it
+  // stands, its lines staying as they are (a missing section is no rename).
   struct Write {
     QByteArray section, key, value;
   };
-  void writeStrings(const QList<Write> &writes);
+  struct Rename {
+    QByteArray from, to;
+  };
+  void writeStrings(const QList<Write> &writes, const QList<Rename> &renames = {});
   void writeInteger(const QByteArray &section, const QByteArray &key, int value);
 
   // A section "exists" when it holds at least one key, as the INI-file class of the original
@@ -50,6 +55,17 @@ public:
 
   // Names in file order. Keys of a section exclude lines starting with ";" and blank lines.
   QList<QByteArray> sections() const;
+  // Every section in file order with its key lines, read with one pass over the file: a key's
+  // name and value as readString() finds them. A name repeated in the file is given again, though
+  // readString() only reaches its first section.
+  struct Entry {
+    QByteArray key, value;
+  };
+  struct Section {
+    QByteArray name;
+    QList<Entry> entries;
+  };
+  QList<Section> readSections() const;
   QList<QByteArray> keys(const QByteArray &section) const;
 
   // Removes the key's line; nothing happens when it is missing.

@@ -183,6 +183,18 @@ private Q_SLOTS:
     QCOMPARE(settings.LanguageNames.at(2), QStringLiteral("česky"));
   }
 
+  // Written here in UTF-8, the file's values read as UTF-8 where they are valid UTF-8.
+  void utf8LanguageEntries() {
+    writeAll(m_paths.SettingsFileName,
+             "[Main]\r\nVerLangActive=0\r\nLangActive=1\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\n"
+             "Language_1=RUS;\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9;"
+             "\xD1\x80\xD1\x83\xD1\x81.xml\r\n");
+    const StartupSettings settings = StartupSettings::Load(m_paths);
+    QCOMPARE(settings.LanguageNames.at(1), QStringLiteral("русский"));
+    QCOMPARE(settings.ActiveLanguageFile, QStringLiteral("рус.xml"));
+  }
+
   void unwritableSettingsStopTheStart() {
     ProgramPaths paths = m_paths;
     writeAll(m_dir.filePath(QStringLiteral("file")), "x");

@@ -44,6 +44,7 @@ private Q_SLOTS:
         Reg::shellFolders(R"(C:\\users\\Pawe\x142\\Documents)"), QStringLiteral("Paweł"));
     home.write(QStringLiteral("gry/drive_c/users/Paweł/Documents/my games/Oblivion/Oblivion.ini"),
                "[General]\r\n");
+    home.mkdir(QStringLiteral("gry/drive_c/GOG Games/Oblivion"));
     const TestRegistry::CliRun run = findGame(home, prefix);
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out,
@@ -69,6 +70,31 @@ private Q_SLOTS:
     QCOMPARE(run.out,
              line("prefix", wine) + "install\t\n" +
                  line("documents", wine + QStringLiteral("/drive_c/users/steamuser/Documents")));
+  }
+
+  // A Proton prefix Steam left behind names an install folder that is gone: not found (exit 3),
+  // while a bottle beside it that holds the game is found, and named.
+  void staleProtonPrefixAndABottle() {
+    FakeHome home;
+    const QString proton = home.protonPrefix(
+        QStringLiteral(".local/share/Steam"), QStringLiteral("22330"),
+        Reg::game(R"(C:\\Program Files (x86)\\Steam\\steamapps\\common\\Oblivion)"),
+        Reg::shellFolders(R"(C:\\users\\steamuser\\Documents)"));
+    TestRegistry::CliRun run = findGame(home);
+    QCOMPARE(run.code, 3);
+    QCOMPARE(run.out,
+             line("prefix", proton) + "install\t\n" +
+                 line("documents", proton + QStringLiteral("/drive_c/users/steamuser/Documents")));
+
+    const QString bottle = home.prefix(QStringLiteral(".local/share/bottles/bottles/GOG"),
+                                       Reg::game(R"(C:\\GOG Games\\Oblivion)"), "\n");
+    home.mkdir(QStringLiteral(".local/share/bottles/bottles/GOG/drive_c/GOG Games/Oblivion"));
+    run = findGame(home);
+    QCOMPARE(run.code, 0);
+    QVERIFY2(
+        run.out.startsWith(line("prefix", bottle) +
+                           line("install", bottle + QStringLiteral("/drive_c/GOG Games/Oblivion"))),
+        run.out);
   }
 
   void extraArgumentIsUsageError() {

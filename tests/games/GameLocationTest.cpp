@@ -112,6 +112,7 @@ private Q_SLOTS:
       home.prefix(*it,
                   withGame.contains(it.key()) ? Reg::game(R"(C:\\Games\\)" + name) : QByteArray(),
                   Reg::shellFolders(R"(C:\\users\\steamuser\\)" + name));
+      home.mkdir(*it + QStringLiteral("/drive_c/Games/") + it.key());
     }
     const LocatorEnvironment env =
         home.env(setWinePrefix ? home.path(relative[QStringLiteral("env")]) : QString());
@@ -122,6 +123,138 @@ private Q_SLOTS:
     QCOMPARE(location.personalDir, prefix + QStringLiteral("/drive_c/users/steamuser/") + winner);
     QCOMPARE(location.steamAppId,
              winner == QLatin1String("proton") ? QStringLiteral("22330") : QString());
+  }
+
+  // Steam leaves a Proton prefix behind when the game is uninstalled: its registry still names
+  // the game, but the install folder is gone. Such a prefix does not count: a Wine install beside
+  // it is found, and without one no install folder is.
+  void staleProtonPrefix() {
+    FakeHome home;
+    const QString proton = home.protonPrefix(
+        QStringLiteral(".local/share/Steam"), QStringLiteral("22330"),
+        Reg::game(R"(C:\\Program Files (x86)\\Steam\\steamapps\\common\\Oblivion\\)"),
+        Reg::shellFolders(kPersonal));
+    const QString wine = home.prefix(QStringLiteral(".wine"), Reg::game(R"(C:\\Gry\\Oblivion)"),
+                                     Reg::shellFolders(kPersonal));
+    home.mkdir(QStringLiteral(".wine/drive_c/Gry/Oblivion"));
+    DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.prefix, wine);
+    QCOMPARE(location.installDir, wine + QStringLiteral("/drive_c/Gry/Oblivion"));
+
+    QVERIFY(QDir(wine + QStringLiteral("/drive_c/Gry")).removeRecursively());
+    location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.installDir, QString());
+    // The documents folder still comes from the first prefix there is.
+    QCOMPARE(location.prefix, proton);
+  }
+
+  // No prefix names the game: the documents folder comes from the first prefix with a registry,
+  // in the order the prefixes are tried.
+  void documentsFromTheFirstPrefix_data() {
+    QTest::addColumn<QStringList>("prefixes"); // relative; each without the game
+    QTest::addColumn<int>("first");            // the one expected
+    QTest::newRow("Proton before ~/.wine")
+        << QStringList{QStringLiteral(".wine"),
+                       QStringLiteral(".local/share/Steam/steamapps/compatdata/22330/pfx")}
+        << 1;
+    QTest::newRow("Bottles before ~/.wine")
+        << QStringList{QStringLiteral(".wine"), QStringLiteral(".local/share/bottles/bottles/Gry")}
+        << 1;
+    QTest::newRow("Heroic before Bottles")
+        << QStringList{QStringLiteral(".local/share/bottles/bottles/Gry"),
+                       QStringLiteral("Games/Heroic/Prefixes/default/Oblivion")}
+        << 1;
+    QTest::newRow("Proton before Heroic")
+        << QStringList{QStringLiteral("Games/Heroic/Prefixes/default/Oblivion"),
+                       QStringLiteral(".steam/steam/steamapps/compatdata/900883/pfx")}
+        << 1;
+  }
+  void documentsFromTheFirstPrefix() {
+    QFETCH(QStringList, prefixes);
+    QFETCH(int, first);
+    FakeHome home;
+    for (const QString &prefix : prefixes)
+      home.prefix(
+          prefix, "\n",
+          Reg::shellFolders(R"(C:\\users\\steamuser\\)" + QFileInfo(prefix).fileName().toUtf8()));
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    const QString expected = home.path(prefixes[first]);
+    QCOMPARE(location.prefix, expected);
+    QCOMPARE(location.personalDir, expected + QStringLiteral("/drive_c/users/steamuser/") +
+                                       QFileInfo(expected).fileName());
+  }
+
+  // The prefixes that Heroic, Bottles and Lutris make for GOG's or Epic's Oblivion are tried
+  // after Steam's and before ~/.wine; each holds the game's key as a Wine install does.
+  void launcherPrefixes_data() {
+    QTest::addColumn<QString>("prefix");     // relative to the home
+    QTest::addColumn<QString>("file");       // a launcher's file naming it; empty: none
+    QTest::addColumn<QByteArray>("content"); // "PREFIX" stands for the prefix's path
+    QTest::newRow("Heroic's default folder")
+        << QStringLiteral("Games/Heroic/Prefixes/default/The Elder Scrolls IV") << QString()
+        << QByteArray();
+    QTest::newRow("Heroic's game settings")
+        << QStringLiteral("Wine/oblivion")
+        << QStringLiteral(".config/heroic/GamesConfig/1458058109.json")
+        << QByteArray("{\n  \"1458058109\": {\n    \"autoInstallDxvk\": true,\n    \"winePrefix\": "
+                      "\"PREFIX\",\n    \"wineVersion\": {\"bin\": \"/usr/bin/wine\", \"name\": "
+                      "\"Wine Default\", \"type\": \"wine\"}\n  },\n  \"version\": \"v0\",\n  "
+                      "\"explicit\": true\n}\n");
+    QTest::newRow("Heroic's Proton prefix with pfx inside")
+        << QStringLiteral("Games/Heroic/Prefixes/default/Oblivion/pfx")
+        << QStringLiteral(".config/heroic/GamesConfig/a.json")
+        << QByteArray("{\"a\": {\"winePrefix\": \"~/Games/Heroic/Prefixes/default/Oblivion\"}}");
+    QTest::newRow("a bottle") << QStringLiteral(".local/share/bottles/bottles/GOG-Games")
+                              << QString() << QByteArray();
+    QTest::newRow("a bottle of the Flatpak")
+        << QStringLiteral(".var/app/com.usebottles.bottles/data/bottles/bottles/Oblivion")
+        << QString() << QByteArray();
+    QTest::newRow("Lutris")
+        << QStringLiteral("Games/the-elder-scrolls-iv-oblivion")
+        << QStringLiteral(".config/lutris/games/the-elder-scrolls-iv-oblivion-1693.yml")
+        << QByteArray("game:\n  exe: PREFIX/drive_c/GOG Games/Oblivion/Oblivion.exe\n"
+                      "  prefix: PREFIX\ngame_slug: the-elder-scrolls-iv-oblivion\n"
+                      "name: 'The Elder Scrolls IV: Oblivion'\nrunner: wine\nwine:\n  version: "
+                      "lutris-7.2\n");
+    QTest::newRow("Lutris, quoted, in the data folder")
+        << QStringLiteral("Games/oblivion")
+        << QStringLiteral(".local/share/lutris/games/oblivion.yml")
+        << QByteArray("game:\n    prefix: \"PREFIX\"\n");
+  }
+  void launcherPrefixes() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    FakeHome home;
+    // A Wine install in ~/.wine too, which comes after every launcher's.
+    home.prefix(QStringLiteral(".wine"), Reg::game(R"(C:\\Games\\Oblivion)"), "\n");
+    home.mkdir(QStringLiteral(".wine/drive_c/Games/Oblivion"));
+    const QString path =
+        home.prefix(prefix, Reg::game(R"(C:\\GOG Games\\Oblivion)"), Reg::shellFolders(kPersonal));
+    home.mkdir(prefix + QStringLiteral("/drive_c/GOG Games/Oblivion"));
+    if (!file.isEmpty()) {
+      const QString named = prefix.endsWith(QLatin1String("/pfx")) ? QFileInfo(path).path() : path;
+      home.write(file, QByteArray(content).replace("PREFIX", QFile::encodeName(named)));
+    }
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.prefix, path);
+    QCOMPARE(location.installDir, path + QStringLiteral("/drive_c/GOG Games/Oblivion"));
+    QCOMPARE(location.personalDir, path + QStringLiteral("/drive_c/users/steamuser/Documents"));
+    QCOMPARE(location.steamAppId, QString());
+  }
+
+  // Launchers' files that lead nowhere, or are no files at all, are passed over.
+  void launcherFilesThatLeadNowhere() {
+    FakeHome home;
+    home.write(QStringLiteral(".config/heroic/GamesConfig/a.json"), "{\"a\": {\"winePrefix\": 5}}");
+    home.write(QStringLiteral(".config/heroic/GamesConfig/b.json"), "not json");
+    home.write(QStringLiteral(".config/heroic/GamesConfig/c.json"),
+               "{\"c\": {\"winePrefix\": \"relative/path\"}}");
+    home.mkdir(QStringLiteral(".config/heroic/GamesConfig/d.json"));
+    home.write(QStringLiteral(".config/lutris/games/x.yml"), "game:\n  prefix: /nonexistent\n");
+    home.write(QStringLiteral(".config/lutris/games/y.yml"), "game:\n  prefix:\n");
+    const QString wine = home.prefix(QStringLiteral(".wine"), QByteArray(), "\n");
+    QCOMPARE(WinePrefixes(home.env()), QStringList{wine});
   }
 
   // No prefix names the game: the first prefix with a registry gives the documents folder; one
@@ -298,6 +431,45 @@ private Q_SLOTS:
     QCOMPARE(StandardIniPath(location), expected.isEmpty() ? QString() : home.path(expected));
   }
 
+  // When the list names one of the two files the game may read and the game reads the other,
+  // that other file is offered; a file of the user's own choosing is left alone.
+  void iniTheGameReadsInstead_data() {
+    QTest::addColumn<QByteArray>("gameIni"); // the install folder's Oblivion.ini; empty: none
+    QTest::addColumn<QString>("listed");     // "game", "docs" or another file
+    QTest::addColumn<QString>("expected");   // the same; empty: nothing offered
+    const QByteArray notMyGames("[General]\r\nbUseMyGamesDirectory=0\r\n");
+    const QByteArray myGames("[General]\r\nbUseMyGamesDirectory=1\r\n");
+    QTest::newRow("My Games listed, the install folder's read")
+        << notMyGames << QStringLiteral("docs") << QStringLiteral("game");
+    QTest::newRow("the install folder's listed, My Games read")
+        << myGames << QStringLiteral("game") << QStringLiteral("docs");
+    QTest::newRow("the file read is listed") << notMyGames << QStringLiteral("game") << QString();
+    QTest::newRow("My Games read and listed")
+        << QByteArray() << QStringLiteral("docs") << QString();
+    QTest::newRow("a file of the user's") << notMyGames << QStringLiteral("mine.ini") << QString();
+  }
+  void iniTheGameReadsInstead() {
+    QFETCH(QByteArray, gameIni);
+    QFETCH(QString, listed);
+    QFETCH(QString, expected);
+    FakeHome home;
+    const QHash<QString, QString> files{
+        {QStringLiteral("game"), QStringLiteral("game/Oblivion.ini")},
+        {QStringLiteral("docs"), QStringLiteral("docs/My Games/Oblivion/Oblivion.ini")}};
+    home.write(files[QStringLiteral("docs")], "[General]\r\n");
+    home.write(QStringLiteral("mine.ini"), "[General]\r\n");
+    home.mkdir(QStringLiteral("game"));
+    if (!gameIni.isEmpty())
+      home.write(files[QStringLiteral("game")], gameIni);
+    DefaultGameLocation location;
+    location.installDir = home.path(QStringLiteral("game")) + u'/';
+    location.personalDir = home.path(QStringLiteral("docs"));
+    const auto path = [&](const QString &name) {
+      return name.isEmpty() ? QString() : home.path(files.value(name, name));
+    };
+    QCOMPARE(IniTheGameReadsInstead(location, path(listed)), path(expected));
+  }
+
   void expectedExePath() {
     FakeHome home;
     home.mkdir(QStringLiteral("game"));
@@ -388,6 +560,7 @@ private Q_SLOTS:
     QCOMPARE(snapshot(home.path()), before);
 
     home.write(QStringLiteral(".wine/system.reg"), Reg::file(Reg::game("C:\\\\Games")));
+    home.mkdir(QStringLiteral(".wine/drive_c/Games"));
     QCOMPARE(registry->locate().installDir, prefix + QStringLiteral("/drive_c/Games"));
   }
 };

@@ -19,6 +19,22 @@ private Q_SLOTS:
                                  "Gothic\t\t\t/g/G\xB9.ini\t\t\n"));
   }
 
+  // Values are printed as the bytes the file holds: NUL and Ctrl+Z in a hand-edited list too, and
+  // a list's UTF-8 next to its code-page lines.
+  void valuesAsTheFileHoldsThem() {
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("games.INI"));
+    const QByteArray nul(1, '\0');
+    TestRegistry::writeAll(list, "[Gothic]\r\nnazwa=Got\x1Ahic\r\nExe=a" + nul +
+                                     "b.exe\r\nsciezka=/gry/\xC5\x81\xC3\xB3\x64\xC5\xBA.ini\r\n"
+                                     "ikonka=/gry/\xA3\xF3\x64\x9F.bmp\r\n");
+    const TestRegistry::CliRun run = TestRegistry::runCli({QStringLiteral("games"), list});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out,
+             "Got\x1Ahic\ta" + nul +
+                 "b.exe\t\t/gry/\xC5\x81\xC3\xB3\x64\xC5\xBA.ini\t\t/gry/\xA3\xF3\x64\x9F.bmp\n");
+  }
+
   void missingListIsAFileError() {
     QTemporaryDir dir;
     const TestRegistry::CliRun run =

@@ -59,6 +59,15 @@ private Q_SLOTS:
     QTest::newRow("unbalanced braces")
         << QByteArray("\"libraryfolders\" { \"1\" \"/a\" } } \"libraryfolders\" { \"2\" \"/b\" }")
         << QStringList{QStringLiteral("/a")};
+    // Real files nest three deep; blocks far deeper are damage, and what follows them is not read.
+    QTest::newRow("nesting as deep as real files")
+        << QByteArray("\"libraryfolders\" { \"1\" { \"path\" \"/a\" \"apps\" { \"22330\" \"1\" } } "
+                      "\"2\" { \"path\" \"/b\" } }")
+        << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+    QTest::newRow("nesting too deep")
+        << "\"libraryfolders\" { \"1\" { \"path\" \"/a\" } \"x\" " + QByteArray(64, '{') +
+               QByteArray(64, '}') + " \"2\" { \"path\" \"/b\" } }"
+        << QStringList{QStringLiteral("/a")};
     QTest::newRow("UTF-8 path") << QByteArray("\"libraryfolders\" { \"1\" \"/mnt/gry/\xC5\xBC\" }")
                                 << QStringList{QStringLiteral("/mnt/gry/ż")};
   }

@@ -95,6 +95,19 @@ private Q_SLOTS:
                         "Language_1=DEU;niemiecki;german.xml\r\n"));
   }
 
+  // A translation file's name is a file name, which here is UTF-8: the settings file holds it so.
+  void fileNameOutsideTheCodePage() {
+#ifdef Q_OS_WIN
+    QSKIP("the settings file is in the code page there");
+#endif
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("veldr-ini_Src.INI"));
+    LanguageList::writeEntry(settings, QStringLiteral("Language_1"), QStringLiteral("RUS"),
+                             QStringLiteral("rosyjski"), QStringLiteral("\u0440\u0443\u0441.xml"));
+    QCOMPARE(TestRegistry::readAll(settings),
+             QByteArray("[Language]\r\nLanguage_1=RUS;rosyjski;\xD1\x80\xD1\x83\xD1\x81.xml\r\n"));
+  }
+
   void shippedTranslationsNameThemselves() {
     QTemporaryDir dir;
     TestRegistry::writeAll(dir.filePath(QStringLiteral("english.xml")),

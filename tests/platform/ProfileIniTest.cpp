@@ -176,6 +176,16 @@ private Q_SLOTS:
     QCOMPARE(readAll(m_path), QByteArray("[A]\r\ny=2\r\n[C]\r\nw=4\r\n"));
   }
 
+  // A renamed section keeps its place and its lines; the writes then reach it by its new name.
+  void renameSectionInPlace() {
+    writeAll(m_path, "[A]\r\nx=1\r\n[ b ] ; note\nz=3\n[C]\r\nw=4");
+    ProfileIni ini(m_path);
+    ini.writeStrings({{"Bee", "z", "5"}, {"Bee", "n", "6"}}, {{"B", "Bee"}, {"missing", "M"}});
+    QCOMPARE(readAll(m_path), QByteArray("[A]\r\nx=1\r\n[Bee]\nz=5\nn=6\r\n[C]\r\nw=4"));
+    QCOMPARE(ini.readSections().size(), 3);
+    QCOMPARE(ini.readSections()[1].entries.size(), 2);
+  }
+
   void listsInFileOrder() {
     writeAll(m_path, "[Language]\r\nLanguage_2=c\r\n\r\n;comment\r\nstray line\r\nLanguage_0=a\r\n"
                      "[Empty]\r\nno key here\r\n[Main]\r\nx=1\r\n");

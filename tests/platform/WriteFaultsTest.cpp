@@ -164,7 +164,7 @@ WholeFileCommand wholeFileCommand(const QString &name) {
                 GameList::write(at(folder, "veldr.INI"), {game(QStringLiteral("Oblivion")),
                                                           game(QStringLiteral("Fallout"))});
               else
-                GameList::eraseSection(at(folder, "veldr.INI"), QStringLiteral("Morrowind"));
+                GameList::eraseSection(at(folder, "veldr.INI"), game(QStringLiteral("Morrowind")));
             }};
   if (name == QLatin1String("side list"))
     return {[=](const QString &folder) {

@@ -5,6 +5,7 @@
 #include "compare/IniCompare.h"
 #include "descriptions/DescriptionTables.h"
 #include "games/GameList.h"
+#include "games/GameLocation.h"
 #include "ini/IniTree.h"
 #include "platform/SingleInstance.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class DragPanel;
 class IniTreeModel;
@@ -62,6 +64,8 @@ public:
   bool DefaultGameActive = false;
   // The game list: entry i of each list is game i; the six always have the same length.
   QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
+  // Beside them, game i's section header in the game list file as read (empty until written).
+  QList<QByteArray> GameSections;
   // Game i's items in the Game menu, in "Edytuj" and in "Usuń"; each carries i as its data.
   static constexpr int FixedGameMenuItems = 4;
   QList<QAction *> GameMenuItems, GameEditItems, GameDeleteItems;
@@ -148,9 +152,8 @@ public:
   void AddGameEditDeleteItems(int i);
   // Writes game i's section; CurrentExePath follows its executable.
   void WriteGameEntry(int i);
-  // Writes the sections of games 0 to n.
-  void WriteAllGameEntries(int n);
-  void EraseGameSection(const QString &name);
+  // Removes game i's section from the game list file.
+  void EraseGameSection(int i);
   // Appends game i's line to gry.txt when that file exists.
   void AppendGameToSideList(int i);
   // Makes game i the current game and reloads the editor for it; never asks about unsaved
@@ -160,10 +163,15 @@ public:
   // A game chosen in the Game menu.
   void PobierzGreMemu(int i);
   GameEntry gameAt(int i) const;
+  QList<GameEntry> games() const;
 
   // ---- games: the default game on this machine -----------------------------------------------
-  QString GetGameInstallPath() const;
-  QString GetPersonalFolder() const;
+  // Where the default game is: looked up once per start and again for each game the user
+  // chooses or starts, never for every step of one command.
+  const DefaultGameLocation &defaultGameLocation();
+  void forgetDefaultGameLocation();
+  QString GetGameInstallPath();
+  QString GetPersonalFolder();
   void CheckDefaultGame();
   void StartInstalledGame();
   void RunGameClick();
@@ -417,6 +425,7 @@ private:
   void renumberGameItems();
   // The game ActivateGame made current, or -1.
   int m_currentGame = -1;
+  std::optional<DefaultGameLocation> m_gameLocation;
 
   QString m_instanceTitle; // names the lock and the socket of the open requests
   SingleInstance m_instance;

@@ -4,14 +4,13 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "app/PathFunc.h"
+#include "games/GameFolder.h"
 #include "games/GameList.h"
 #include "games/ui/GameIcons.h"
 #include "games/ui/TFNowaGra.h"
 #include "platform/Ascii.h"
-#include "platform/DbfTable.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
-#include "platform/FileNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 
@@ -26,37 +25,7 @@ namespace {
 // Two description folders are one when their names are equal in any letter case: on Windows
 // they are, and a folder shared that way must not be deleted with one of its games.
 bool sameFolder(const QString &a, const QString &b) {
-  return Ascii::upper(Ascii::trimmed(a)) == Ascii::upper(Ascii::trimmed(b));
-}
-
-// Renames a game's table pair in its folder when the game is renamed; a pair of the new name
-// already there is not overwritten.
-void renameTables(const QString &folder, const QString &oldName, const QString &newName) {
-  const QString oldTable =
-      FileNames::locate(QDir(folder).filePath(oldName + QStringLiteral(".dbf")));
-  if (oldTable.isEmpty())
-    return;
-  const QString newTable = QDir(folder).filePath(newName + QStringLiteral(".dbf"));
-  const QString oldMemo = FileNames::locate(DbfTable::memoPathFor(oldTable));
-  const QString newMemo = DbfTable::memoPathFor(newTable);
-  // The same file under another letter case of its name is no other table.
-  const auto other = [](const QString &found, const QString &own) {
-    return !found.isEmpty() &&
-           QFileInfo(found).canonicalFilePath() != QFileInfo(own).canonicalFilePath();
-  };
-  if (other(FileNames::locate(newTable), oldTable) ||
-      (!oldMemo.isEmpty() && other(FileNames::locate(newMemo), oldMemo)))
-    throw VeldrError(ErrorText::text("The folder \"%1\" already holds a description table named "
-                                     "\"%2\"; the game keeps its name.")
-                         .arg(QDir::toNativeSeparators(folder), newName + QStringLiteral(".dbf")));
-  if (!QFile::rename(oldTable, newTable))
-    throw VeldrError(ErrorText::text("Cannot rename the description table \"%1\".")
-                         .arg(QDir::toNativeSeparators(oldTable)));
-  if (!oldMemo.isEmpty() && !QFile::rename(oldMemo, newMemo)) {
-    QFile::rename(newTable, oldTable);
-    throw VeldrError(ErrorText::text("Cannot rename the memo file \"%1\".")
-                         .arg(QDir::toNativeSeparators(oldMemo)));
-  }
+  return GameList::sameName(a, b);
 }
 
 } // namespace
@@ -75,23 +44,35 @@ bool TFOblivionMain::EditGameEntry(int index) {
   dialog.IniStartFolder =
       CurrentIniPath.isEmpty() ? QDir::homePath() : QFileInfo(CurrentIniPath).absolutePath();
   if (index < 0)
-    dialog.prepareToAdd(GameNames);
+    dialog.prepareToAdd(games());
   else
-    dialog.prepareToEdit(gameAt(index), GameNames, index);
+    dialog.prepareToEdit(gameAt(index), games(), index);
   const int result = Dialogs::instance().exec(&dialog);
   const GameEntry game = dialog.entry();
-  if (Ascii::trimmed(game.name).isEmpty())
+  if (game.name.isEmpty())
     return false;
 
   if (result == TFNowaGra::AddResult && index < 0) {
     // The dialog keeps "Dodaj" disabled for these; a second look costs nothing.
-    QString problem = GameList::nameProblem(game.name, GameNames);
+    QString problem = GameList::nameProblem(game.name, games());
     if (problem.isEmpty())
       problem = GameList::subDirProblem(game.subDir);
     if (!problem.isEmpty()) {
       Dialogs::instance().warning(this, problem);
       return false;
     }
+    // A folder of other files becomes the game's (and is emptied with it) only when the user
+    // says so.
+    const QString folder = Settings.Paths.ProgramDir + game.subDir;
+    const QStringList foreign = GameFolder::foreignEntries(folder, game.name);
+    if (!foreign.isEmpty() &&
+        !Dialogs::instance().confirm(
+            this,
+            ErrorText::text("The folder \"%1\" already holds: %2. It holds no description "
+                            "table of the game \"%3\". Keep the game's descriptions in that "
+                            "folder?")
+                .arg(QDir::toNativeSeparators(folder), GameFolder::listed(foreign), game.name)))
+      return false;
     // The new game becomes current, which refills the tree.
     if (!MayDropEdits())
       return false;
@@ -101,16 +82,20 @@ bool TFOblivionMain::EditGameEntry(int index) {
     GameIniPaths << game.ini;
     GameSubDirs << game.subDir;
     GameIcons << game.icon;
+    GameSections << QByteArray();
     const int n = int(GameNames.size());
+    // Only the new game's section is written: the others are in the file as they were read.
     try {
-      WriteAllGameEntries(n - 1);
+      GameList::write(GameListFileName, {gameAt(n - 1)});
     } catch (const VeldrError &) {
       // The list in memory stays what the file holds.
       for (QStringList *list :
            {&GameNames, &GameExePaths, &GameProducers, &GameIniPaths, &GameSubDirs, &GameIcons})
         list->removeLast();
+      GameSections.removeLast();
       throw;
     }
+    GameSections[n - 1] = GameList::sectionOf(gameAt(n - 1));
     AddGameMenuItem(n - 1);
     AddGameEditDeleteItems(n - 1);
     AppendGameToSideList(n - 1);
@@ -121,7 +106,13 @@ bool TFOblivionMain::EditGameEntry(int index) {
   }
 
   if (result == TFNowaGra::SaveResult && index >= 0 && index < GameNames.size()) {
-    const QString problem = GameList::nameProblem(game.name, GameNames, index);
+    // The dialog keeps "Zapisz" disabled for these.
+    QString problem = GameList::nameProblem(game.name, games(), index);
+    // A game whose folder value leads nowhere inside the program folder has no tables to move.
+    const bool ownFolder = GameList::subDirProblem(GameSubDirs[index]).isEmpty();
+    const QString folder = Settings.Paths.ProgramDir + GameSubDirs[index];
+    if (problem.isEmpty() && ownFolder)
+      problem = GameFolder::renameProblem(folder, GameNames[index], game.name);
     if (!problem.isEmpty()) {
       Dialogs::instance().warning(this, problem);
       return false;
@@ -129,39 +120,52 @@ bool TFOblivionMain::EditGameEntry(int index) {
     // The description folder of an existing game does not change.
     GameEntry saved = game;
     saved.subDir = GameSubDirs[index];
+    saved.section = GameSections[index];
     const QString oldName = GameNames[index];
-    const bool renamed = Ascii::trimmed(oldName) != Ascii::trimmed(saved.name);
+    const bool renamed = oldName != saved.name;
     const bool current = index == m_currentGame;
     if (renamed) {
       // The game's tables follow its name; the current game's are closed while they move.
-      const QString folder = Settings.Paths.ProgramDir + saved.subDir;
       if (current)
         Descriptions.CloseTables();
+      bool moved = false;
       try {
-        renameTables(folder, Ascii::trimmed(oldName), Ascii::trimmed(saved.name));
+        if (ownFolder)
+          GameFolder::renameTables(folder, oldName, saved.name);
+        moved = ownFolder;
+        GameList::writeRenamed(GameListFileName, saved);
       } catch (const VeldrError &) {
+        // The tables keep the name the list keeps.
+        if (moved) {
+          try {
+            GameFolder::renameTables(folder, saved.name, oldName);
+          } catch (const VeldrError &) {
+            // The list's error is the one reported.
+          }
+        }
         if (current)
           Descriptions.OpisyKluczy();
         throw;
       }
+    } else {
+      GameList::write(GameListFileName, {saved});
     }
     GameNames[index] = saved.name;
     GameExePaths[index] = saved.exe;
     GameProducers[index] = saved.producer;
     GameIniPaths[index] = saved.ini;
     GameIcons[index] = saved.icon;
-    GameList::write(GameListFileName, {saved});
-    // A new name is a new section; the old one goes (a change of letter case only is the same
-    // section, written in place).
-    if (renamed &&
-        Ascii::upper(Ascii::trimmed(oldName)) != Ascii::upper(Ascii::trimmed(saved.name)))
-      EraseGameSection(oldName);
+    if (renamed) {
+      // The section now bears the new name.
+      saved.section.clear();
+      GameSections[index] = GameList::sectionOf(saved);
+    }
     const QString caption = QString(saved.name).replace(u'&', QStringLiteral("&&"));
     GameMenuItems[index]->setText(caption);
     // The edited item's first letter becomes its accelerator.
     GameEditItems[index]->setText(u'&' + caption);
     GameDeleteItems[index]->setText(caption);
-    const QIcon icon = LoadGameIcon(Ascii::trimmed(saved.icon));
+    const QIcon icon = LoadGameIcon(saved.icon);
     if (!icon.isNull()) {
       GameMenuItems[index]->setIcon(icon);
       GameEditItems[index]->setIcon(icon);
@@ -189,23 +193,32 @@ void TFOblivionMain::KasujGreMemu(int i) {
     // The default game is made current again afterwards, which refills the tree.
     if (!MayDropEdits())
       return;
-    EraseGameSection(GameNames[i]);
-    // A description being typed is written before the tables close.
+    // A description being typed is written before anything changes: when it cannot be, the
+    // game stays as it was.
     Descriptions.CloseTables();
-    const QString folder = Settings.Paths.ProgramDir + GameSubDirs[i];
+    try {
+      EraseGameSection(i);
+    } catch (const VeldrError &) {
+      if (!DescriptionDir.isEmpty())
+        Descriptions.OpisyKluczy();
+      throw;
+    }
+    // The game's own files go; the folder only when nothing else is left in it.
     bool shared = false;
     for (int other = 0; other < GameSubDirs.size(); ++other)
       shared = shared || (other != i && sameFolder(GameSubDirs[other], GameSubDirs[i]));
-    bool deleted = false;
-    if (!shared && GameList::subDirProblem(GameSubDirs[i]).isEmpty())
-      deleted = DescriptionTables::KasujKatalogGry(folder, Settings.Paths.ProgramDir);
-    // The next reload must not make the deleted folder again.
-    if (deleted && QDir::cleanPath(DescriptionDir) == QDir::cleanPath(folder))
+    const QString folder = Settings.Paths.ProgramDir + GameSubDirs[i];
+    const GameFolder::Removal removal = GameFolder::removeGameFiles(
+        Settings.Paths.ProgramDir, GameSubDirs[i], GameNames[i], shared);
+    // The next reload must not make the deleted folder or the removed game's tables again.
+    if (m_currentGame == i ||
+        (removal.folderRemoved && QDir::cleanPath(DescriptionDir) == QDir::cleanPath(folder)))
       DescriptionDir.clear();
 
     for (QStringList *list :
          {&GameExePaths, &GameNames, &GameProducers, &GameIniPaths, &GameSubDirs, &GameIcons})
       list->removeAt(i);
+    GameSections.removeAt(i);
     removeGameItems(i);
     if (m_currentGame == i)
       m_currentGame = -1;
@@ -220,5 +233,10 @@ void TFOblivionMain::KasujGreMemu(int i) {
     // Otherwise the current game's tables open again, unless they went with the folder.
     if (!activated && !DescriptionDir.isEmpty())
       Descriptions.OpisyKluczy();
+    if (!removal.kept.isEmpty())
+      Dialogs::instance().warning(
+          this, ErrorText::text("The folder \"%1\" was kept: it still "
+                                "holds %2.")
+                    .arg(QDir::toNativeSeparators(folder), GameFolder::listed(removal.kept)));
   });
 }

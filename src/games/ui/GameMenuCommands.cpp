@@ -56,7 +56,15 @@ void TFOblivionMain::connectGameCommands() {
 
 GameEntry TFOblivionMain::gameAt(int i) const {
   return GameEntry{GameNames.value(i),    GameExePaths.value(i), GameProducers.value(i),
-                   GameIniPaths.value(i), GameSubDirs.value(i),  GameIcons.value(i)};
+                   GameIniPaths.value(i), GameSubDirs.value(i),  GameIcons.value(i),
+                   GameSections.value(i)};
+}
+
+QList<GameEntry> TFOblivionMain::games() const {
+  QList<GameEntry> all;
+  for (int i = 0; i < GameNames.size(); ++i)
+    all << gameAt(i);
+  return all;
 }
 
 void TFOblivionMain::LoadGameList() {
@@ -71,6 +79,7 @@ void TFOblivionMain::LoadGameList() {
     GameIniPaths << game.ini;
     GameSubDirs << game.subDir;
     GameIcons << game.icon;
+    GameSections << game.section;
   }
   if (missing)
     WriteGameEntry(0);
@@ -133,19 +142,13 @@ void TFOblivionMain::renumberGameItems() {
 
 void TFOblivionMain::WriteGameEntry(int i) {
   GameList::write(GameListFileName, {gameAt(i)}, QStringLiteral("EXE"));
+  GameSections[i] = GameList::sectionOf(gameAt(i));
   CurrentExePath = GameExePaths[i];
   SetState(6);
 }
 
-void TFOblivionMain::WriteAllGameEntries(int n) {
-  QList<GameEntry> games;
-  for (int i = 0; i <= n && i < GameNames.size(); ++i)
-    games << gameAt(i);
-  GameList::write(GameListFileName, games);
-}
-
-void TFOblivionMain::EraseGameSection(const QString &name) {
-  GameList::eraseSection(GameListFileName, name);
+void TFOblivionMain::EraseGameSection(int i) {
+  GameList::eraseSection(GameListFileName, gameAt(i));
 }
 
 void TFOblivionMain::AppendGameToSideList(int i) {
@@ -161,7 +164,7 @@ bool TFOblivionMain::ActivateGame(int i) {
   if (i < 0 || i >= GameNames.size())
     return false;
   // A hand-edited game list may name a game or its folder in a way no file can take.
-  QString problem = GameList::nameProblem(GameNames[i], GameNames, i);
+  QString problem = GameList::nameProblem(GameNames[i], games(), i);
   if (problem.isEmpty())
     problem = GameList::subDirProblem(GameSubDirs[i]);
   if (!problem.isEmpty()) {
@@ -213,8 +216,11 @@ void TFOblivionMain::PobierzGreMemu(int i) {
     if (activates && !MayDropEdits())
       return;
     DefaultGameActive = false;
-    if (activates)
+    if (activates) {
+      // A choice looks the default game up afresh, once.
+      forgetDefaultGameLocation();
       ActivateGame(i);
+    }
     if (i == 0)
       DefaultGameActive = true;
     SetState(6);

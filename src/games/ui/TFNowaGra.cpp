@@ -3,7 +3,7 @@
 #include "ui_TFNowaGra.h"
 
 #include "GameIcons.h"
-#include "platform/AnsiCodec.h"
+#include "games/GameFolder.h"
 #include "platform/Ascii.h"
 #include "platform/FileNames.h"
 #include "platform/ui/Dialogs.h"
@@ -197,10 +197,11 @@ QAction *TFNowaGra::addBrowseButton(QLineEdit *edit, const QString &text) {
   return action;
 }
 
-void TFNowaGra::prepareToAdd(const QStringList &gameNames) {
+void TFNowaGra::prepareToAdd(const QList<GameEntry> &games) {
   EditMode = false;
-  m_gameNames = gameNames;
+  m_games = games;
   m_index = -1;
+  m_edited = GameEntry();
   for (QLineEdit *edit : {ENowaNAmeGame, ENowaSciezkaEXE, ENowaProducent, ENowaSciezkaINI,
                           ENowaSciezkaICO, ENowaSubKatalog})
     edit->clear();
@@ -211,11 +212,12 @@ void TFNowaGra::prepareToAdd(const QStringList &gameNames) {
   UpdateAddButton();
 }
 
-void TFNowaGra::prepareToEdit(const GameEntry &game, const QStringList &gameNames,
+void TFNowaGra::prepareToEdit(const GameEntry &game, const QList<GameEntry> &games,
                               qsizetype index) {
   EditMode = true;
-  m_gameNames = gameNames;
+  m_games = games;
   m_index = index;
+  m_edited = game;
   ENowaNAmeGame->setText(game.name);
   ENowaSciezkaEXE->setText(game.exe);
   ENowaProducent->setText(game.producer);
@@ -230,32 +232,40 @@ void TFNowaGra::prepareToEdit(const GameEntry &game, const QStringList &gameName
 }
 
 GameEntry TFNowaGra::entry() const {
-  return {.name = withoutQuotes(ENowaNAmeGame->text()),
-          .exe = withoutQuotes(ENowaSciezkaEXE->text()),
-          .producer = withoutQuotes(ENowaProducent->text()),
-          .ini = withoutQuotes(ENowaSciezkaINI->text()),
-          .subDir = withoutQuotes(ENowaSubKatalog->text()),
-          .icon = withoutQuotes(ENowaSciezkaICO->text())};
+  const auto value = [](const QLineEdit *edit) {
+    return GameList::storedValue(withoutQuotes(edit->text()));
+  };
+  return {.name = value(ENowaNAmeGame),
+          .exe = value(ENowaSciezkaEXE),
+          .producer = value(ENowaProducent),
+          .ini = value(ENowaSciezkaINI),
+          .subDir = value(ENowaSubKatalog),
+          .icon = value(ENowaSciezkaICO)};
 }
 
 QString TFNowaGra::folderToAdd(const GameEntry &game) const {
-  return ENowaSubKatalog->isEnabled() && Ascii::trimmed(game.subDir).isEmpty() ? game.name
-                                                                               : game.subDir;
+  return ENowaSubKatalog->isEnabled() && game.subDir.isEmpty() ? game.name : game.subDir;
 }
 
 QString TFNowaGra::problem() const {
   const GameEntry game = entry();
   // An empty name is plain to see; a fresh dialog opens without a complaint.
-  if (Ascii::trimmed(game.name).isEmpty())
+  if (game.name.isEmpty())
     return QString();
-  QString problem = GameList::nameProblem(game.name, m_gameNames, EditMode ? m_index : -1);
+  QString problem = GameList::nameProblem(game.name, m_games, EditMode ? m_index : -1);
   if (problem.isEmpty() && !EditMode)
     problem = GameList::subDirProblem(folderToAdd(game));
+  // A new name is refused here, before anything changes, when its tables could not follow it.
+  if (problem.isEmpty() && EditMode && game.name != m_edited.name &&
+      GameList::subDirProblem(m_edited.subDir).isEmpty())
+    problem = GameFolder::renameProblem(ProgramDir + m_edited.subDir, m_edited.name, game.name);
   for (const QString *value : {&game.exe, &game.producer, &game.ini, &game.icon}) {
     if (!problem.isEmpty())
       break;
-    problem = AnsiCodec::encode(Ascii::trimmed(*value)).refusal;
+    problem = GameList::valueProblem(*value);
   }
+  if (problem.isEmpty())
+    problem = GameList::iniFileProblem(game.ini);
   return problem;
 }
 

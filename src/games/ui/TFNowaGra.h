@@ -26,7 +26,8 @@ class FNowaGra;
 // A game's name becomes a section of the game list file and the name of its description table,
 // and a new game's description folder is made inside the program folder. The dialog therefore
 // keeps "Dodaj" and "Zapisz" disabled while the name or (when adding) the folder cannot be used,
-// or a field holds a character the code page cannot hold, and shows why in LNowaProblem. While
+// a field holds a character the list file cannot hold, or a new name would meet another table
+// pair in the game's folder, and shows why in LNowaProblem. While
 // adding, an empty description folder stands for the name: that is the folder the name field
 // gives it when left, and the folder "Dodaj" fills in if it is still empty.
 class TFNowaGra : public QDialog {
@@ -50,12 +51,13 @@ public:
   // The title of the INI field's browse dialog: message 25, which a translation may replace.
   QString IniBrowseTitle = QStringLiteral("Ścieżka do pliku INI/CFG gry");
 
-  // Empties the fields for a new game; gameNames are the names already in the list.
-  void prepareToAdd(const QStringList &gameNames);
-  // Fills the fields with the game at `index` of the list whose names are gameNames; its
-  // description folder cannot be changed.
-  void prepareToEdit(const GameEntry &game, const QStringList &gameNames, qsizetype index);
-  // The fields as the game list takes them: every double quote removed, nothing else changed.
+  // Empties the fields for a new game; `games` are those already in the list.
+  void prepareToAdd(const QList<GameEntry> &games);
+  // Fills the fields with `game`, the one at `index` of `games`; its description folder cannot
+  // be changed.
+  void prepareToEdit(const GameEntry &game, const QList<GameEntry> &games, qsizetype index);
+  // The fields as the game list takes them and will give them back: every double quote
+  // removed, then as GameList::storedValue() makes them (no blanks around, no enclosing quotes).
   GameEntry entry() const;
   // Why the game cannot be added or saved as it stands; empty when it can, and while no name has
   // been typed.
@@ -114,8 +116,10 @@ private:
   QString folderToAdd(const GameEntry &game) const;
 
   std::unique_ptr<Ui::FNowaGra> m_ui;
-  QStringList m_gameNames;
+  QList<GameEntry> m_games;
   qsizetype m_index = -1;
+  // The game being edited, as the list holds it.
+  GameEntry m_edited;
   // The captions' widths in the form: FormShow widens a caption only when its text needs more.
   QList<std::pair<QLabel *, int>> m_labelWidths;
   // Where the icon field's browse dialog starts.

@@ -7,9 +7,9 @@ namespace {
 
 class SystemShell final : public Shell {
 public:
-  void openUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
+  bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
 
-  void startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
+  bool startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
                     const QProcessEnvironment &environment) override {
     QProcess process;
     process.setProgram(program);
@@ -17,7 +17,7 @@ public:
     process.setWorkingDirectory(workingDir);
     if (!environment.isEmpty())
       process.setProcessEnvironment(environment);
-    process.startDetached();
+    return process.startDetached();
   }
 };
 

@@ -16,10 +16,14 @@ class RecordingShell : public Shell {
 public:
   RecordingShell() { Shell::install(this); }
   ~RecordingShell() override { Shell::install(nullptr); }
-  void openUrl(const QUrl &url) override { opened << url.toString(); }
-  void startProgram(const QString &program, const QStringList &, const QString &,
+  bool openUrl(const QUrl &url) override {
+    opened << url.toString();
+    return true;
+  }
+  bool startProgram(const QString &program, const QStringList &, const QString &,
                     const QProcessEnvironment &) override {
     opened << program;
+    return true;
   }
   QStringList opened;
 };

@@ -1,8 +1,12 @@
+#include "../FifoWatchdog.h"
+#include "../OpenCounter.h"
 #include "TestRegistry.h"
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
 #include "games/ui/TFNowaGra.h"
+#include "platform/DbfCursor.h"
+#include "platform/StagedFile.h"
 #include "platform/ui/Shell.h"
 
 #include <QAction>
@@ -11,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -27,32 +32,48 @@ const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego g
                                        "się od zdefiniowanej w liście gier, poprawić ?");
 const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
 const QString kSave = QStringLiteral("Zapisać ?");
+const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
+const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+const QString kAdoptFolder = QStringLiteral("readme.txt");
 
 // Remembers what the program would start.
 class RecordingShell : public Shell {
 public:
   RecordingShell() { Shell::install(this); }
   ~RecordingShell() override { Shell::install(nullptr); }
-  void openUrl(const QUrl &url) override { started << url.toString(); }
-  void startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
+  bool openUrl(const QUrl &url) override {
+    started << url.toString();
+    return !fails;
+  }
+  bool startProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
                     const QProcessEnvironment &environment) override {
     started << QStringList{program, arguments.join(u' '), QDir::cleanPath(workingDir),
                            environment.value(QStringLiteral("WINEPREFIX"))}
                    .join(u'|');
+    return !fails;
   }
   QStringList started;
+  bool fails = false; // every start fails, as with no "wine" installed
 };
 
-// Sets an environment variable for the life of the object.
+// Sets an environment variable for the life of the object; its old value comes back after.
 class EnvironmentValue {
 public:
-  EnvironmentValue(const char *name, const QString &value) : m_name(name) {
+  EnvironmentValue(const char *name, const QString &value)
+      : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
     qputenv(name, QFile::encodeName(value));
   }
-  ~EnvironmentValue() { qunsetenv(m_name); }
+  ~EnvironmentValue() {
+    if (m_had)
+      qputenv(m_name, m_old);
+    else
+      qunsetenv(m_name);
+  }
 
 private:
   const char *m_name;
+  bool m_had;
+  QByteArray m_old;
 };
 
 } // namespace
@@ -99,12 +120,14 @@ class GameCommandsTest : public QObject, protected WindowFixture {
     return result;
   }
 
-  // A game of our own, with an INI file of two lines.
-  void addGameToList(const QString &name, const QString &subDir) {
+  // A game of our own, with an INI file of two lines, in a section of its name or another.
+  void addGameToList(const QString &name, const QString &subDir, QByteArray section = {}) {
+    if (section.isEmpty())
+      section = name.toUtf8();
     const QString ini = m_dir->filePath(QString(name).replace(u'/', u'_') + QStringLiteral(".ini"));
     writeAll(ini, "[" + name.toLatin1() + "]\r\nk=1\r\n");
     QByteArray file = readAll(gameList());
-    file += "[" + name.toLatin1() + "]\r\nnazwa=" + name.toLatin1() + "\r\nExe=\r\nproducent=\r\n" +
+    file += "[" + section + "]\r\nnazwa=" + name.toUtf8() + "\r\nExe=\r\nproducent=\r\n" +
             "sciezka=" + QFile::encodeName(ini) + "\r\nSubDir=" + subDir.toLatin1() +
             "\r\nikonka=\r\n";
     writeAll(gameList(), file);
@@ -131,6 +154,23 @@ private Q_SLOTS:
     QVERIFY(!w().RunGame->isEnabled());
   }
 
+  // The program in a folder whose name the code page cannot hold: the first start writes the
+  // list, in UTF-8, without a word, and the Game menu shows the game.
+  void programFolderOutsideTheCodePage() {
+    const QString folder = m_dir->filePath(u"\u00F1and\u00FA/\u041A\u0438\u043D\u043E"_s);
+    QVERIFY(QDir().mkpath(folder));
+    m_window = std::make_unique<TFOblivionMain>(
+        StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
+    QCOMPARE(captions(w().Gra1).last(), u"Oblivion"_s);
+    QVERIFY(readAll(folder + u"/veldr-ini.INI"_s)
+                .contains("\r\nikonka=" + (folder + u"/Oblivion.bmp"_s).toUtf8() + "\r\n"));
+    // Read again at the next start.
+    m_window.reset();
+    m_window = std::make_unique<TFOblivionMain>(
+        StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
+    QCOMPARE(w().GameIcons, QStringList{folder + u"/Oblivion.bmp"_s});
+  }
+
   void emptyListFileGivesNoGames() {
     writeAll(gameList(), "");
     startProgram();
@@ -139,6 +179,47 @@ private Q_SLOTS:
     RecordingShell shell;
     w().RunGameClick();
     QVERIFY(shell.started.isEmpty());
+  }
+
+  // The start reads the game list once, however many games it holds.
+  void startReadsTheListOnce() {
+    startProgram();
+    for (const QString &name : {u"Gothic"_s, u"Risen"_s, u"Morrowind"_s, u"Fallout"_s})
+      addGameToList(name, name);
+    m_window.reset();
+    OpenCounter counter;
+    counter.watch(gameList());
+    startProgram();
+    QCOMPARE(w().GameNames.size(), 5);
+    QCOMPARE(counter.opens(), 1);
+  }
+
+  // The default game is looked up once at start, and once more for each game the user chooses:
+  // every lookup reads Steam's list of libraries.
+  void gameLookedUpOncePerStartAndChoice() {
+    QTemporaryDir home;
+    EnvironmentValue homeValue("HOME", home.path());
+    const QString vdf = home.filePath(u".local/share/Steam/steamapps/libraryfolders.vdf"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(vdf).path()));
+    writeAll(vdf, "\"libraryfolders\" { }");
+    // A prefix that names the documents folder, so the start-up check activates the default game.
+    QVERIFY(QDir().mkpath(home.filePath(u".wine/drive_c/users/jan/Documents"_s)));
+    writeAll(home.filePath(u".wine/user.reg"_s),
+             "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
+             "Explorer\\\\Shell Folders] 1700000000\n"
+             "\"Personal\"=\"C:\\\\users\\\\jan\\\\Documents\"\n");
+    m_dialogs->expectWarning(kNoIni);
+    startProgram();
+    addGameToList(u"Gothic"_s, u"Gothic"_s);
+    m_window.reset();
+    OpenCounter counter;
+    counter.watch(vdf);
+    m_dialogs->expectWarning(kNoIni);
+    startProgram();
+    QCOMPARE(counter.opens(), 1);
+    w().GameMenuItems[1]->trigger();
+    QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: Gothic.ini"_s);
+    QCOMPARE(counter.opens(), 1);
   }
 
   // The whole program on a Wine prefix: the default game is found, its listed paths are
@@ -165,6 +246,120 @@ private Q_SLOTS:
     w().RunGame->trigger();
     QCOMPARE(shell.started, QStringList{QStringLiteral("wine|") + exeIn(prefix) + u'|' +
                                         QFileInfo(exeIn(prefix)).absolutePath() + u'|' + prefix});
+  }
+
+  // The file the game reads is a FIFO: the start neither hangs in it nor reads it, and says so.
+  void standardIniIsAFifo() {
+    const QString prefix = makePrefix(false);
+    FifoWatchdog watchdog(iniIn(prefix));
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false).expectError(iniIn(prefix));
+    startProgram();
+    QVERIFY(!watchdog.rescued());
+    QVERIFY(w().Tree.isEmpty());
+  }
+
+  // No prefix holds the game (a launcher the program does not know), but the list names its INI
+  // file: the default game is made current with it, without a word.
+  void listedIniWithoutAnyPrefix() {
+    startProgram();
+    const QString ini = programFile(u"Oblivion.ini"_s);
+    writeAll(ini, "[General]\r\nsLanguage=ENGLISH\r\n");
+    writeAll(
+        gameList(),
+        readAll(gameList()).replace("sciezka=\r\n", "sciezka=" + QFile::encodeName(ini) + "\r\n"));
+    m_window.reset();
+    startProgram();
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().CurrentIniPath, ini);
+    QCOMPARE(w().Tree.size(), 2);
+    QCOMPARE(w().LVELDRINI->text(), ini);
+    QVERIFY(!w().RunGame->isEnabled());
+  }
+
+  // The install folder's Oblivion.ini tells the game not to use My Games: the start-up check
+  // offers that file when the list names the one in My Games; No keeps the list's file.
+  void gameReadsTheInstallFoldersIni_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+  }
+  void gameReadsTheInstallFoldersIni() {
+    QFETCH(bool, yes);
+    const QString prefix = makePrefix();
+    const QString gameIni = prefix + u"/drive_c/Games/Oblivion/Oblivion.ini"_s;
+    writeAll(gameIni, "[General]\r\nbUseMyGamesDirectory=0\r\n");
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    const QByteArray list =
+        "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=" + QFile::encodeName(exeIn(prefix)) +
+        "\r\nproducent=\r\nsciezka=" + QFile::encodeName(iniIn(prefix)) +
+        "\r\nSubDir=Oblivion\r\nikonka=\r\n";
+    writeAll(gameList(), list);
+    m_dialogs->expectConfirmContaining(u"bUseMyGamesDirectory"_s, yes);
+    startProgram();
+    QVERIFY(w().DefaultGameActive);
+    QCOMPARE(w().CurrentIniPath, yes ? gameIni : iniIn(prefix));
+    QCOMPARE(w().Tree.size(), yes ? 2 : 4);
+    QCOMPARE(w().LVELDRINI->text(), w().CurrentIniPath);
+    if (yes)
+      QVERIFY(readAll(gameList()).contains("sciezka=" + QFile::encodeName(gameIni) + "\r\n"));
+    else
+      QCOMPARE(readAll(gameList()), list);
+  }
+
+  // The game reads its INI file when it starts: unsaved edits are asked about first. Cancel
+  // starts nothing, No starts the game, Yes saves and starts only once the file was written.
+  void runGameAsksAboutEdits() {
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    startProgram();
+    RecordingShell shell;
+    const auto edit = [this] {
+      w().Tree.setText(w().Tree.last(), "iSize W=800");
+      w().SetState(4);
+    };
+    edit();
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Cancel);
+    w().RunGame->trigger();
+    QVERIFY(shell.started.isEmpty());
+
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes)
+        .expectSaveFile(kSaveTitle, QString());
+    w().RunGame->trigger();
+    QVERIFY(shell.started.isEmpty());
+
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes)
+        .expectSaveFile(kSaveTitle, iniIn(prefix))
+        .expectConfirm(kOverwrite, true);
+    w().RunGame->trigger();
+    QCOMPARE(shell.started.size(), 1);
+    QVERIFY(readAll(iniIn(prefix)).endsWith("iSize W=800\r\n"));
+    QVERIFY(!w().IniModified);
+
+    edit();
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::No);
+    w().RunGame->trigger();
+    QCOMPARE(shell.started.size(), 2);
+    QVERIFY(w().IniModified);
+  }
+
+  // A start that fails (no "wine", no handler for Steam's address) says what failed.
+  void failedStartIsReported() {
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    startProgram();
+    RecordingShell shell;
+    shell.fails = true;
+    m_dialogs->expectWarningContaining(u"\"wine\""_s);
+    w().RunGame->trigger();
+    QCOMPARE(shell.started.size(), 1);
+    // The install folder gone: nothing can start, and the user is told so.
+    QVERIFY(QDir(prefix + u"/drive_c/Games"_s).removeRecursively());
+    m_dialogs->expectWarningContaining(u"Oblivion.exe"_s);
+    w().RunGameClick();
+    QCOMPARE(shell.started.size(), 1);
   }
 
   // Answered No, the list keeps its paths while the editor works on the standard ones; without
@@ -258,14 +453,96 @@ private Q_SLOTS:
     QVERIFY(!readAll(gameList()).contains("[Gothic]"));
     QCOMPARE(captions(w().Delete1), w().GameNames);
 
-    // Risen, the current game, shares its folder with Risen2: the folder stays.
+    // Risen, the current game, shares its folder with Risen2: its tables go, the folder stays.
     m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
     w().GameDeleteItems[1]->trigger();
-    QVERIFY(QFileInfo(programFile(QStringLiteral("Shared/Risen.dbf"))).isFile());
+    QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("Shared/Risen.dbf"))));
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Shared"))).isDir());
     // The item behind it now stands for the game one place up.
     w().GameMenuItems[1]->trigger();
     QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Risen2.ini"));
     QCOMPARE(captions(w().Gra1).mid(3), w().GameNames);
+  }
+
+  // A folder of the user's files is never taken or deleted unasked: adding a game onto it asks
+  // first, naming what it holds; removing the game deletes the game's own files only and says
+  // the folder was kept.
+  void folderOfOtherFiles() {
+    startProgram();
+    QVERIFY(QDir().mkpath(programFile(u"Mods/Saves"_s)));
+    writeAll(programFile(u"Mods/readme.txt"_s), "mine");
+    const auto addMods = [this](int result) {
+      m_dialogs->expectExec(QStringLiteral("FNowaGra"), result, [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Mods"_s);
+        static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+      });
+    };
+    addMods(TFNowaGra::AddResult);
+    m_dialogs->expectConfirmContaining(kAdoptFolder, false);
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.size(), 1);
+    QVERIFY(!readAll(gameList()).contains("Mods"));
+    QVERIFY(!QFileInfo::exists(programFile(u"Mods/Mods.dbf"_s)));
+
+    addMods(TFNowaGra::AddResult);
+    m_dialogs->expectConfirmContaining(kAdoptFolder, true);
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), u"Mods"_s);
+    QVERIFY(QFileInfo(programFile(u"Mods/Mods.dbf"_s)).isFile());
+    writeAll(programFile(u"Mods/cc.cdx"_s), "index");
+
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true)
+        .expectWarningContaining(u"readme.txt"_s);
+    w().GameDeleteItems[1]->trigger();
+    QCOMPARE(w().GameNames.size(), 1);
+    QCOMPARE(
+        QDir(programFile(u"Mods"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{u"Saves"_s, u"readme.txt"_s}));
+    QCOMPARE(readAll(programFile(u"Mods/readme.txt"_s)), QByteArray("mine"));
+
+    // A folder that holds the game's own table is the game's: nothing is asked. Removed, the
+    // game's files go, and with them the folder they leave empty.
+    const QByteArray list = readAll(gameList());
+    const auto addRisen = [this] {
+      m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Risen"_s);
+        static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+      });
+      w().Add1->trigger();
+    };
+    addRisen();
+    QVERIFY(QFileInfo(programFile(u"Risen/Risen.dbf"_s)).isFile());
+    m_window.reset();
+    writeAll(gameList(), list); // the game's section lost, its folder kept
+    startProgram();
+    addRisen();
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger();
+    QVERIFY(!QFileInfo::exists(programFile(u"Risen"_s)));
+  }
+
+  // A description still pending is written before the game goes: when that fails, the removal
+  // stops and the game, its section and its tables stay.
+  void removalPostsFirst() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    m_window.reset();
+    startProgram();
+    w().GameMenuItems[1]->trigger();
+    DbfCursor &active = w().Descriptions.ActiveSet;
+    active.insert();
+    active.setFieldText(QStringLiteral("klucz"), "BKEY");
+    active.setMemoText(QStringLiteral("tekst"), "opis");
+    FileFaults::setHook([](FileFaults::Operation, const QString &path) {
+      return path.endsWith(QLatin1String(".dbt"), Qt::CaseInsensitive) ||
+             path.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive);
+    });
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true).expectError(u"Gothic.dbt"_s);
+    w().GameDeleteItems[1]->trigger();
+    FileFaults::setHook({});
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Gothic"_s}));
+    QVERIFY(readAll(gameList()).contains("[Gothic]\r\nnazwa=Gothic\r\n"));
+    QVERIFY(QFileInfo(programFile(u"Gothic/Gothic.dbf"_s)).isFile());
   }
 
   // Adding through the dialog: the section is written, the folder made, the game current.
@@ -320,7 +597,8 @@ private Q_SLOTS:
     QVERIFY(QFileInfo(programFile(QStringLiteral("Gothic/Gothic.dbf"))).isFile());
   }
 
-  // A rename onto a table that already lies in the game's folder is refused: nothing changes.
+  // A rename onto a table that already lies in the game's folder is refused inside the dialog:
+  // "Zapisz" stays off and says why, and with the name put back the other edits are saved.
   void renameOntoAnExistingTableIsRefused() {
     startProgram();
     addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
@@ -329,21 +607,113 @@ private Q_SLOTS:
     w().GameMenuItems[1]->trigger();
     QVERIFY(QDir().mkpath(programFile(QStringLiteral("Gothic"))));
     writeAll(programFile(QStringLiteral("Gothic/Gothic 2.dbf")), "other");
-    const QByteArray list = readAll(gameList());
-    m_dialogs
-        ->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult,
-                     [](QDialog *dialog) {
-                       dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))
-                           ->setText(u"Gothic 2"_s);
-                     })
-        .expectError(QStringLiteral("Gothic 2.dbf"));
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"));
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaEXE"))->setText(u"g2.exe"_s);
+      name->setText(u"Gothic 2"_s);
+      QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("ENowaZapisz"))->isEnabled());
+      QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("LNowaProblem"))
+                  ->text()
+                  .contains(u"Gothic 2.dbf"_s));
+      name->setText(u"Gothic"_s);
+      QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("ENowaZapisz"))->isEnabled());
+    });
     w().GameEditItems[1]->trigger();
     QCOMPARE(w().GameNames[1], QStringLiteral("Gothic"));
-    QCOMPARE(readAll(gameList()), list);
+    QCOMPARE(w().GameExePaths[1], QStringLiteral("g2.exe"));
+    QVERIFY(readAll(gameList()).contains("[Gothic]\r\nnazwa=Gothic\r\nExe=g2.exe\r\n"));
     QCOMPARE(readAll(programFile(QStringLiteral("Gothic/Gothic 2.dbf"))), QByteArray("other"));
-    QVERIFY(w().Descriptions.ActiveSet.isOpen());
     QCOMPARE(w().Descriptions.ActiveSet.filePath(),
              programFile(QStringLiteral("Gothic/Gothic.dbf")));
+  }
+
+  // A section renamed by hand: the game is removed and saved in the section it was read from,
+  // never in the section its name would have, which may hold another game.
+  void sectionRenamedByHand() {
+    startProgram();
+    addGameToList(QStringLiteral("Full"), QStringLiteral("Full"), "Mism");
+    addGameToList(QStringLiteral("Other"), QStringLiteral("Other"), "Full");
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Full"_s, u"Other"_s}));
+    w().GameMenuItems[2]->trigger(); // Other: its folder and table are made
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Other/Other.dbf"))).isFile());
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaEXE"))->setText(u"o.exe"_s);
+    });
+    w().GameEditItems[2]->trigger();
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger(); // Full
+    const QByteArray list = readAll(gameList());
+    QVERIFY2(!list.contains("[Mism]") && !list.contains("nazwa=Full"), list);
+    QVERIFY2(list.contains("[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"), list);
+    QVERIFY(QFileInfo(programFile(QStringLiteral("Other/Other.dbf"))).isFile());
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Other"_s}));
+  }
+
+  // A renamed game keeps its place in the file, so in the menu of the next start too.
+  void renamedGameKeepsItsPlace() {
+    startProgram();
+    addGameToList(QStringLiteral("Gothic"), QStringLiteral("Gothic"));
+    addGameToList(QStringLiteral("Risen"), QStringLiteral("Risen"));
+    m_window.reset();
+    startProgram();
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::SaveResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Gothic 2"_s);
+    });
+    w().GameEditItems[1]->trigger();
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Gothic 2"_s, u"Risen"_s}));
+  }
+
+  // Blanks typed around a name or a folder are gone before anything uses them: the table is
+  // where the next start looks for it.
+  void blanksAroundTypedValues() {
+    startProgram();
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u" Skyrim "_s);
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSubKatalog"))->setText(u" Skyrim "_s);
+    });
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), u"Skyrim"_s);
+    QCOMPARE(w().GameSubDirs.last(), u"Skyrim"_s);
+    QCOMPARE(w().Descriptions.ActiveSet.filePath(), programFile(u"Skyrim/Skyrim.dbf"_s));
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames.last(), u"Skyrim"_s);
+  }
+
+  // A hand-edited name holding NUL: choosing it says why, another game can still be added, and
+  // the game can be removed.
+  void controlCharacterInAName() {
+    startProgram();
+    const QByteArray bad = "Bad" + QByteArray(1, '\0') + "Game";
+    writeAll(m_dir->filePath(u"bad.ini"_s), "[General]\r\n");
+    writeAll(gameList(), readAll(gameList()) + "[" + bad + "]\r\nnazwa=" + bad +
+                             "\r\nExe=\r\nproducent=\r\nsciezka=" +
+                             QFile::encodeName(m_dir->filePath(u"bad.ini"_s)) +
+                             "\r\nSubDir=Bad\r\nikonka=\r\n");
+    m_window.reset();
+    startProgram();
+    QCOMPARE(w().GameNames.size(), 2);
+    m_dialogs->expectWarningContaining(u"U+0000"_s);
+    w().GameMenuItems[1]->trigger();
+
+    m_dialogs->expectExec(QStringLiteral("FNowaGra"), TFNowaGra::AddResult, [](QDialog *dialog) {
+      dialog->findChild<QLineEdit *>(QStringLiteral("ENowaNAmeGame"))->setText(u"Gothic"_s);
+      static_cast<TFNowaGra *>(dialog)->ENowaNAmeGameExit();
+    });
+    w().Add1->trigger();
+    QCOMPARE(w().GameNames.last(), u"Gothic"_s);
+    QVERIFY(readAll(gameList()).contains("[Gothic]\r\nnazwa=Gothic\r\n"));
+
+    m_dialogs->expectConfirm(QStringLiteral("Usunąć tę grę ?"), true);
+    w().GameDeleteItems[1]->trigger();
+    QCOMPARE(w().GameNames, (QStringList{u"Oblivion"_s, u"Gothic"_s}));
+    QVERIFY(!readAll(gameList()).contains("Bad"));
   }
 
   // A second copy of the program neither reads nor writes the game list.

@@ -1,8 +1,10 @@
+#include "../FifoWatchdog.h"
 #include "TestRegistry.h"
 #include "ui/ScriptedDialogs.h"
 
 #include "games/ui/GameIcons.h"
 #include "games/ui/TFNowaGra.h"
+#include "platform/OwnFileText.h"
 #include "platform/ui/Hints.h"
 
 #include <QAction>
@@ -18,18 +20,18 @@
 #include <QTest>
 #include <QWhatsThis>
 
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 using TestRegistry::writeAll;
 
 namespace {
-const QStringList kGames{QStringLiteral("Oblivion"), QStringLiteral("Morrowind")};
+GameEntry named(const QString &name) {
+  GameEntry game;
+  game.name = name;
+  return game;
+}
+const QList<GameEntry> kGames{named(QStringLiteral("Oblivion")),
+                              named(QStringLiteral("Morrowind"))};
 
 GameEntry oblivion(const QString &subDir = QStringLiteral("Oblivion")) {
   return {.name = QStringLiteral("Oblivion"),
@@ -304,8 +306,10 @@ private Q_SLOTS:
         QStringLiteral("\"Morrowind\""));
     add("add: quoted copy of a name", QStringLiteral("\"Oblivion\""), QStringLiteral("Ob2"), false,
         QStringLiteral("\"Oblivion\""));
-    add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, false,
-        QStringLiteral("U+00F1"));
+    // The list file holds any letter where it is UTF-8, only the code page's elsewhere.
+    const bool utf8 = OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8;
+    add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, utf8,
+        utf8 ? QString() : QStringLiteral("U+00F1"));
     add("add: folder ..", QStringLiteral("Nehrim"), QStringLiteral(".."), false,
         QStringLiteral("\"..\""));
     add("add: folder History", QStringLiteral("Nehrim"), QStringLiteral("history"), false,
@@ -318,8 +322,10 @@ private Q_SLOTS:
         QStringLiteral("\"C:\\Opisy\""));
     add("add: folder with a colon", QStringLiteral("Gra: Edycja"), none, false,
         QStringLiteral("\"Gra: Edycja\""));
-    add("add: producer outside the code page", QStringLiteral("Nehrim"), none, false,
-        QStringLiteral("U+00F1"), QStringLiteral("Espa\u00F1a"));
+    add("add: producer outside the code page", QStringLiteral("Nehrim"), none, utf8,
+        utf8 ? QString() : QStringLiteral("U+00F1"), QStringLiteral("Espa\u00F1a"));
+    add("add: producer with a character no line holds", QStringLiteral("Nehrim"), none, false,
+        QStringLiteral("U+001A"), QStringLiteral("Stu\u001Adio"));
     edit("edit: unchanged", QStringLiteral("Oblivion"), QStringLiteral("Oblivion"), true);
     edit("edit: its own name in another case", QStringLiteral("OBLIVION"),
          QStringLiteral("Oblivion"), true);
@@ -414,21 +420,61 @@ private Q_SLOTS:
     QCOMPARE(d().entry().subDir, QStringLiteral("Nehrim"));
   }
 
-  void entryRemovesQuotesOnly() {
+  // The fields as the game list file will give them back: double quotes removed, blanks around
+  // and enclosing single quotes dropped, before anything checks or uses them.
+  void entryIsWhatTheFileHolds() {
     d().prepareToAdd(kGames);
     d().ENowaNAmeGame->setText(QStringLiteral(" \"Gra\" 2 "));
     d().ENowaSciezkaEXE->setText(QStringLiteral("\"C:\\Gry\\gra.exe\""));
     d().ENowaProducent->setText(QStringLiteral("\"\"Studio\"\"  "));
     d().ENowaSciezkaINI->setText(QStringLiteral("\"/home/u/My Games/gra.ini\""));
-    d().ENowaSubKatalog->setText(QStringLiteral("\"Gra 2\""));
+    d().ENowaSubKatalog->setText(QStringLiteral("\" 'Gra 2' \""));
     d().ENowaSciezkaICO->setText(QStringLiteral("a\"b.bmp"));
-    const GameEntry expected{.name = QStringLiteral(" Gra 2 "),
+    const GameEntry expected{.name = QStringLiteral("Gra 2"),
                              .exe = QStringLiteral("C:\\Gry\\gra.exe"),
-                             .producer = QStringLiteral("Studio  "),
+                             .producer = QStringLiteral("Studio"),
                              .ini = QStringLiteral("/home/u/My Games/gra.ini"),
                              .subDir = QStringLiteral("Gra 2"),
                              .icon = QStringLiteral("ab.bmp")};
     QCOMPARE(d().entry(), expected);
+  }
+
+  // The INI file must be a regular file: a FIFO or a device named there would hang the program
+  // when the game is chosen.
+  void iniFieldNamesNoRegularFile() {
+    const QString fifo = path(QStringLiteral("fifo.ini"));
+    FifoWatchdog watchdog(fifo);
+    d().prepareToAdd(kGames);
+    d().ENowaNAmeGame->setText(QStringLiteral("Nehrim"));
+    for (const QString &file : {fifo, QStringLiteral("/dev/null"), m_dir->path()}) {
+      d().ENowaSciezkaINI->setText(file);
+      QVERIFY(!d().ENowaDodaj->isEnabled());
+      QVERIFY2(d().LNowaProblem->text().contains(file), qPrintable(d().LNowaProblem->text()));
+    }
+    // A file that is not there yet may be named: the game may make it.
+    d().ENowaSciezkaINI->setText(path(QStringLiteral("new.ini")));
+    QVERIFY(d().ENowaDodaj->isEnabled());
+    QVERIFY(!watchdog.rescued());
+  }
+
+  // Renaming a game onto a table pair its folder already holds is refused in the dialog, before
+  // anything changes; with the name put back, the other edits can be saved.
+  void renameOntoAnExistingTable() {
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Oblivion")));
+    writeAll(path(QStringLiteral("Oblivion/Oblivion.dbf")), "own");
+    writeAll(path(QStringLiteral("Oblivion/oblivion goty.DBF")), "other");
+    d().prepareToEdit(oblivion(), kGames, 0);
+    d().ENowaSciezkaEXE->setText(QStringLiteral("C:\\new.exe"));
+    d().ENowaNAmeGame->setText(QStringLiteral("Oblivion GOTY"));
+    QVERIFY(!d().ENowaZapisz->isEnabled());
+    QVERIFY2(d().LNowaProblem->text().contains(QStringLiteral("Oblivion GOTY.dbf")),
+             qPrintable(d().LNowaProblem->text()));
+    d().ENowaNAmeGame->setText(QStringLiteral("Oblivion"));
+    QVERIFY(d().ENowaZapisz->isEnabled());
+    QCOMPARE(d().entry().exe, QStringLiteral("C:\\new.exe"));
+    // Only another letter case of the game's own table: the same files, no refusal.
+    d().ENowaNAmeGame->setText(QStringLiteral("OBLIVION"));
+    QVERIFY(d().ENowaZapisz->isEnabled());
   }
 
   // ---- ending the dialog ----------------------------------------------------------------------
@@ -625,31 +671,13 @@ private Q_SLOTS:
   // A FIFO named as the icon is never opened: opening it would wait for a writer for ever.
   void fifoIsNeverOpened() {
     const QString fifo = path(QStringLiteral("icon.bmp"));
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    std::atomic<bool> finished{false}, rescued{false};
-    // Should a load hang in the FIFO, a writer frees it (again and again, for each load that
-    // opens it) and the test fails instead of hanging.
-    std::thread watchdog([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!finished) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (std::chrono::steady_clock::now() < deadline)
-          continue;
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          rescued = true;
-          ::close(fd);
-        }
-      }
-    });
+    FifoWatchdog watchdog(fifo);
     const bool iconNull = LoadGameIcon(fifo).isNull();
     const bool pictureNull = LoadGamePicture(fifo).isNull();
     // In another letter case, and through the dialog's icon pick.
     const bool otherCaseNull = LoadGameIcon(path(QStringLiteral("ICON.BMP"))).isNull();
     d().ENowaSciezkaICOAfterDialog(fifo);
-    finished = true;
-    watchdog.join();
-    QVERIFY(!rescued);
+    QVERIFY(!watchdog.rescued());
     QVERIFY(iconNull);
     QVERIFY(pictureNull);
     QVERIFY(otherCaseNull);

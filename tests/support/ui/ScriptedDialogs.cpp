@@ -35,6 +35,11 @@ ScriptedDialogs &ScriptedDialogs::expectConfirm(const QString &text, bool yes) {
   return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectConfirmContaining(const QString &part, bool yes) {
+  m_queue.push_back({.kind = Kind::Confirm, .match = part, .containsMatch = true, .yes = yes});
+  return *this;
+}
+
 ScriptedDialogs &ScriptedDialogs::expectConfirmOrCancel(const QString &text, Answer answer) {
   m_queue.push_back({.kind = Kind::ConfirmOrCancel, .match = text, .answer = answer});
   return *this;

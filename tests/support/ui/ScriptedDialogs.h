@@ -22,6 +22,8 @@ public:
   // A warning whose text holds `part` (texts made by the program, naming a character or file).
   ScriptedDialogs &expectWarningContaining(const QString &part);
   ScriptedDialogs &expectConfirm(const QString &text, bool yes);
+  // A question whose text holds `part` (texts made by the program, naming a file).
+  ScriptedDialogs &expectConfirmContaining(const QString &part, bool yes);
   ScriptedDialogs &expectConfirmOrCancel(const QString &text, Answer answer);
   // The error box; `part` must occur in its text.
   ScriptedDialogs &expectError(const QString &part);
