@@ -273,18 +273,39 @@ private Q_SLOTS:
     QVERIFY(!read.messagesText);
   }
 
-  // Nesting far past any real file stops at the limit, with what came before it kept.
-  void deepNesting() {
+  // Elements nest 64 deep at most, the application's element counted: the 64th level is read,
+  // the 65th stops the reading, with what came before it kept.
+  void nesting_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("64 levels") << 64 << true;
+    QTest::newRow("65 levels") << 65 << false;
+    QTest::newRow("far past any real file") << 10000 << false;
+  }
+
+  void nesting() {
+    QFETCH(int, depth);
+    QFETCH(bool, complete);
+    // The application's, the window's and the Add1 element's levels, then Gra1 elements down to
+    // the depth; the innermost sets a caption.
     QByteArray bytes = "<l><FOblivionMain><Add1 Caption=\"Add\"/>";
-    for (int i = 0; i < 10000; ++i)
+    const int nested = depth - 2;
+    for (int i = 0; i < nested - 1; ++i)
       bytes += "<Gra1>";
-    for (int i = 0; i < 10000; ++i)
+    bytes += "<Gra1 Caption=\"Deep\"/>";
+    for (int i = 0; i < nested - 1; ++i)
       bytes += "</Gra1>";
     bytes += "</FOblivionMain></l>";
     const TranslationFile read = Translation::read(bytes);
-    QVERIFY(!read.complete);
-    QVERIFY(read.fault.contains(QStringLiteral("64")));
-    QCOMPARE(shown(read), QStringList{QStringLiteral("FOblivionMain/Add1.Caption=Add")});
+    QCOMPARE(read.complete, complete);
+    QStringList expected{QStringLiteral("FOblivionMain/Add1.Caption=Add")};
+    if (complete) {
+      expected << QStringLiteral("FOblivionMain/Gra1.Caption=Deep");
+    } else {
+      QVERIFY(read.fault.contains(QStringLiteral("64")));
+      QCOMPARE(read.faultLine, 1);
+    }
+    QCOMPARE(shown(read), expected);
   }
 
   // The text is decoded in the encoding the file names: a byte-order mark, the declaration,

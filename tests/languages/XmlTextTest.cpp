@@ -88,14 +88,16 @@ private Q_SLOTS:
     QFETCH(QByteArray, encoding);
     QFETCH(bool, byteOrderMark);
     QFETCH(QString, text);
-    const XmlText::Decoded decoded = XmlText::decode(bytes);
-    QCOMPARE(decoded.encoding, encoding);
-    QCOMPARE(decoded.byteOrderMark, byteOrderMark);
-    if (!text.isEmpty() || bytes.isEmpty())
-      QCOMPARE(decoded.text, text);
-    const XmlText::Encoded encoded = XmlText::encode(decoded.text, decoded);
-    QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
-    QCOMPARE(encoded.bytes, bytes);
+    TestRegistry::row([&] {
+      const XmlText::Decoded decoded = XmlText::decode(bytes);
+      QCOMPARE(decoded.encoding, encoding);
+      QCOMPARE(decoded.byteOrderMark, byteOrderMark);
+      if (!text.isEmpty() || bytes.isEmpty())
+        QCOMPARE(decoded.text, text);
+      const XmlText::Encoded encoded = XmlText::encode(decoded.text, decoded);
+      QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
+      QCOMPARE(encoded.bytes, bytes);
+    });
   }
 
   // Bytes the named encoding does not allow, or an encoding the system cannot read, are an
@@ -124,12 +126,14 @@ private Q_SLOTS:
   void decodeRefuses() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    try {
-      XmlText::decode(bytes);
-      QFAIL("decoded");
-    } catch (const VeldrError &error) {
-      QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
-    }
+    TestRegistry::row([&] {
+      try {
+        XmlText::decode(bytes);
+        QFAIL("decoded");
+      } catch (const VeldrError &error) {
+        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+      }
+    });
   }
 
   // A character the encoding cannot hold refuses the whole text, naming it; nothing is
@@ -164,10 +168,12 @@ private Q_SLOTS:
     QFETCH(QString, text);
     QFETCH(QByteArray, encoding);
     QFETCH(QString, named);
-    const XmlText::Encoded encoded = XmlText::encode(text, format(encoding));
-    QVERIFY(!encoded.ok());
-    QVERIFY2(encoded.refusal.contains(named), qPrintable(encoded.refusal));
-    QVERIFY(encoded.bytes.isEmpty());
+    TestRegistry::row([&] {
+      const XmlText::Encoded encoded = XmlText::encode(text, format(encoding));
+      QVERIFY(!encoded.ok());
+      QVERIFY2(encoded.refusal.contains(named), qPrintable(encoded.refusal));
+      QVERIFY(encoded.bytes.isEmpty());
+    });
   }
 
   // A new text gets the mark its format asks for, in the encoding's byte order.
@@ -188,10 +194,12 @@ private Q_SLOTS:
     QFETCH(QByteArray, encoding);
     QFETCH(bool, byteOrderMark);
     QFETCH(QByteArray, bytes);
-    const XmlText::Encoded encoded =
-        XmlText::encode(QStringLiteral("ż"), format(encoding, byteOrderMark));
-    QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
-    QCOMPARE(encoded.bytes, bytes);
+    TestRegistry::row([&] {
+      const XmlText::Encoded encoded =
+          XmlText::encode(QStringLiteral("ż"), format(encoding, byteOrderMark));
+      QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
+      QCOMPARE(encoded.bytes, bytes);
+    });
   }
 
   void declaredEncoding_data() {
@@ -213,7 +221,7 @@ private Q_SLOTS:
   void declaredEncoding() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, encoding);
-    QCOMPARE(XmlText::declaredEncoding(bytes), encoding);
+    TestRegistry::row([&] { QCOMPARE(XmlText::declaredEncoding(bytes), encoding); });
   }
 };
 
