@@ -327,9 +327,13 @@ private Q_SLOTS:
         << ("\xEF\xBB\xBF" + QByteArray(element).replace("%1", polish.toUtf8()));
     const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") +
                           QString::fromLatin1(element).replace(QStringLiteral("%1"), polish);
-    QTest::newRow("UTF-16 LE with byte-order mark")
-        << (QByteArray("\xFF\xFE") +
-            QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2));
+    const QByteArray le(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+    QByteArray be;
+    for (const QChar c : utf16)
+      be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    QTest::newRow("UTF-16 LE with byte-order mark") << (QByteArray("\xFF\xFE") + le);
+    QTest::newRow("UTF-16 LE declared, without a mark") << le;
+    QTest::newRow("UTF-16 BE declared, without a mark") << be;
   }
 
   void decoding() {

@@ -464,6 +464,12 @@ private Q_SLOTS:
     QTest::newRow("UTF-8 file losing its declaration")
         << (utf8 + QStringLiteral("<t>ż</t>")).toUtf8() << QStringLiteral("<t>ż</t>")
         << QByteArray("<t>\xBF</t>");
+    const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    QTest::newRow("declaration changed to UTF-16: written with the mark")
+        << QByteArray("<t>\xBF</t>") << utf16 + QStringLiteral("<t>ż</t>")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(
+                                                   (utf16 + QStringLiteral("<t>ż</t>")).utf16()),
+                                               (utf16.size() + 8) * 2);
     QTest::newRow("UTF-16 file keeps its mark")
         << QByteArray("\xFF\xFE<\0/\0>\0", 8) << QStringLiteral("<ż/>")
         << QByteArray("\xFF\xFE<\0\x7C\x01/\0>\0", 10);
