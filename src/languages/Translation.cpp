@@ -114,6 +114,12 @@ private:
     const QString name = xml.qualifiedName().toString();
     if (m_frames.isEmpty()) {
       // The application's element: its attributes describe the file (a code, a name).
+      for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+        if (sameName(attribute.qualifiedName(), u"Code"))
+          m_result.code = attribute.value().toString();
+        else if (sameName(attribute.qualifiedName(), u"Name"))
+          m_result.name = attribute.value().toString();
+      }
       m_frames.append({Frame::Root});
       return;
     }

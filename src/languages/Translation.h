@@ -66,6 +66,9 @@ struct TranslationErrorText {
 };
 
 struct TranslationFile {
+  // The root element's Code and Name: the language the file describes itself as.
+  QString code;
+  QString name;
   QList<TranslationAssignment> assignments; // in the file's order
   // The text of the message table (the item "xxx"), when the file gives one.
   std::optional<QString> messagesText;
