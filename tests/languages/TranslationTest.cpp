@@ -40,6 +40,14 @@ QStringList refused(const TranslationFile &read) {
   return lines;
 }
 
+// The notes as "Window/Control.Attribute" lines.
+QStringList noted(const TranslationFile &read) {
+  QStringList lines;
+  for (const TranslationRefusal &n : read.notes)
+    lines << QStringLiteral("%1/%2.%3").arg(n.window, n.control, n.attribute);
+  return lines;
+}
+
 } // namespace
 
 class TranslationTest : public QObject {
@@ -134,6 +142,99 @@ private Q_SLOTS:
                                          QStringLiteral("FOblivionMain/ErrorTexts.GameNeedsName"),
                                          QStringLiteral("FOblivionMain/ErrorTexts.TableFull"),
                                          QStringLiteral("FOblivionMain/ErrorTexts.xxx")}));
+  }
+
+  // What would be applied changed, or shown otherwise than its author may think, is applied and
+  // noted: a number out of range is kept in it, a size too small to use or reaching outside the
+  // control's panel is kept usable and inside it when the file is applied, a text past its
+  // length is cut, and mark-up is shown as the characters it is made of.
+  void adjustedValuesAreNoted_data() {
+    QTest::addColumn<QByteArray>("elements");
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("plain values: nothing noted")
+        << QByteArray("<FOblivionMain><LSearchText Left=\"20\" Width=\"56\" Caption=\"a &lt; b\"/>"
+                      "</FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/LSearchText.Left=20"),
+                       QStringLiteral("FOblivionMain/LSearchText.Width=56"),
+                       QStringLiteral("FOblivionMain/LSearchText.Caption=a < b")}
+        << QStringList();
+    QTest::newRow("coordinates out of range")
+        << QByteArray("<FOblivionMain><LSearchText Left=\"-5\" Width=\"99999\"/></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/LSearchText.Left=0"),
+                       QStringLiteral("FOblivionMain/LSearchText.Width=4000")}
+        << QStringList{QStringLiteral("FOblivionMain/LSearchText.Left"),
+                       QStringLiteral("FOblivionMain/LSearchText.Width")};
+    QTest::newRow("search box made 0 by 0")
+        << QByteArray("<FOblivionMain><SearchText Width=\"0\" Height=\"0\"/></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/SearchText.Width=0"),
+                       QStringLiteral("FOblivionMain/SearchText.Height=0")}
+        << QStringList{QStringLiteral("FOblivionMain/SearchText.Width"),
+                       QStringLiteral("FOblivionMain/SearchText.Height")};
+    QTest::newRow("button grown past the search strip")
+        << QByteArray("<FOblivionMain><ButtonINIPrev Width=\"4000\" Height=\"4000\" "
+                      "Top=\"102\"/></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/ButtonINIPrev.Width=4000"),
+                       QStringLiteral("FOblivionMain/ButtonINIPrev.Height=4000"),
+                       QStringLiteral("FOblivionMain/ButtonINIPrev.Top=102")}
+        << QStringList{QStringLiteral("FOblivionMain/ButtonINIPrev.Height"),
+                       QStringLiteral("FOblivionMain/ButtonINIPrev.Top")};
+    QTest::newRow("key panel's field and button shrunk or moved away")
+        << QByteArray("<FOblivionMain><DragPanelKey><BLDPEditValue Width=\"1\" Height=\"7\"/>"
+                      "<BLDPZapisz Left=\"359\" Width=\"360\"/></DragPanelKey></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/BLDPEditValue.Width=1"),
+                       QStringLiteral("FOblivionMain/BLDPEditValue.Height=7"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Left=359"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Width=360")}
+        << QStringList{QStringLiteral("FOblivionMain/BLDPEditValue.Width"),
+                       QStringLiteral("FOblivionMain/BLDPEditValue.Height"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Left"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Width")};
+    QTest::newRow("game dialog's button moved out")
+        << QByteArray("<FNowaGra><ENowaDodaj Top=\"411\" Height=\"412\"/></FNowaGra>")
+        << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top=411"),
+                       QStringLiteral("FNowaGra/ENowaDodaj.Height=412")}
+        << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top"),
+                       QStringLiteral("FNowaGra/ENowaDodaj.Height")};
+    QTest::newRow("caption and hint past their lengths")
+        << "<FOblivionMain><Add1 Caption=\"" + QByteArray(500000, 'A') + "\"/><Gra1 Hint=\"" +
+               QByteArray(5000, 'h') + "\"/></FOblivionMain>"
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption=") + QString(200, u'A'),
+                       QStringLiteral("FOblivionMain/Gra1.Hint=") + QString(4000, u'h')}
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption"),
+                       QStringLiteral("FOblivionMain/Gra1.Hint")};
+    QTest::newRow("mark-up in a caption, a hint and a title")
+        << QByteArray("<FOblivionMain><Add1 Caption=\"&lt;img src=&quot;probe.png&quot;&gt;\" "
+                      "Hint=\"x|&lt;a href=x&gt;y&lt;/a&gt;\"/></FOblivionMain>"
+                      "<AboutBox Title=\"&lt;b&gt;About\"/>")
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption=<img src=\"probe.png\">"),
+                       QStringLiteral("FOblivionMain/Add1.Hint=x|<a href=x>y</a>"),
+                       QStringLiteral("AboutBox/.Title=<b>About")}
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption"),
+                       QStringLiteral("FOblivionMain/Add1.Hint"),
+                       QStringLiteral("AboutBox/.Title")};
+    QTest::newRow("mark-up in the message table and an error text")
+        << QByteArray("<FOblivionMain><OpisyDialog><Item Name=\"xxx\" "
+                      "Value=\"xxx\\n&lt;h1&gt;Saved?&lt;/h1&gt;\\n?\\n\"/></OpisyDialog>"
+                      "<ErrorTexts><Item Name=\"FileRead\" Value=\"&lt;img src=x&gt; %1 %2\"/>"
+                      "</ErrorTexts></FOblivionMain>")
+        << QStringList()
+        << QStringList{QStringLiteral("FOblivionMain/OpisyDialog.xxx"),
+                       QStringLiteral("FOblivionMain/ErrorTexts.FileRead")};
+  }
+
+  void adjustedValuesAreNoted() {
+    QFETCH(QByteArray, elements);
+    QFETCH(QStringList, assignments);
+    QFETCH(QStringList, notes);
+    const TranslationFile read = Translation::read(file(elements));
+    QVERIFY2(read.complete, qPrintable(read.fault));
+    QCOMPARE(shown(read), assignments);
+    QCOMPARE(noted(read), notes);
+    for (const TranslationRefusal &note : read.notes) {
+      QVERIFY(!note.reason.isEmpty());
+      QVERIFY(note.line > 0);
+    }
   }
 
   // What matches nothing is passed over and listed, each once: an unknown window with all it
