@@ -28,7 +28,8 @@ constexpr QSize kKeyPanel(359, 153);
 constexpr QSize kMovePanel(336, 128);
 constexpr QSize kSearchStrip(0, 102);
 constexpr QSize kGameDialog(568, 411);
-constexpr QSize kEditorTopPanel(0, 97);
+// The translation editor's top panel follows its window and its splitter.
+constexpr QSize kEditorTopPanel(0, 0);
 
 QList<Window> buildWindows() {
   return {
