@@ -2,15 +2,14 @@
 
 #include "app/PathFunc.h"
 #include "app/StartupSettings.h"
+#include "languages/ui/QtTranslation.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/InstanceChannel.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -55,11 +54,8 @@ int main(int argc, char **argv) {
 
   VeldrApplication app(argc, argv);
 
-  // Standard buttons and dialogs in Polish ("Tak", "Nie", "Anuluj").
-  QTranslator qtTranslator;
-  if (qtTranslator.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    app.installTranslator(&qtTranslator);
+  // Standard buttons and dialogs in Polish ("Tak", "Nie", "Anuluj") until a language is applied.
+  QtTranslation::use(QStringLiteral("pl"));
 
   // The application title names the program on the task bar and its single-instance lock.
   QApplication::setApplicationName(QStringLiteral("VELDR_INI"));

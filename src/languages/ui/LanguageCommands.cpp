@@ -9,6 +9,7 @@
 #include "games/ui/TFNowaGra.h"
 #include "languages/LanguageList.h"
 #include "languages/Translation.h"
+#include "languages/ui/QtTranslation.h"
 #include "languages/ui/TFVerLanguage.h"
 #include "languages/ui/TranslationApplier.h"
 #include "platform/ErrorText.h"
@@ -20,31 +21,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTranslator>
 #include <QTreeView>
 
 namespace {
-
-// Qt's own texts (standard buttons, file dialogs) in the interface language.
-QTranslator &qtTexts() {
-  static QTranslator translator;
-  return translator;
-}
-
-void translateQt(const QString &code) {
-  const QString language = LanguageList::qtLanguageFor(code);
-  if (language.isEmpty())
-    return; // an unknown code leaves Qt's texts as they are
-  QCoreApplication::removeTranslator(&qtTexts());
-  if (qtTexts().load(QStringLiteral("qtbase_") + language,
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(&qtTexts());
-}
 
 QAction *languageItem(QMenu *menu, const QString &name, const QString &caption) {
   QAction *item = menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
@@ -164,7 +147,8 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   const QString code = Settings.LanguageCodes.value(Settings.LangActive);
   ABLng->setText(code);
   Messages.RebuildMessages();
-  translateQt(code);
+  // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
+  QtTranslation::use(LanguageList::qtLanguageFor(code));
 }
 
 void TFOblivionMain::SaveActiveLanguage(int index) {
