@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 
 namespace {
@@ -97,9 +98,22 @@ public:
     return runFileDialog(parent, options, true);
   }
   std::optional<QFont> font(QWidget *parent, const QFont &initial) override {
+    // The dialog starts at the font the control really shows: a family asked for that is not
+    // installed (Times New Roman) shows another, and a size in pixels is given in points.
+    const QFontInfo shown(initial);
+    QFont preset = initial;
+    preset.setFamilies({});
+    preset.setFamily(shown.family());
+    preset.setStyleName(shown.styleName());
+    preset.setPointSizeF(shown.pointSizeF());
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+    QFont chosen = QFontDialog::getFont(&ok, preset, parent);
+    if (!ok)
+      return std::nullopt;
+    // A size left as it was keeps its pixels, as the control was given them.
+    if (initial.pixelSize() > 0 && qFuzzyCompare(chosen.pointSizeF(), preset.pointSizeF()))
+      chosen.setPixelSize(initial.pixelSize());
+    return chosen;
   }
   std::optional<FontChoice> fontWithColor(QWidget *parent, const QFont &initial,
                                           const QColor &initialColor) override {

@@ -3,6 +3,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +30,7 @@ class QtDialogsTest : public QObject {
       look(modal);
       if (auto *box = qobject_cast<QMessageBox *>(modal))
         box->done(0);
-      else if (auto *dialog = qobject_cast<QDialog *>(modal))
+      else if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
         dialog->reject();
     });
     ask();
@@ -77,6 +79,32 @@ private Q_SLOTS:
         });
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, text);
+  }
+
+  // The font dialog opens at the font the control really shows (a family asked for that is not
+  // installed shows another), and OK without a change gives that font back, its pixel size kept.
+  void fontDialogStartsAtTheShownFont() {
+    QFont initial(QStringLiteral("Times New Roman"));
+    initial.setPixelSize(16);
+    initial.setBold(true);
+    const QFontInfo shown(initial);
+    QFont preset;
+    std::optional<QFont> chosen;
+    withQtDialogs(
+        [&](QWidget *modal) {
+          auto *dialog = qobject_cast<QFontDialog *>(modal);
+          QVERIFY(dialog);
+          preset = dialog->currentFont();
+          dialog->accept();
+        },
+        [&] { chosen = Dialogs::instance().font(nullptr, initial); });
+    QCOMPARE(preset.family(), shown.family());
+    QCOMPARE(qRound(preset.pointSizeF()), qRound(shown.pointSizeF()));
+    QVERIFY(preset.bold());
+    QVERIFY(chosen);
+    QCOMPARE(chosen->family(), shown.family());
+    QCOMPARE(chosen->pixelSize(), 16);
+    QVERIFY(chosen->bold());
   }
 };
 
