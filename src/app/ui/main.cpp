@@ -4,7 +4,6 @@
 #include "app/StartupSettings.h"
 #include "languages/ui/QtTranslation.h"
 #include "platform/ui/ErrorGuard.h"
-#include "platform/ui/InstanceChannel.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -76,9 +75,10 @@ int main(int argc, char **argv) {
   const QString file = fileArgument(QApplication::arguments());
   TFOblivionMain window(settings);
   if (window.SecondInstance()) {
-    // The running copy opens the file, with its own question about unsaved edits.
-    if (!file.isEmpty())
-      InstanceChannel::send(QApplication::applicationName(), file);
+    // The running copy opens the file, with its own question about unsaved edits. When it does
+    // not take it, this copy says so and ends with a failure.
+    if (!file.isEmpty() && !window.HandOverFile(file))
+      return 1;
     return 0;
   }
   window.show();

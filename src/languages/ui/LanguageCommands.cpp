@@ -29,6 +29,13 @@
 
 namespace {
 
+// Error texts start again from the built-in Polish ones: a file names only those it replaces.
+void useErrorTexts(const TranslationFile &translation) {
+  ErrorText::use(ErrorText::Language::Polish);
+  for (const TranslationErrorText &text : translation.errorTexts)
+    ErrorText::replace(text.id, text.text);
+}
+
 QAction *languageItem(QMenu *menu, const QString &name, const QString &caption) {
   QAction *item = menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
   item->setObjectName(name);
@@ -131,11 +138,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
     if (const std::optional<QString> messages =
             TranslationApplier::ApplyTranslation(translation, present))
       Messages.MessagesText = *messages;
-    // Error texts start again from the built-in Polish ones: a file names only those it
-    // replaces.
-    ErrorText::use(ErrorText::Language::Polish);
-    for (const TranslationErrorText &text : std::as_const(translation.errorTexts))
-      ErrorText::replace(text.id, text.text);
+    useErrorTexts(translation);
     // A translated caption is the prefix of every file's caption from now on.
     if (windowTitle() != title) {
       m_captionPrefix = windowTitle();
@@ -149,6 +152,17 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   Messages.RebuildMessages();
   // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
   QtTranslation::use(LanguageList::qtLanguageFor(code));
+}
+
+void TFOblivionMain::useActiveLanguageErrorTexts() {
+  const QString path = LanguageList::findFile(Settings.ActiveLanguageFile, languageFolders());
+  if (path.isEmpty())
+    return;
+  try {
+    useErrorTexts(Translation::readFile(path));
+  } catch (const VeldrError &) {
+    // A file that cannot be read leaves the texts as they are, as a switch does.
+  }
 }
 
 void TFOblivionMain::SaveActiveLanguage(int index) {
