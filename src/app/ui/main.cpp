@@ -44,9 +44,24 @@ QString fileArgument(const QStringList &arguments) {
 int main(int argc, char **argv) {
   // Answered before anything else exists: no display is needed, and no window, lock or settings
   // file is created.
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::fputs("veldr-ini " VELDR_VERSION "\n", stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(
+          "Usage: veldr-ini [FILE]\n"
+          "Edits a game's INI or CFG file as a tree of sections and keys; without FILE, the\n"
+          "current game's file (Oblivion.ini at first).\n"
+          "\n"
+          "  FILE       the INI or CFG file to open; when the editor runs already, that copy\n"
+          "             opens it\n"
+          "  --help     show this text and exit\n"
+          "  --version  show the version and exit\n"
+          "\n"
+          "The command-line companion is veldr-ini-cli(1).\n",
+          stdout);
       return 0;
     }
   }

@@ -535,6 +535,37 @@ private Q_SLOTS:
     ErrorText::use(ErrorText::Language::Polish);
   }
 
+  // The options are answered without a display and leave nothing behind: no window, no
+  // settings file beside the program, no lock.
+  void optionsWithoutDisplay_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("Usage: veldr-ini ");
+    QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("Usage: veldr-ini ");
+    QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("veldr-ini ");
+  }
+
+  void optionsWithoutDisplay() {
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+      env.remove(QLatin1String(name));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(exe, {option});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(out.startsWith(output), qPrintable(out));
+    QCOMPARE(run.readAllStandardError(), QByteArray());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("veldr-ini")});
+  }
+
   void secondProcessEndsWithoutShowing() {
     // A copy of the program in a folder of its own, so its settings land there.
     const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
