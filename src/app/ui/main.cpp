@@ -1,5 +1,6 @@
 #include "TFOblivionMain.h"
 
+#include "VeldrIcon.h"
 #include "app/PathFunc.h"
 #include "app/StartupSettings.h"
 #include "languages/ui/QtTranslation.h"
@@ -75,10 +76,7 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("VELDR_INI"));
   // The desktop entry, so that task bars group the window under the program's icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("veldr-ini"));
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/%1x%1/veldr-ini.png").arg(size));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veldr-ini"), icon));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veldr-ini"), VeldrIcon()));
 
   StartupSettings settings;
   const bool started = Guarded(nullptr, [&] {
