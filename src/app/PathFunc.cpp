@@ -15,8 +15,13 @@ ProgramPaths ResolveProgramPaths(const QString &executablePath,
                                  const QString &userDataDir) {
   const QFileInfo exe(executablePath);
   QString dir = QDir::toNativeSeparators(exe.absolutePath());
+  // An installation (bin/ with share/veldr-ini/ beside it) never keeps the user's files in its
+  // bin folder, even where it may write there (run as root, installed into the user's home).
+  const QDir exeDir = exe.absoluteDir();
+  const bool installed = exeDir.dirName() == QLatin1String("bin") &&
+                         QFileInfo(exeDir.filePath(QStringLiteral("../share/veldr-ini"))).isDir();
   const bool writable = isWritable ? isWritable(dir) : QFileInfo(dir).isWritable();
-  if (!writable) {
+  if (installed || !writable) {
     dir = userDataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                 : userDataDir;
     QDir().mkpath(dir);

@@ -17,7 +17,8 @@ struct ProgramPaths {
 };
 
 // ProgramDir is the executable's folder when the program may write there (portable use, the
-// build folder); otherwise the per-user data folder. The file names keep the executable's base
+// build folder) and it is not the bin folder of an installation (one with share/veldr-ini beside
+// it); otherwise the per-user data folder. The file names keep the executable's base
 // name either way. `isWritable` and `userDataDir` are for tests; by default the folder's
 // permissions and QStandardPaths::AppDataLocation decide.
 ProgramPaths ResolveProgramPaths(const QString &executablePath,

@@ -1,5 +1,6 @@
 #include "LanguageList.h"
 
+#include "languages/Translation.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -177,19 +177,18 @@ QList<LanguageList::Shipped> LanguageList::shippedTranslations(const QStringList
     const QDir dir(folder);
     for (const QFileInfo &entry : dir.entryInfoList(
              {QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files, QDir::Name)) {
-      if (seen.contains(entry.fileName(), Qt::CaseInsensitive) || entry.size() > 4 * 1024 * 1024)
+      if (seen.contains(entry.fileName(), Qt::CaseInsensitive))
         continue;
-      QFile file(entry.filePath());
-      if (!file.open(QIODevice::ReadOnly))
+      // Read as it is applied, by the one reader of translation files: its guards, its decoding.
+      TranslationFile file;
+      try {
+        file = Translation::readFile(entry.filePath());
+      } catch (const VeldrError &) {
         continue;
-      // Only the root element's attributes are read.
-      QXmlStreamReader xml(file.read(4096));
-      while (!xml.atEnd() && !xml.isStartElement())
-        xml.readNext();
-      const QString code = xml.attributes().value(QStringLiteral("Code")).toString();
-      const QString name = xml.attributes().value(QStringLiteral("Name")).toString();
-      if (!code.isEmpty() && !name.isEmpty() && entryProblem(code, name).isEmpty()) {
-        result.append({code, name, entry.fileName()});
+      }
+      if (!file.code.isEmpty() && !file.name.isEmpty() &&
+          entryProblem(file.code, file.name).isEmpty()) {
+        result.append({file.code, file.name, entry.fileName()});
         seen << entry.fileName();
       }
     }

@@ -109,11 +109,31 @@ private:
     m_result.refusals.append({line, window, control, attribute, reason});
   }
 
+  void note(qint64 line, const QString &window, const QString &control, const QString &attribute,
+            const QString &reason) {
+    m_result.notes.append({line, window, control, attribute, reason});
+  }
+
+  void noteMarkup(qint64 line, const QString &window, const QString &control,
+                  const QString &attribute, const QString &text) {
+    const QString piece = TranslationTable::markup(text);
+    if (!piece.isEmpty())
+      note(line, window, control, attribute,
+           QStringLiteral("holds mark-up (%1), which is shown as the characters it is made of")
+               .arg(piece));
+  }
+
   void start(const QXmlStreamReader &xml) {
     const qint64 line = xml.lineNumber();
     const QString name = xml.qualifiedName().toString();
     if (m_frames.isEmpty()) {
       // The application's element: its attributes describe the file (a code, a name).
+      for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+        if (sameName(attribute.qualifiedName(), u"Code"))
+          m_result.code = attribute.value().toString();
+        else if (sameName(attribute.qualifiedName(), u"Name"))
+          m_result.name = attribute.value().toString();
+      }
       m_frames.append({Frame::Root});
       return;
     }
@@ -188,8 +208,27 @@ private:
         }
         assignment.number = int(std::clamp<qlonglong>(number, TranslationTable::kMinCoordinate,
                                                       TranslationTable::kMaxCoordinate));
+        if (assignment.number != number)
+          note(line, window.name, control, name,
+               QStringLiteral("%1 is out of range %2..%3: %4 is used")
+                   .arg(number)
+                   .arg(TranslationTable::kMinCoordinate)
+                   .arg(TranslationTable::kMaxCoordinate)
+                   .arg(assignment.number));
+        const QString placing = TranslationTable::geometryNote(target, property, assignment.number);
+        if (!placing.isEmpty())
+          note(line, window.name, control, name, placing);
       } else {
-        assignment.text = firstLineBreak(attribute.value().toString());
+        const QString text = firstLineBreak(attribute.value().toString());
+        assignment.text = TranslationTable::capped(text, property);
+        if (assignment.text.size() != text.size())
+          note(line, window.name, control, name,
+               QStringLiteral("%1 characters are more than the %2 a %3 holds: the text is cut")
+                   .arg(text.size())
+                   .arg(TranslationTable::maxLength(property))
+                   .arg(property == Property::Hint ? QStringLiteral("hint")
+                                                   : QStringLiteral("caption")));
+        noteMarkup(line, window.name, control, name, assignment.text);
       }
       m_result.assignments.append(std::move(assignment));
     }
@@ -221,10 +260,12 @@ private:
       }
       const QString text = everyLineBreak(*value);
       const QString reason = TranslationTable::errorTextRefusal(*itemName, text);
-      if (!reason.isEmpty())
+      if (!reason.isEmpty()) {
         refuse(line, window.name, strings, *itemName, reason);
-      else
+      } else {
         m_result.errorTexts.append({*itemName, text, line});
+        noteMarkup(line, window.name, strings, *itemName, text);
+      }
       return;
     }
     if (*itemName != QLatin1String("xxx")) {
@@ -238,6 +279,7 @@ private:
     }
     m_result.messagesText = everyLineBreak(*value);
     m_result.messagesLine = line;
+    noteMarkup(line, window.name, strings, *itemName, *m_result.messagesText);
   }
 
   TranslationFile &m_result;

@@ -23,8 +23,10 @@
 //   </Lang>
 //
 // Caption, Title and Hint are texts, and their first "\n" (backslash and n) becomes a line break
-// (CR LF); Left, Top, Width and Height are whole numbers, kept within 0..4000. The item of
-// OpisyDialog named "xxx" gives the whole message table as one text, every "\n" a line break.
+// (CR LF); a caption or title holds at most 200 characters, a hint 4,000, and every text is shown
+// as plain text, never as mark-up. Left, Top, Width and Height are whole numbers, kept within
+// 0..4000; the applier keeps each control at least the size it needs and inside its area. The item
+// of OpisyDialog named "xxx" gives the whole message table as one text, every "\n" a line break.
 // The items of ErrorTexts, beside it, replace the error texts by their ids, keeping each text's
 // placeholders:
 //
@@ -66,12 +68,20 @@ struct TranslationErrorText {
 };
 
 struct TranslationFile {
+  // The root element's Code and Name: the language the file describes itself as.
+  QString code;
+  QString name;
   QList<TranslationAssignment> assignments; // in the file's order
   // The text of the message table (the item "xxx"), when the file gives one.
   std::optional<QString> messagesText;
   qint64 messagesLine = 0;
   QList<TranslationErrorText> errorTexts; // in the file's order
   QList<TranslationRefusal> refusals;
+  // What is applied otherwise than the file wrote it, or shown otherwise than its author may
+  // expect: a number clamped to its range, a size too small to use or reaching outside the
+  // control's area (the applier keeps the control usable and inside), a text cut at its length,
+  // mark-up (shown as plain text). The fields say where, as for a refusal.
+  QList<TranslationRefusal> notes;
   // False when the file is no well-formed XML (or cannot be decoded, or goes past a limit):
   // reading stopped at the fault, and what came before it is kept.
   bool complete = true;

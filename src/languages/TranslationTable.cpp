@@ -4,6 +4,8 @@
 #include "platform/ErrorText.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSize>
 
 namespace {
 
@@ -12,11 +14,22 @@ using TranslationTable::Kind;
 using TranslationTable::Property;
 using TranslationTable::Window;
 
-constexpr bool kPlaced = true;
-
-Control c(const char *name, Kind kind, bool placed = false) {
-  return Control{QLatin1String(name), kind, placed};
+Control c(const char *name, Kind kind) {
+  return Control{QLatin1String(name), kind};
 }
+
+// A control placed in an area of the given size (0: the size follows the main window's).
+Control placedIn(const char *name, Kind kind, QSize area) {
+  return Control{QLatin1String(name), kind, true, area.width(), area.height()};
+}
+
+// The areas controls are placed in, as the program builds them.
+constexpr QSize kKeyPanel(359, 153);
+constexpr QSize kMovePanel(336, 128);
+constexpr QSize kSearchStrip(0, 102);
+constexpr QSize kGameDialog(568, 411);
+// The translation editor's top panel follows its window and its splitter.
+constexpr QSize kEditorTopPanel(0, 0);
 
 QList<Window> buildWindows() {
   return {
@@ -80,25 +93,25 @@ QList<Window> buildWindows() {
            c("UzupelnijProgramu1", Kind::Action),
            // The key edit panel. LDPlSectionE shows the line's section.
            c("DragPanelKey", Kind::Panel),
-           c("LDPlSection", Kind::Label, kPlaced),
-           c("LDPlSectionE", Kind::ProgramText, kPlaced),
-           c("LDPlKey", Kind::Label, kPlaced),
-           c("BLDPEditKey", Kind::EditField, kPlaced),
-           c("LDPlValue", Kind::Label, kPlaced),
-           c("BLDPEditValue", Kind::EditField, kPlaced),
-           c("LDPCharB", Kind::Label, kPlaced),
-           c("LDPCharS", Kind::Label, kPlaced),
-           c("LDPCharI", Kind::Label, kPlaced),
-           c("LDPCharF", Kind::Label, kPlaced),
-           c("BLDPZapisz", Kind::Button, kPlaced),
-           c("BLDPZamknij", Kind::Button, kPlaced),
+           placedIn("LDPlSection", Kind::Label, kKeyPanel),
+           placedIn("LDPlSectionE", Kind::ProgramText, kKeyPanel),
+           placedIn("LDPlKey", Kind::Label, kKeyPanel),
+           placedIn("BLDPEditKey", Kind::EditField, kKeyPanel),
+           placedIn("LDPlValue", Kind::Label, kKeyPanel),
+           placedIn("BLDPEditValue", Kind::EditField, kKeyPanel),
+           placedIn("LDPCharB", Kind::Label, kKeyPanel),
+           placedIn("LDPCharS", Kind::Label, kKeyPanel),
+           placedIn("LDPCharI", Kind::Label, kKeyPanel),
+           placedIn("LDPCharF", Kind::Label, kKeyPanel),
+           placedIn("BLDPZapisz", Kind::Button, kKeyPanel),
+           placedIn("BLDPZamknij", Kind::Button, kKeyPanel),
            // The move panel. LDPlMove_Klucz shows the line being moved.
            c("DragPanelMove", Kind::Panel),
-           c("LDPlMoveKlucz", Kind::Label, kPlaced),
-           c("LDPlMove_Klucz", Kind::ProgramText, kPlaced),
-           c("BDPlMoveUp", Kind::Button, kPlaced),
-           c("BDPlMoveDn", Kind::Button, kPlaced),
-           c("BDPlMoveZamknij", Kind::Button, kPlaced),
+           placedIn("LDPlMoveKlucz", Kind::Label, kMovePanel),
+           placedIn("LDPlMove_Klucz", Kind::ProgramText, kMovePanel),
+           placedIn("BDPlMoveUp", Kind::Button, kMovePanel),
+           placedIn("BDPlMoveDn", Kind::Button, kMovePanel),
+           placedIn("BDPlMoveZamknij", Kind::Button, kMovePanel),
            // The difference list panel.
            c("DragPanelDiff", Kind::Panel),
            c("LDiff", Kind::Label),
@@ -110,12 +123,12 @@ QList<Window> buildWindows() {
            c("Kopiujwarto1", Kind::Action),
            // The search strip; the banner follows the strip's right edge.
            c("PG3", Kind::Panel),
-           c("LSearchText", Kind::Label, kPlaced),
-           c("SearchText", Kind::EditField, kPlaced),
-           c("ButtonINIPrev", Kind::Button, kPlaced),
-           c("ButtonININext", Kind::Button, kPlaced),
-           c("CBFragment", Kind::CheckBox, kPlaced),
-           c("CBLiterki", Kind::CheckBox, kPlaced),
+           placedIn("LSearchText", Kind::Label, kSearchStrip),
+           placedIn("SearchText", Kind::EditField, kSearchStrip),
+           placedIn("ButtonINIPrev", Kind::Button, kSearchStrip),
+           placedIn("ButtonININext", Kind::Button, kSearchStrip),
+           placedIn("CBFragment", Kind::CheckBox, kSearchStrip),
+           placedIn("CBLiterki", Kind::CheckBox, kSearchStrip),
            c("ImageCC", Kind::Picture),
            c("StatusBarIni", Kind::Panel),
            // The message table, as one text named "xxx".
@@ -145,28 +158,28 @@ QList<Window> buildWindows() {
        }},
       {QStringLiteral("FNowaGra"),
        {
-           c("LNowaNameGame", Kind::Label, kPlaced),
-           c("ENowaNAmeGame", Kind::EditField, kPlaced),
-           c("LNowaSubKatalog", Kind::Label, kPlaced),
-           c("ENowaSubKatalog", Kind::EditField, kPlaced),
-           c("LNowaSciezkaEXE", Kind::Label, kPlaced),
-           c("ENowaSciezkaEXE", Kind::EditField, kPlaced),
+           placedIn("LNowaNameGame", Kind::Label, kGameDialog),
+           placedIn("ENowaNAmeGame", Kind::EditField, kGameDialog),
+           placedIn("LNowaSubKatalog", Kind::Label, kGameDialog),
+           placedIn("ENowaSubKatalog", Kind::EditField, kGameDialog),
+           placedIn("LNowaSciezkaEXE", Kind::Label, kGameDialog),
+           placedIn("ENowaSciezkaEXE", Kind::EditField, kGameDialog),
            c("ENowaSciezkaEXEBrowse", Kind::Action),
-           c("LNowaProducent", Kind::Label, kPlaced),
-           c("ENowaProducent", Kind::EditField, kPlaced),
-           c("LNowaSciezkaINI", Kind::Label, kPlaced),
-           c("ENowaSciezkaINI", Kind::EditField, kPlaced),
+           placedIn("LNowaProducent", Kind::Label, kGameDialog),
+           placedIn("ENowaProducent", Kind::EditField, kGameDialog),
+           placedIn("LNowaSciezkaINI", Kind::Label, kGameDialog),
+           placedIn("ENowaSciezkaINI", Kind::EditField, kGameDialog),
            c("ENowaSciezkaINIBrowse", Kind::Action),
-           c("LNowaSciezkaICO", Kind::Label, kPlaced),
-           c("ENowaSciezkaICO", Kind::EditField, kPlaced),
+           placedIn("LNowaSciezkaICO", Kind::Label, kGameDialog),
+           placedIn("ENowaSciezkaICO", Kind::EditField, kGameDialog),
            c("ENowaSciezkaICOBrowse", Kind::Action),
-           c("LNowaICO", Kind::Label, kPlaced),
-           c("ImageIcoGame", Kind::Picture, kPlaced),
+           placedIn("LNowaICO", Kind::Label, kGameDialog),
+           placedIn("ImageIcoGame", Kind::Picture, kGameDialog),
            // Why the game cannot be added, as the dialog finds it.
-           c("LNowaProblem", Kind::ProgramText, kPlaced),
-           c("ENowaAnuluj", Kind::Button, kPlaced),
-           c("ENowaDodaj", Kind::Button, kPlaced),
-           c("ENowaZapisz", Kind::Button, kPlaced),
+           placedIn("LNowaProblem", Kind::ProgramText, kGameDialog),
+           placedIn("ENowaAnuluj", Kind::Button, kGameDialog),
+           placedIn("ENowaDodaj", Kind::Button, kGameDialog),
+           placedIn("ENowaZapisz", Kind::Button, kGameDialog),
            c("FNowaGraCoToJest", Kind::Action),
        }},
       // The translation file editor. Its fields follow their labels; the editor's text is the
@@ -174,12 +187,12 @@ QList<Window> buildWindows() {
       {QStringLiteral("FVerLanguage"),
        {
            c("PanelTop", Kind::Panel),
-           c("Label1", Kind::Label, kPlaced),
-           c("EVerLang", Kind::EditField, kPlaced),
-           c("Label2", Kind::Label, kPlaced),
-           c("LabEdit", Kind::EditField, kPlaced),
-           c("Label3", Kind::Label, kPlaced),
-           c("EVerXML", Kind::EditField, kPlaced),
+           placedIn("Label1", Kind::Label, kEditorTopPanel),
+           placedIn("EVerLang", Kind::EditField, kEditorTopPanel),
+           placedIn("Label2", Kind::Label, kEditorTopPanel),
+           placedIn("LabEdit", Kind::EditField, kEditorTopPanel),
+           placedIn("Label3", Kind::Label, kEditorTopPanel),
+           placedIn("EVerXML", Kind::EditField, kEditorTopPanel),
            c("EVerXMLBrowse", Kind::Action),
            c("VerSBAdd", Kind::Button),
            c("Splitter1", Kind::Panel),
@@ -370,4 +383,67 @@ QString TranslationTable::refusal(const Control &control, QStringView attribute)
   if (isGeometry(*known) && kindAllows(control.kind, *known))
     return QStringLiteral("this control is placed by its layout");
   return QStringLiteral("%1 is not set on %2").arg(propertyName(*known), kindName(control.kind));
+}
+
+qsizetype TranslationTable::maxLength(Property property) {
+  switch (property) {
+  case Property::Caption:
+  case Property::Title:
+    return kMaxCaptionLength;
+  case Property::Hint:
+    return kMaxHintLength;
+  default:
+    return 0;
+  }
+}
+
+QString TranslationTable::capped(const QString &text, Property property) {
+  const qsizetype cap = maxLength(property);
+  if (cap == 0 || text.size() <= cap)
+    return text;
+  qsizetype end = cap;
+  if (text[end - 1].isHighSurrogate())
+    --end;
+  return text.left(end);
+}
+
+QString TranslationTable::markup(const QString &text) {
+  // What Qt's rich text takes for a tag: "<" with a name (or "/" and a name, "!", "?") up to a
+  // ">".
+  static const QRegularExpression tag(QStringLiteral("<\\s*[/!?]?\\s*[A-Za-z!-][^<>]*>"));
+  const QRegularExpressionMatch match = tag.match(text);
+  if (!match.hasMatch())
+    return QString();
+  QString piece = match.captured(0);
+  if (piece.size() > 40)
+    piece = piece.left(37) + QStringLiteral("...");
+  return piece;
+}
+
+QString TranslationTable::geometryNote(const Control &control, Property property, int value) {
+  if (!control.placed)
+    return QString();
+  const bool width = property == Property::Width || property == Property::Left;
+  const int area = width ? control.areaWidth : control.areaHeight;
+  const QString areaText = QStringLiteral("%1 pixels").arg(area);
+  switch (property) {
+  case Property::Width:
+  case Property::Height:
+    if (value < kMinUsableSize)
+      return QStringLiteral("%1 pixels are too few to use the control: it keeps the size it "
+                            "needs")
+          .arg(value);
+    if (area > 0 && value > area)
+      return QStringLiteral("larger than the %1 it lies in (%2): it is kept inside")
+          .arg(width ? QStringLiteral("width") : QStringLiteral("height"), areaText);
+    return QString();
+  case Property::Left:
+  case Property::Top:
+    if (area > 0 && value >= area)
+      return QStringLiteral("outside the %1 it lies in (%2): it is kept inside")
+          .arg(width ? QStringLiteral("width") : QStringLiteral("height"), areaText);
+    return QString();
+  default:
+    return QString();
+  }
 }

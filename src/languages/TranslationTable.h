@@ -38,6 +38,10 @@ struct Control {
   Kind kind;
   // Placed by coordinates rather than by a layout: Left, Top, Width and Height may be set.
   bool placed = false;
+  // The size of the panel or window a placed control lies in, as the program builds it; 0 where
+  // that size follows the main window's.
+  int areaWidth = 0;
+  int areaHeight = 0;
 };
 
 struct Window {
@@ -70,5 +74,25 @@ bool allows(const Control &control, Property property);
 // The range Left, Top, Width and Height are clamped to.
 constexpr int kMinCoordinate = 0;
 constexpr int kMaxCoordinate = 4000;
+// A width or height below this cannot show any control usably; where a translation gives one,
+// the control keeps the size it needs.
+constexpr int kMinUsableSize = 8;
+// The longest caption or title, and the longest hint, a translation sets; a longer text is cut.
+constexpr qsizetype kMaxCaptionLength = 200;
+constexpr qsizetype kMaxHintLength = 4000;
+
+// The longest text of the property, or 0 for a property that is no text.
+qsizetype maxLength(Property property);
+// The text cut to the property's longest length, never inside a surrogate pair.
+QString capped(const QString &text, Property property);
+
+// The first piece of `text` that a rich-text widget would take for mark-up (a tag such as
+// "<img src=...>" or "</a>", a comment), or an empty text. Such texts are always shown as plain
+// text; the piece is named where a file is checked.
+QString markup(const QString &text);
+
+// Why the value of a geometry property cannot be applied as it stands to a placed control (too
+// small to use, or reaching outside the control's area), or an empty text.
+QString geometryNote(const Control &control, Property property, int value);
 
 } // namespace TranslationTable

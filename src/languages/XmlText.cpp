@@ -39,6 +39,34 @@ qsizetype loneSurrogate(const QString &text) {
   return -1;
 }
 
+// The encoding a text is written in: UTF-16 and UTF-32 without a byte order named are written
+// little-endian, as this system's readers expect them.
+QByteArray writtenEncoding(const QByteArray &name) {
+  const QByteArray upper = Ascii::upper(name);
+  if (upper == "UTF-16")
+    return "UTF-16LE";
+  if (upper == "UTF-32")
+    return "UTF-32LE";
+  return name;
+}
+
+// The byte-order mark a text is written with: a UTF-16 or UTF-32 file always has one, so that
+// every reader knows its encoding before it reads a character; a UTF-8 file when it had one.
+QByteArrayView byteOrderMark(const XmlText::Decoded &format) {
+  const QByteArray name = Ascii::upper(writtenEncoding(format.encoding));
+  if (name == "UTF-16LE")
+    return QByteArrayView("\xFF\xFE", 2);
+  if (name == "UTF-16BE")
+    return QByteArrayView("\xFE\xFF", 2);
+  if (name == "UTF-32LE")
+    return QByteArrayView("\xFF\xFE\0\0", 4);
+  if (name == "UTF-32BE")
+    return QByteArrayView("\0\0\xFE\xFF", 4);
+  if (name == "UTF-8" && format.byteOrderMark)
+    return QByteArrayView("\xEF\xBB\xBF", 3);
+  return {};
+}
+
 // The number of UTF-16 units of the character at i.
 qsizetype characterLength(const QString &text, qsizetype i) {
   return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
@@ -68,23 +96,43 @@ QByteArray XmlText::declaredEncoding(QByteArrayView bytes) {
 XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
   Decoded result;
   QByteArrayView body = bytes;
-  if (bytes.startsWith("\xEF\xBB\xBF")) {
-    result.encoding = "UTF-8";
-    result.byteOrderMark = true;
-    body = bytes.sliced(3);
-  } else if (bytes.startsWith("\xFF\xFE")) {
-    result.encoding = "UTF-16LE";
-    result.byteOrderMark = true;
-    body = bytes.sliced(2);
-  } else if (bytes.startsWith("\xFE\xFF")) {
-    result.encoding = "UTF-16BE";
-    result.byteOrderMark = true;
-    body = bytes.sliced(2);
-  } else {
-    result.encoding = declaredEncoding(bytes);
-    if (result.encoding.isEmpty())
-      result.encoding = kWindows1250;
+  // The byte-order marks; UTF-32 LE's begins like UTF-16 LE's and is looked for first.
+  static const struct {
+    QByteArrayView mark;
+    const char *encoding;
+  } marks[] = {{QByteArrayView("\xEF\xBB\xBF", 3), "UTF-8"},
+               {QByteArrayView("\xFF\xFE\0\0", 4), "UTF-32LE"},
+               {QByteArrayView("\0\0\xFE\xFF", 4), "UTF-32BE"},
+               {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"},
+               {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"}};
+  // Without a mark, the first character "<" of the declaration tells a file of 16- or 32-bit
+  // units and its byte order.
+  static const struct {
+    QByteArrayView start;
+    const char *encoding;
+  } starts[] = {{QByteArrayView("<\0\0\0", 4), "UTF-32LE"},
+                {QByteArrayView("\0\0\0<", 4), "UTF-32BE"},
+                {QByteArrayView("<\0?\0", 4), "UTF-16LE"},
+                {QByteArrayView("\0<\0?", 4), "UTF-16BE"}};
+  for (const auto &[mark, encoding] : marks) {
+    if (bytes.startsWith(mark)) {
+      result.encoding = encoding;
+      result.byteOrderMark = true;
+      body = bytes.sliced(mark.size());
+      break;
+    }
   }
+  if (result.encoding.isEmpty()) {
+    for (const auto &[start, encoding] : starts)
+      if (bytes.startsWith(start)) {
+        result.encoding = encoding;
+        break;
+      }
+  }
+  if (result.encoding.isEmpty())
+    result.encoding = declaredEncoding(bytes);
+  if (result.encoding.isEmpty())
+    result.encoding = kWindows1250;
   if (isWindows1250(result.encoding)) {
     result.text = AnsiCodec::toUnicode(body);
     return result;
@@ -136,7 +184,8 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
                          .arg(codePoint(text[lone].unicode()));
     return result;
   }
-  QStringEncoder encoder(format.encoding.constData(), QStringConverter::Flag::Stateless);
+  QStringEncoder encoder(writtenEncoding(format.encoding).constData(),
+                         QStringConverter::Flag::Stateless);
   if (!encoder.isValid()) {
     result.refusal = ErrorText::text("This system cannot write the encoding \"%1\".")
                          .arg(QString::fromLatin1(format.encoding));
@@ -167,15 +216,8 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
       return result;
     }
   }
-  if (format.byteOrderMark) {
-    const QByteArray name = Ascii::upper(format.encoding);
-    if (name == "UTF-8")
-      bytes.prepend("\xEF\xBB\xBF");
-    else if (name == "UTF-16LE")
-      bytes.prepend("\xFF\xFE");
-    else if (name == "UTF-16BE")
-      bytes.prepend("\xFE\xFF");
-  }
+  if (const QByteArrayView mark = byteOrderMark(format); !mark.isEmpty())
+    bytes.prepend(mark);
   result.bytes = std::move(bytes);
   return result;
 }

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The text of an XML translation file, in the encoding the file itself names: a byte-order mark
-// (UTF-8, UTF-16 LE or BE) decides first; else the encoding of the XML declaration
+// (UTF-8, UTF-16 or UTF-32, LE or BE) decides first; else a declaration in 16- or 32-bit units
+// (its "<" in either byte order); else the encoding of the XML declaration
 // (<?xml ... encoding="..."?>); else the program's code page, windows-1250. The editor reads and
 // writes translation files through this, and the translation reader decodes them with it, so an
 // undeclared windows-1250 file is never taken for UTF-8.
@@ -23,8 +24,10 @@ struct Decoded {
 // bytes are not valid in that encoding.
 Decoded decode(QByteArrayView bytes);
 
-// The text in the file's own encoding, with its byte-order mark when it had one. A character the
-// encoding cannot hold refuses the whole text: `refusal` names it and `bytes` is empty.
+// The text in the file's own encoding: UTF-16 and UTF-32 always with their byte-order mark
+// (little-endian when the name gives no byte order), UTF-8 with its mark when it had one. A
+// character the encoding cannot hold refuses the whole text: `refusal` names it and `bytes` is
+// empty.
 struct Encoded {
   QByteArray bytes;
   QString refusal;

@@ -257,6 +257,13 @@ const QList<Entry> kEntries = {
      "The game list file already holds a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},
 
+    // A second start handing its file to the copy that runs.
+    {"HandOverNoAnswer",
+     "VELDR_INI is running already but does not answer: the file \"%1\" was not opened.",
+     "Program VELDR_INI już działa, ale nie odpowiada: pliku \"%1\" nie otwarto."},
+    {"HandOverRefused", "The running VELDR_INI did not open \"%1\": it is not an existing file.",
+     "Działający program VELDR_INI nie otworzył \"%1\": to nie jest istniejący plik."},
+
     // Languages and translation files.
     {"LanguageNeedsCode", "A language needs a code.", "Język musi mieć skrót."},
     {"LanguageNeedsName", "A language needs a name.", "Język musi mieć nazwę."},

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,36 @@ private Q_SLOTS:
     QCOMPARE(moved.ProgramDir, userData + u'/');
     QCOMPARE(moved.SettingsFileName, userData + QStringLiteral("/editor.v2_Src.INI"));
     QCOMPARE(moved.GameListFileName, userData + QStringLiteral("/editor.v2.INI"));
+  }
+
+  // An executable in the bin folder of an installation (share/veldr-ini beside it) keeps its
+  // files in the user's data folder even where it may write into bin (run as root, or an
+  // installation into the user's own folder); a bin folder of another kind stays portable.
+  void installedProgramKeepsItsFilesPerUser_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("shared"); // a folder made beside; empty: none
+    QTest::addColumn<bool>("perUser");
+    QTest::newRow("installed") << QStringLiteral("prefix/bin/veldr-ini")
+                               << QStringLiteral("prefix/share/veldr-ini") << true;
+    QTest::newRow("bin without share/veldr-ini")
+        << QStringLiteral("portable/bin/veldr-ini") << QStringLiteral("portable/share") << false;
+    QTest::newRow("share/veldr-ini, but not in bin")
+        << QStringLiteral("other/tools/veldr-ini") << QStringLiteral("other/share/veldr-ini")
+        << false;
+  }
+
+  void installedProgramKeepsItsFilesPerUser() {
+    QFETCH(QString, exe);
+    QFETCH(QString, shared);
+    QFETCH(bool, perUser);
+    QVERIFY(QDir().mkpath(QFileInfo(m_dir.filePath(exe)).absolutePath()));
+    QVERIFY(QDir().mkpath(m_dir.filePath(shared)));
+    const QString userData = m_dir.filePath(QStringLiteral("user-data"));
+    const ProgramPaths paths = ResolveProgramPaths(
+        m_dir.filePath(exe), [](const QString &) { return true; }, userData);
+    QCOMPARE(paths.ProgramDir,
+             perUser ? userData + u'/' : QFileInfo(m_dir.filePath(exe)).absolutePath() + u'/');
+    QCOMPARE(paths.SettingsFileName, paths.ProgramDir + QStringLiteral("veldr-ini_Src.INI"));
   }
 
   void addBackslash_data() {

@@ -120,7 +120,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("path");
     for (const char *path :
          {"bin/veldr-ini", "bin/veldr-ini-cli", "share/applications/veldr-ini.desktop",
-          "share/icons/hicolor/scalable/apps/veldr-ini.svg", "share/man/man1/veldr-ini-cli.1"})
+          "share/mime/packages/veldr-ini.xml", "share/icons/hicolor/scalable/apps/veldr-ini.svg",
+          "share/man/man1/veldr-ini-cli.1"})
       QTest::newRow(path) << QString::fromLatin1(path);
     for (const QString &name : shippedTranslationNames())
       QTest::newRow(qPrintable(name)) << u"share/veldr-ini/LANGUAGE/"_s + name;
@@ -194,6 +195,42 @@ private Q_SLOTS:
         run(validator, {m_prefix.filePath(u"share/applications/veldr-ini.desktop"_s)});
     QVERIFY2(result.code == 0 && (result.out + result.err).isEmpty(),
              (result.out + result.err).constData());
+  }
+
+  // The installed MIME package defines the type the desktop entry names, for *.ini files, as a
+  // kind of plain text: the MIME database built from it gives that type to an INI file.
+  void mimePackageDefinesTheIniType() {
+    const QString updater = QStandardPaths::findExecutable(u"update-mime-database"_s);
+    if (updater.isEmpty())
+      QSKIP("update-mime-database is not installed (Debian shared-mime-info): the MIME package "
+            "is not checked");
+    const QByteArray entry =
+        TestRegistry::readAll(m_prefix.filePath(u"share/applications/veldr-ini.desktop"_s));
+    const QString type = u"application/x-wine-extension-ini"_s;
+    QVERIFY(desktopValue(entry, u"MimeType"_s).split(u';').contains(type));
+
+    QTemporaryDir data;
+    QVERIFY(QDir().mkpath(data.filePath(u"mime/packages"_s)));
+    QVERIFY(QFile::copy(m_prefix.filePath(u"share/mime/packages/veldr-ini.xml"_s),
+                        data.filePath(u"mime/packages/veldr-ini.xml"_s)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_DATA_DIRS"_s, data.path() + u":/usr/share"_s);
+    env.insert(u"XDG_DATA_HOME"_s, data.filePath(u"none"_s));
+    const Run update = run(updater, {data.filePath(u"mime"_s)}, env);
+    QVERIFY2(update.code == 0 && update.err.isEmpty(), update.err.constData());
+    QVERIFY(TestRegistry::readAll(data.filePath(u"mime/globs2"_s))
+                .contains((type + u":*.ini\n"_s).toUtf8()));
+    QVERIFY(TestRegistry::readAll(data.filePath(u"mime/subclasses"_s))
+                .contains((type + u" text/plain\n"_s).toUtf8()));
+
+    const QString gio = QStandardPaths::findExecutable(u"gio"_s);
+    if (gio.isEmpty())
+      return;
+    TestRegistry::writeAll(data.filePath(u"Oblivion.ini"_s), "[General]\r\n");
+    const Run info = run(
+        gio, {u"info"_s, u"-a"_s, u"standard::content-type"_s, data.filePath(u"Oblivion.ini"_s)},
+        env);
+    QVERIFY2(info.out.contains("standard::content-type: " + type.toUtf8()), info.out.constData());
   }
 
   // The metainfo as installed, and as written with and without a screenshot address (the

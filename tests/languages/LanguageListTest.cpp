@@ -120,6 +120,37 @@ private Q_SLOTS:
     QCOMPARE(shipped[0].name, QStringLiteral("English"));
     QCOMPARE(shipped[0].file, QStringLiteral("english.xml"));
   }
+
+  // A file is read by the same rule as when it is applied: its byte-order mark, its declaration,
+  // else windows-1250.
+  void shippedTranslationsInTheirEncoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("windows-1250 without a declaration")
+        << QByteArray("<VELDR_INI Code=\"CSY\" Name=\"\xC8"
+                      "e\x9Atina \x96 \xB3\xF3"
+                      "d\x9F\"/>");
+    QTest::newRow("windows-1250 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>"
+                      "<VELDR_INI Code=\"CSY\" Name=\"\xC8"
+                      "e\x9Atina \x96 \xB3\xF3"
+                      "d\x9F\"/>");
+    const QString utf16 =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><VELDR_INI Code=\"CSY\" "
+                       "Name=\"Čeština – łódź\"/>");
+    QTest::newRow("UTF-16 with its mark")
+        << QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+  }
+
+  void shippedTranslationsInTheirEncoding() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    TestRegistry::writeAll(dir.filePath(QStringLiteral("czech.xml")), bytes);
+    const auto shipped = LanguageList::shippedTranslations({dir.path()});
+    QCOMPARE(shipped.size(), 1);
+    QCOMPARE(shipped[0].code, QStringLiteral("CSY"));
+    QCOMPARE(shipped[0].name, QStringLiteral("Čeština – łódź"));
+  }
 };
 
 VELDR_TEST(LanguageListTest)

@@ -40,6 +40,36 @@ private Q_SLOTS:
                         "7\tFMissing\t\tno such window\n"));
   }
 
+  // What the editor would apply changed, or shown otherwise than written, is listed with the
+  // refusals in the file's order (on one line, the refusals first): a hostile file does not
+  // pass.
+  void listsWhatIsAppliedChanged() {
+    const TestRegistry::CliRun run =
+        check("<Lang>\n<FOblivionMain>\n<SearchText Width=\"0\" Height=\"-3\"/>\n"
+              "<ButtonINIPrev Height=\"4000\" Tag=\"1\"/>\n"
+              "<Add1 Caption=\"&lt;img src=&quot;probe.png&quot;&gt;\"/>\n"
+              "<Gra1 Caption=\"" +
+              QByteArray(500000, 'G') +
+              "\"/>\n"
+              "</FOblivionMain>\n</Lang>\n");
+    QCOMPARE(run.code, 4);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out,
+             QByteArray("3\tFOblivionMain/SearchText\tWidth\t0 pixels are too few to use the "
+                        "control: it keeps the size it needs\n"
+                        "3\tFOblivionMain/SearchText\tHeight\t-3 is out of range 0..4000: 0 is "
+                        "used\n"
+                        "3\tFOblivionMain/SearchText\tHeight\t0 pixels are too few to use the "
+                        "control: it keeps the size it needs\n"
+                        "4\tFOblivionMain/ButtonINIPrev\tTag\tnever set by a translation\n"
+                        "4\tFOblivionMain/ButtonINIPrev\tHeight\tlarger than the height it lies "
+                        "in (102 pixels): it is kept inside\n"
+                        "5\tFOblivionMain/Add1\tCaption\tholds mark-up (<img "
+                        "src=\"probe.png\">), which is shown as the characters it is made of\n"
+                        "6\tFOblivionMain/Gra1\tCaption\t500000 characters are more than the 200 "
+                        "a caption holds: the text is cut\n"));
+  }
+
   // A file that is no well-formed XML cannot be checked: what came before the fault is still
   // listed, the fault goes to stderr.
   void notWellFormed() {

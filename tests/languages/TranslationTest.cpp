@@ -40,6 +40,14 @@ QStringList refused(const TranslationFile &read) {
   return lines;
 }
 
+// The notes as "Window/Control.Attribute" lines.
+QStringList noted(const TranslationFile &read) {
+  QStringList lines;
+  for (const TranslationRefusal &n : read.notes)
+    lines << QStringLiteral("%1/%2.%3").arg(n.window, n.control, n.attribute);
+  return lines;
+}
+
 } // namespace
 
 class TranslationTest : public QObject {
@@ -134,6 +142,99 @@ private Q_SLOTS:
                                          QStringLiteral("FOblivionMain/ErrorTexts.GameNeedsName"),
                                          QStringLiteral("FOblivionMain/ErrorTexts.TableFull"),
                                          QStringLiteral("FOblivionMain/ErrorTexts.xxx")}));
+  }
+
+  // What would be applied changed, or shown otherwise than its author may think, is applied and
+  // noted: a number out of range is kept in it, a size too small to use or reaching outside the
+  // control's panel is kept usable and inside it when the file is applied, a text past its
+  // length is cut, and mark-up is shown as the characters it is made of.
+  void adjustedValuesAreNoted_data() {
+    QTest::addColumn<QByteArray>("elements");
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("plain values: nothing noted")
+        << QByteArray("<FOblivionMain><LSearchText Left=\"20\" Width=\"56\" Caption=\"a &lt; b\"/>"
+                      "</FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/LSearchText.Left=20"),
+                       QStringLiteral("FOblivionMain/LSearchText.Width=56"),
+                       QStringLiteral("FOblivionMain/LSearchText.Caption=a < b")}
+        << QStringList();
+    QTest::newRow("coordinates out of range")
+        << QByteArray("<FOblivionMain><LSearchText Left=\"-5\" Width=\"99999\"/></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/LSearchText.Left=0"),
+                       QStringLiteral("FOblivionMain/LSearchText.Width=4000")}
+        << QStringList{QStringLiteral("FOblivionMain/LSearchText.Left"),
+                       QStringLiteral("FOblivionMain/LSearchText.Width")};
+    QTest::newRow("search box made 0 by 0")
+        << QByteArray("<FOblivionMain><SearchText Width=\"0\" Height=\"0\"/></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/SearchText.Width=0"),
+                       QStringLiteral("FOblivionMain/SearchText.Height=0")}
+        << QStringList{QStringLiteral("FOblivionMain/SearchText.Width"),
+                       QStringLiteral("FOblivionMain/SearchText.Height")};
+    QTest::newRow("button grown past the search strip")
+        << QByteArray("<FOblivionMain><ButtonINIPrev Width=\"4000\" Height=\"4000\" "
+                      "Top=\"102\"/></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/ButtonINIPrev.Width=4000"),
+                       QStringLiteral("FOblivionMain/ButtonINIPrev.Height=4000"),
+                       QStringLiteral("FOblivionMain/ButtonINIPrev.Top=102")}
+        << QStringList{QStringLiteral("FOblivionMain/ButtonINIPrev.Height"),
+                       QStringLiteral("FOblivionMain/ButtonINIPrev.Top")};
+    QTest::newRow("key panel's field and button shrunk or moved away")
+        << QByteArray("<FOblivionMain><DragPanelKey><BLDPEditValue Width=\"1\" Height=\"7\"/>"
+                      "<BLDPZapisz Left=\"359\" Width=\"360\"/></DragPanelKey></FOblivionMain>")
+        << QStringList{QStringLiteral("FOblivionMain/BLDPEditValue.Width=1"),
+                       QStringLiteral("FOblivionMain/BLDPEditValue.Height=7"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Left=359"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Width=360")}
+        << QStringList{QStringLiteral("FOblivionMain/BLDPEditValue.Width"),
+                       QStringLiteral("FOblivionMain/BLDPEditValue.Height"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Left"),
+                       QStringLiteral("FOblivionMain/BLDPZapisz.Width")};
+    QTest::newRow("game dialog's button moved out")
+        << QByteArray("<FNowaGra><ENowaDodaj Top=\"411\" Height=\"412\"/></FNowaGra>")
+        << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top=411"),
+                       QStringLiteral("FNowaGra/ENowaDodaj.Height=412")}
+        << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top"),
+                       QStringLiteral("FNowaGra/ENowaDodaj.Height")};
+    QTest::newRow("caption and hint past their lengths")
+        << "<FOblivionMain><Add1 Caption=\"" + QByteArray(500000, 'A') + "\"/><Gra1 Hint=\"" +
+               QByteArray(5000, 'h') + "\"/></FOblivionMain>"
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption=") + QString(200, u'A'),
+                       QStringLiteral("FOblivionMain/Gra1.Hint=") + QString(4000, u'h')}
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption"),
+                       QStringLiteral("FOblivionMain/Gra1.Hint")};
+    QTest::newRow("mark-up in a caption, a hint and a title")
+        << QByteArray("<FOblivionMain><Add1 Caption=\"&lt;img src=&quot;probe.png&quot;&gt;\" "
+                      "Hint=\"x|&lt;a href=x&gt;y&lt;/a&gt;\"/></FOblivionMain>"
+                      "<AboutBox Title=\"&lt;b&gt;About\"/>")
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption=<img src=\"probe.png\">"),
+                       QStringLiteral("FOblivionMain/Add1.Hint=x|<a href=x>y</a>"),
+                       QStringLiteral("AboutBox/.Title=<b>About")}
+        << QStringList{QStringLiteral("FOblivionMain/Add1.Caption"),
+                       QStringLiteral("FOblivionMain/Add1.Hint"),
+                       QStringLiteral("AboutBox/.Title")};
+    QTest::newRow("mark-up in the message table and an error text")
+        << QByteArray("<FOblivionMain><OpisyDialog><Item Name=\"xxx\" "
+                      "Value=\"xxx\\n&lt;h1&gt;Saved?&lt;/h1&gt;\\n?\\n\"/></OpisyDialog>"
+                      "<ErrorTexts><Item Name=\"FileRead\" Value=\"&lt;img src=x&gt; %1 %2\"/>"
+                      "</ErrorTexts></FOblivionMain>")
+        << QStringList()
+        << QStringList{QStringLiteral("FOblivionMain/OpisyDialog.xxx"),
+                       QStringLiteral("FOblivionMain/ErrorTexts.FileRead")};
+  }
+
+  void adjustedValuesAreNoted() {
+    QFETCH(QByteArray, elements);
+    QFETCH(QStringList, assignments);
+    QFETCH(QStringList, notes);
+    const TranslationFile read = Translation::read(file(elements));
+    QVERIFY2(read.complete, qPrintable(read.fault));
+    QCOMPARE(shown(read), assignments);
+    QCOMPARE(noted(read), notes);
+    for (const TranslationRefusal &note : read.notes) {
+      QVERIFY(!note.reason.isEmpty());
+      QVERIFY(note.line > 0);
+    }
   }
 
   // What matches nothing is passed over and listed, each once: an unknown window with all it
@@ -273,18 +374,39 @@ private Q_SLOTS:
     QVERIFY(!read.messagesText);
   }
 
-  // Nesting far past any real file stops at the limit, with what came before it kept.
-  void deepNesting() {
+  // Elements nest 64 deep at most, the application's element counted: the 64th level is read,
+  // the 65th stops the reading, with what came before it kept.
+  void nesting_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("64 levels") << 64 << true;
+    QTest::newRow("65 levels") << 65 << false;
+    QTest::newRow("far past any real file") << 10000 << false;
+  }
+
+  void nesting() {
+    QFETCH(int, depth);
+    QFETCH(bool, complete);
+    // The application's, the window's and the Add1 element's levels, then Gra1 elements down to
+    // the depth; the innermost sets a caption.
     QByteArray bytes = "<l><FOblivionMain><Add1 Caption=\"Add\"/>";
-    for (int i = 0; i < 10000; ++i)
+    const int nested = depth - 2;
+    for (int i = 0; i < nested - 1; ++i)
       bytes += "<Gra1>";
-    for (int i = 0; i < 10000; ++i)
+    bytes += "<Gra1 Caption=\"Deep\"/>";
+    for (int i = 0; i < nested - 1; ++i)
       bytes += "</Gra1>";
     bytes += "</FOblivionMain></l>";
     const TranslationFile read = Translation::read(bytes);
-    QVERIFY(!read.complete);
-    QVERIFY(read.fault.contains(QStringLiteral("64")));
-    QCOMPARE(shown(read), QStringList{QStringLiteral("FOblivionMain/Add1.Caption=Add")});
+    QCOMPARE(read.complete, complete);
+    QStringList expected{QStringLiteral("FOblivionMain/Add1.Caption=Add")};
+    if (complete) {
+      expected << QStringLiteral("FOblivionMain/Gra1.Caption=Deep");
+    } else {
+      QVERIFY(read.fault.contains(QStringLiteral("64")));
+      QCOMPARE(read.faultLine, 1);
+    }
+    QCOMPARE(shown(read), expected);
   }
 
   // The text is decoded in the encoding the file names: a byte-order mark, the declaration,
@@ -306,9 +428,13 @@ private Q_SLOTS:
         << ("\xEF\xBB\xBF" + QByteArray(element).replace("%1", polish.toUtf8()));
     const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") +
                           QString::fromLatin1(element).replace(QStringLiteral("%1"), polish);
-    QTest::newRow("UTF-16 LE with byte-order mark")
-        << (QByteArray("\xFF\xFE") +
-            QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2));
+    const QByteArray le(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+    QByteArray be;
+    for (const QChar c : utf16)
+      be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    QTest::newRow("UTF-16 LE with byte-order mark") << (QByteArray("\xFF\xFE") + le);
+    QTest::newRow("UTF-16 LE declared, without a mark") << le;
+    QTest::newRow("UTF-16 BE declared, without a mark") << be;
   }
 
   void decoding() {

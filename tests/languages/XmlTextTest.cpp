@@ -17,6 +17,17 @@ QByteArray utf16be(const QString &text) {
   return bytes;
 }
 
+QByteArray utf32(const QString &text, bool bigEndian) {
+  QByteArray bytes;
+  for (const char32_t c : text.toUcs4())
+    for (int i = 0; i < 4; ++i)
+      bytes.append(char(c >> (bigEndian ? 24 - 8 * i : 8 * i)));
+  return bytes;
+}
+
+const QString kDeclared16 =
+    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<t>Zażółć \U0001F600</t>");
+
 XmlText::Decoded format(const QByteArray &encoding, bool byteOrderMark = false) {
   XmlText::Decoded result;
   result.encoding = encoding;
@@ -78,6 +89,10 @@ private Q_SLOTS:
         << QByteArray("\xFF\xFE") + utf16le(polish) << QByteArray("UTF-16LE") << true << polish;
     QTest::newRow("UTF-16 BE mark")
         << QByteArray("\xFE\xFF") + utf16be(polish) << QByteArray("UTF-16BE") << true << polish;
+    QTest::newRow("UTF-32 LE mark") << QByteArray("\xFF\xFE\0\0", 4) + utf32(polish, false)
+                                    << QByteArray("UTF-32LE") << true << polish;
+    QTest::newRow("UTF-32 BE mark") << QByteArray("\0\0\xFE\xFF", 4) + utf32(polish, true)
+                                    << QByteArray("UTF-32BE") << true << polish;
     QTest::newRow("UTF-16 LE, a character outside the basic plane")
         << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("<t>\U0001F600</t>"))
         << QByteArray("UTF-16LE") << true << QStringLiteral("<t>\U0001F600</t>");
@@ -88,14 +103,47 @@ private Q_SLOTS:
     QFETCH(QByteArray, encoding);
     QFETCH(bool, byteOrderMark);
     QFETCH(QString, text);
-    const XmlText::Decoded decoded = XmlText::decode(bytes);
-    QCOMPARE(decoded.encoding, encoding);
-    QCOMPARE(decoded.byteOrderMark, byteOrderMark);
-    if (!text.isEmpty() || bytes.isEmpty())
-      QCOMPARE(decoded.text, text);
-    const XmlText::Encoded encoded = XmlText::encode(decoded.text, decoded);
-    QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
-    QCOMPARE(encoded.bytes, bytes);
+    TestRegistry::row([&] {
+      const XmlText::Decoded decoded = XmlText::decode(bytes);
+      QCOMPARE(decoded.encoding, encoding);
+      QCOMPARE(decoded.byteOrderMark, byteOrderMark);
+      if (!text.isEmpty() || bytes.isEmpty())
+        QCOMPARE(decoded.text, text);
+      const XmlText::Encoded encoded = XmlText::encode(decoded.text, decoded);
+      QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
+      QCOMPARE(encoded.bytes, bytes);
+    });
+  }
+
+  // A file in UTF-16 or UTF-32 without a byte-order mark is known by how its declaration's first
+  // characters come out; saved, it gets the mark, so every reader knows it at once.
+  void unicodeWithoutMark_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("UTF-16 LE") << utf16le(kDeclared16) << QByteArray("UTF-16LE")
+                               << QByteArray("\xFF\xFE");
+    QTest::newRow("UTF-16 BE") << utf16be(kDeclared16) << QByteArray("UTF-16BE")
+                               << QByteArray("\xFE\xFF");
+    QTest::newRow("UTF-32 LE") << utf32(kDeclared16, false) << QByteArray("UTF-32LE")
+                               << QByteArray("\xFF\xFE\0\0", 4);
+    QTest::newRow("UTF-32 BE") << utf32(kDeclared16, true) << QByteArray("UTF-32BE")
+                               << QByteArray("\0\0\xFE\xFF", 4);
+  }
+
+  void unicodeWithoutMark() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, mark);
+    TestRegistry::row([&] {
+      const XmlText::Decoded decoded = XmlText::decode(bytes);
+      QCOMPARE(decoded.text, kDeclared16);
+      QCOMPARE(decoded.encoding, encoding);
+      QVERIFY(!decoded.byteOrderMark);
+      const XmlText::Encoded encoded = XmlText::encode(decoded.text, decoded);
+      QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
+      QCOMPARE(encoded.bytes, mark + bytes);
+    });
   }
 
   // Bytes the named encoding does not allow, or an encoding the system cannot read, are an
@@ -124,12 +172,14 @@ private Q_SLOTS:
   void decodeRefuses() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    try {
-      XmlText::decode(bytes);
-      QFAIL("decoded");
-    } catch (const VeldrError &error) {
-      QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
-    }
+    TestRegistry::row([&] {
+      try {
+        XmlText::decode(bytes);
+        QFAIL("decoded");
+      } catch (const VeldrError &error) {
+        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+      }
+    });
   }
 
   // A character the encoding cannot hold refuses the whole text, naming it; nothing is
@@ -164,10 +214,12 @@ private Q_SLOTS:
     QFETCH(QString, text);
     QFETCH(QByteArray, encoding);
     QFETCH(QString, named);
-    const XmlText::Encoded encoded = XmlText::encode(text, format(encoding));
-    QVERIFY(!encoded.ok());
-    QVERIFY2(encoded.refusal.contains(named), qPrintable(encoded.refusal));
-    QVERIFY(encoded.bytes.isEmpty());
+    TestRegistry::row([&] {
+      const XmlText::Encoded encoded = XmlText::encode(text, format(encoding));
+      QVERIFY(!encoded.ok());
+      QVERIFY2(encoded.refusal.contains(named), qPrintable(encoded.refusal));
+      QVERIFY(encoded.bytes.isEmpty());
+    });
   }
 
   // A new text gets the mark its format asks for, in the encoding's byte order.
@@ -181,6 +233,12 @@ private Q_SLOTS:
                                << QByteArray("\xFF\xFE\x7C\x01", 4);
     QTest::newRow("UTF-16 BE") << QByteArray("UTF-16BE") << true
                                << QByteArray("\xFE\xFF\x01\x7C", 4);
+    QTest::newRow("UTF-16 as its declaration names it: little-endian, with the mark")
+        << QByteArray("UTF-16") << false << QByteArray("\xFF\xFE\x7C\x01", 4);
+    QTest::newRow("UTF-16 BE, always with the mark")
+        << QByteArray("utf-16be") << false << QByteArray("\xFE\xFF\x01\x7C", 4);
+    QTest::newRow("UTF-32") << QByteArray("UTF-32") << false
+                            << QByteArray("\xFF\xFE\0\0\x7C\x01\0\0", 8);
     QTest::newRow("windows-1250") << QByteArray("windows-1250") << false << QByteArray("\xBF");
   }
 
@@ -188,10 +246,12 @@ private Q_SLOTS:
     QFETCH(QByteArray, encoding);
     QFETCH(bool, byteOrderMark);
     QFETCH(QByteArray, bytes);
-    const XmlText::Encoded encoded =
-        XmlText::encode(QStringLiteral("ż"), format(encoding, byteOrderMark));
-    QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
-    QCOMPARE(encoded.bytes, bytes);
+    TestRegistry::row([&] {
+      const XmlText::Encoded encoded =
+          XmlText::encode(QStringLiteral("ż"), format(encoding, byteOrderMark));
+      QVERIFY2(encoded.ok(), qPrintable(encoded.refusal));
+      QCOMPARE(encoded.bytes, bytes);
+    });
   }
 
   void declaredEncoding_data() {
@@ -213,7 +273,7 @@ private Q_SLOTS:
   void declaredEncoding() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, encoding);
-    QCOMPARE(XmlText::declaredEncoding(bytes), encoding);
+    TestRegistry::row([&] { QCOMPARE(XmlText::declaredEncoding(bytes), encoding); });
   }
 };
 

@@ -3,6 +3,8 @@
 #include "platform/HintMarkup.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 class HintMarkupTest : public QObject {
@@ -75,6 +77,46 @@ private Q_SLOTS:
         offenders << path;
     }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(u' ')));
+  }
+
+  // Message boxes and labels guess their text format, and take a text with a tag for rich text:
+  // a file name or a translation holding "<img src=...>" would load that file. Every box and
+  // every label the program makes says its format: the boxes are built with one (never Qt's
+  // static shortcuts), each label made in code gets one, and each label of a form has one.
+  void textFormatsAreExplicit() {
+    static const QRegularExpression staticBox(
+        QStringLiteral("QMessageBox::(warning|question|critical|information|about)\\s*\\("));
+    static const QRegularExpression newLabel(
+        QStringLiteral("([\\w\\[\\]]+)\\s*=\\s*(?:named\\()?new\\s+QLabel\\b"));
+    static const QRegularExpression formLabel(
+        QStringLiteral("<widget class=\"QLabel\" name=\"(\\w+)\">(.*?)</widget>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QDirIterator files(QStringLiteral(VELDR_SOURCE_DIR "/src"),
+                       {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    QStringList offenders;
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QString text = QString::fromUtf8(file.readAll());
+      const QString name = QFileInfo(path).fileName();
+      if (path.endsWith(QLatin1String(".ui"))) {
+        for (const QRegularExpressionMatch &label : formLabel.globalMatch(text))
+          if (!label.captured(2).contains(QLatin1String("name=\"textFormat\"")))
+            offenders << name + u':' + label.captured(1);
+        continue;
+      }
+      if (staticBox.match(text).hasMatch())
+        offenders << name + QStringLiteral(": a static QMessageBox call");
+      if (text.contains(QLatin1String("QMessageBox")) &&
+          !text.contains(QLatin1String("setTextFormat(Qt::PlainText)")))
+        offenders << name + QStringLiteral(": a QMessageBox without Qt::PlainText");
+      for (const QRegularExpressionMatch &label : newLabel.globalMatch(text))
+        if (!text.contains(label.captured(1) + QStringLiteral("->setTextFormat(")))
+          offenders << name + u':' + label.captured(1);
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(u'\n')));
   }
 };
 

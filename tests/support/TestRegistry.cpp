@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "platform/Error.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -111,4 +113,19 @@ TestRegistry::CliRun TestRegistry::runCli(const QStringList &args) {
   run.out = process.readAllStandardOutput();
   run.err = process.readAllStandardError();
   return run;
+}
+
+void TestRegistry::failOnException(const std::source_location &where) {
+  QString what;
+  try {
+    throw;
+  } catch (const VeldrError &error) {
+    what = error.message();
+  } catch (const std::exception &error) {
+    what = QString::fromLocal8Bit(error.what());
+  } catch (...) {
+    what = QStringLiteral("an exception of unknown type");
+  }
+  QTest::qFail(qPrintable(QStringLiteral("An exception escaped the row: ") + what),
+               where.file_name(), int(where.line()));
 }

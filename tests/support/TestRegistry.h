@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <source_location>
 
 // Every test class of a subsystem registers itself here, so one executable per subsystem runs
 // them all without a hand-kept list.
@@ -38,6 +39,21 @@ struct CliRun {
   QByteArray err;
 };
 CliRun runCli(const QStringList &args);
+
+// Fails the running test with the text of the exception being handled.
+void failOnException(const std::source_location &where);
+
+// Runs the body of one data row so that an exception escaping it fails that row alone: QTest
+// ends the whole test class at an exception that escapes a test function, and the rows and
+// functions after it never run. QVERIFY, QCOMPARE and QFAIL inside the body end it as usual.
+template <typename Body>
+void row(Body &&body, std::source_location where = std::source_location::current()) {
+  try {
+    body();
+  } catch (...) {
+    failOnException(where);
+  }
+}
 } // namespace TestRegistry
 
 #define VELDR_TEST(Class)                                                                          \

@@ -247,6 +247,24 @@ void TFOblivionMain::listenForOpenRequests() {
   });
 }
 
+bool TFOblivionMain::HandOverFile(const QString &path, int timeoutMs) {
+  const InstanceChannel::Delivery delivery =
+      InstanceChannel::send(m_instanceTitle, path, timeoutMs);
+  if (delivery == InstanceChannel::Delivery::Delivered)
+    return true;
+  useActiveLanguageErrorTexts();
+  const QString shown = QDir::toNativeSeparators(path);
+  Dialogs::instance().warning(
+      this, delivery == InstanceChannel::Delivery::NoAnswer
+                ? ErrorText::text("VELDR_INI is running already but does not answer: the file "
+                                  "\"%1\" was not opened.")
+                      .arg(shown)
+                : ErrorText::text("The running VELDR_INI did not open \"%1\": it is not an "
+                                  "existing file.")
+                      .arg(shown));
+  return false;
+}
+
 void TFOblivionMain::openWhenIdle(const QString &path) {
   // Not in the middle of another question or dialog: the file waits until it is closed.
   QTimer::singleShot(QApplication::activeModalWidget() ? 300 : 0, this, [this, path] {

@@ -1,5 +1,6 @@
 #include "TAboutBox.h"
 
+#include "VeldrIcon.h"
 #include "app/ProgramInfo.h"
 #include "platform/ui/Shell.h"
 #include "ui_TAboutBox.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QUrl>
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>()) {
@@ -26,7 +26,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
   QPalette panel = m_ui->Panel1->palette();
   panel.setColor(QPalette::Window, QColor(240, 251, 255));
   m_ui->Panel1->setPalette(panel);
-  ProgramIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(48));
+  ProgramIcon->setPixmap(VeldrIcon().pixmap(48));
   Version->setText(QStringLiteral("Version ") + ProgramInfo::version());
 
   const QString mail = ProgramInfo::contact();

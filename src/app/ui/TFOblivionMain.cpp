@@ -266,6 +266,8 @@ void TFOblivionMain::buildToolBar(QWidget *central) {
   Hints::set(ABLng, QStringLiteral("Zmień język"));
 
   LVELDRINI = named(new QLabel(QStringLiteral("   Oblivion.Ini"), APTBar), "LVELDRINI");
+  // The path of the file, whatever its folders are named.
+  LVELDRINI->setTextFormat(Qt::PlainText);
   LVELDRINI->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   LVELDRINI->setFont(makeFont("Times New Roman", 16, true));
   LVELDRINI->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -372,6 +374,7 @@ void TFOblivionMain::buildSearchPanel(QWidget *central) {
   PG3->setFont(makeFont("Times New Roman", 13, true));
 
   LSearchText = named(new QLabel(QStringLiteral("Szukaj"), PG3), "LSearchText");
+  LSearchText->setTextFormat(Qt::PlainText);
   LSearchText->setGeometry(15, 23, 56, 19);
   LSearchText->setFont(makeFont("Times New Roman", 16, true));
   setTextColour(LSearchText, QColor(128, 0, 0));
@@ -401,6 +404,7 @@ void TFOblivionMain::buildSearchPanel(QWidget *central) {
   CBLiterki->setGeometry(200, 66, 158, 17);
 
   ImageCC = named(new QLabel(PG3), "ImageCC");
+  ImageCC->setTextFormat(Qt::PlainText);
   ImageCC->setPixmap(banner());
   ImageCC->resize(204, 100);
   ImageCC->setCursor(Qt::PointingHandCursor);

@@ -49,6 +49,10 @@ public:
 
   // True when another copy of the program already runs: this one ends without being shown.
   bool SecondInstance() const { return !m_instance.acquired(); }
+  // A second start hands the file named on its command line to the running copy. True when the
+  // running copy took it; otherwise a warning, in the saved language, says that it does not
+  // answer (gone, or hung) or did not take the file.
+  bool HandOverFile(const QString &path, int timeoutMs = 3000);
 
   // ---- shared state -------------------------------------------------------------------------
   StartupSettings Settings; // ProgramDir, settings file, language list
@@ -375,6 +379,8 @@ private:
   QString m_captionPrefix = m_builtInCaptionPrefix;
   // The folders translation files are looked for in.
   QStringList languageFolders() const;
+  // Makes the error texts those of the saved language, for a copy that shows no window.
+  void useActiveLanguageErrorTexts();
   // Adds the shipped translation to the language list and applies it.
   void addShippedLanguage(const QString &code, const QString &name, const QString &file);
   // The tree line of the difference list's selected finding, in the finding's section; a null

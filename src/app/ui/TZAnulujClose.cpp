@@ -10,6 +10,7 @@ namespace {
 QLabel *centredLine(QWidget *parent, const char *name, const QString &text, const QColor &colour,
                     int pixelSize) {
   auto *label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QLatin1String(name));
   label->setAlignment(Qt::AlignCenter);
   QFont font = label->font();

@@ -1,16 +1,15 @@
 #include "TFOblivionMain.h"
 
+#include "VeldrIcon.h"
 #include "app/PathFunc.h"
 #include "app/StartupSettings.h"
+#include "languages/ui/QtTranslation.h"
 #include "platform/ui/ErrorGuard.h"
-#include "platform/ui/InstanceChannel.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -46,29 +45,38 @@ QString fileArgument(const QStringList &arguments) {
 int main(int argc, char **argv) {
   // Answered before anything else exists: no display is needed, and no window, lock or settings
   // file is created.
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::fputs("veldr-ini " VELDR_VERSION "\n", stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(
+          "Usage: veldr-ini [FILE]\n"
+          "Edits a game's INI or CFG file as a tree of sections and keys; without FILE, the\n"
+          "current game's file (Oblivion.ini at first).\n"
+          "\n"
+          "  FILE       the INI or CFG file to open; when the editor runs already, that copy\n"
+          "             opens it\n"
+          "  --help     show this text and exit\n"
+          "  --version  show the version and exit\n"
+          "\n"
+          "The command-line companion is veldr-ini-cli(1).\n",
+          stdout);
       return 0;
     }
   }
 
   VeldrApplication app(argc, argv);
 
-  // Standard buttons and dialogs in Polish ("Tak", "Nie", "Anuluj").
-  QTranslator qtTranslator;
-  if (qtTranslator.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    app.installTranslator(&qtTranslator);
+  // Standard buttons and dialogs in Polish ("Tak", "Nie", "Anuluj") until a language is applied.
+  QtTranslation::use(QStringLiteral("pl"));
 
   // The application title names the program on the task bar and its single-instance lock.
   QApplication::setApplicationName(QStringLiteral("VELDR_INI"));
   // The desktop entry, so that task bars group the window under the program's icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("veldr-ini"));
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/%1x%1/veldr-ini.png").arg(size));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veldr-ini"), icon));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veldr-ini"), VeldrIcon()));
 
   StartupSettings settings;
   const bool started = Guarded(nullptr, [&] {
@@ -80,9 +88,10 @@ int main(int argc, char **argv) {
   const QString file = fileArgument(QApplication::arguments());
   TFOblivionMain window(settings);
   if (window.SecondInstance()) {
-    // The running copy opens the file, with its own question about unsaved edits.
-    if (!file.isEmpty())
-      InstanceChannel::send(QApplication::applicationName(), file);
+    // The running copy opens the file, with its own question about unsaved edits. When it does
+    // not take it, this copy says so and ends with a failure.
+    if (!file.isEmpty() && !window.HandOverFile(file))
+      return 1;
     return 0;
   }
   window.show();

@@ -84,6 +84,7 @@ void TFOblivionMain::buildDifferencePanel() {
   column->setSpacing(0);
 
   LDiff = new QLabel(QStringLiteral("Lista różnic w plikach INI"), panel);
+  LDiff->setTextFormat(Qt::PlainText);
   LDiff->setObjectName(QStringLiteral("LDiff"));
   LDiff->setFixedHeight(25);
   LDiff->setAlignment(Qt::AlignCenter);

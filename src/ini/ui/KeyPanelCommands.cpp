@@ -41,6 +41,8 @@ void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour) 
 QLabel *caption(QWidget *panel, const char *name, const QString &text, const QColor &colour,
                 QPoint at) {
   auto *label = new QLabel(text, panel);
+  // The section's line is shown as it is written, whatever it holds.
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QLatin1String(name));
   label->setFont(panelFont("Times New Roman", 16));
   setColour(label, QPalette::WindowText, colour);
@@ -53,6 +55,7 @@ QLabel *caption(QWidget *panel, const char *name, const QString &text, const QCo
 QLabel *legend(QWidget *panel, const char *name, const QString &letter, const QColor &colour,
                int left, const QString &hint) {
   auto *label = new QLabel(letter, panel);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QLatin1String(name));
   label->setGeometry(left, 112, 21, 21);
   label->setAlignment(Qt::AlignCenter);

@@ -32,6 +32,7 @@ QFont captionFont() {
 
 QLabel *panelLabel(QWidget *panel, const char *name, const QString &text, const QColor &colour) {
   auto *label = new QLabel(text, panel);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QLatin1String(name));
   label->setFont(captionFont());
   QPalette palette = label->palette();

@@ -9,6 +9,7 @@
 #include "games/ui/TFNowaGra.h"
 #include "languages/LanguageList.h"
 #include "languages/Translation.h"
+#include "languages/ui/QtTranslation.h"
 #include "languages/ui/TFVerLanguage.h"
 #include "languages/ui/TranslationApplier.h"
 #include "platform/ErrorText.h"
@@ -20,30 +21,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTranslator>
 #include <QTreeView>
 
 namespace {
 
-// Qt's own texts (standard buttons, file dialogs) in the interface language.
-QTranslator &qtTexts() {
-  static QTranslator translator;
-  return translator;
-}
-
-void translateQt(const QString &code) {
-  const QString language = LanguageList::qtLanguageFor(code);
-  if (language.isEmpty())
-    return; // an unknown code leaves Qt's texts as they are
-  QCoreApplication::removeTranslator(&qtTexts());
-  if (qtTexts().load(QStringLiteral("qtbase_") + language,
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(&qtTexts());
+// Error texts start again from the built-in Polish ones: a file names only those it replaces.
+void useErrorTexts(const TranslationFile &translation) {
+  ErrorText::use(ErrorText::Language::Polish);
+  for (const TranslationErrorText &text : translation.errorTexts)
+    ErrorText::replace(text.id, text.text);
 }
 
 QAction *languageItem(QMenu *menu, const QString &name, const QString &caption) {
@@ -148,11 +138,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
     if (const std::optional<QString> messages =
             TranslationApplier::ApplyTranslation(translation, present))
       Messages.MessagesText = *messages;
-    // Error texts start again from the built-in Polish ones: a file names only those it
-    // replaces.
-    ErrorText::use(ErrorText::Language::Polish);
-    for (const TranslationErrorText &text : std::as_const(translation.errorTexts))
-      ErrorText::replace(text.id, text.text);
+    useErrorTexts(translation);
     // A translated caption is the prefix of every file's caption from now on.
     if (windowTitle() != title) {
       m_captionPrefix = windowTitle();
@@ -164,7 +150,19 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   const QString code = Settings.LanguageCodes.value(Settings.LangActive);
   ABLng->setText(code);
   Messages.RebuildMessages();
-  translateQt(code);
+  // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
+  QtTranslation::use(LanguageList::qtLanguageFor(code));
+}
+
+void TFOblivionMain::useActiveLanguageErrorTexts() {
+  const QString path = LanguageList::findFile(Settings.ActiveLanguageFile, languageFolders());
+  if (path.isEmpty())
+    return;
+  try {
+    useErrorTexts(Translation::readFile(path));
+  } catch (const VeldrError &) {
+    // A file that cannot be read leaves the texts as they are, as a switch does.
+  }
 }
 
 void TFOblivionMain::SaveActiveLanguage(int index) {

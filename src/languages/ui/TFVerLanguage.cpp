@@ -85,6 +85,7 @@ TVerFindDialog::TVerFindDialog(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Znajdź"));
   setModal(false);
   auto *label = new QLabel(QStringLiteral("Znajdź:"), this);
+  label->setTextFormat(Qt::PlainText);
   FindText = new QLineEdit(this);
   FindText->setObjectName(QStringLiteral("FindText"));
   label->setBuddy(FindText);
@@ -130,10 +131,12 @@ TVerReplaceDialog::TVerReplaceDialog(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Zamień"));
   setModal(false);
   auto *findLabel = new QLabel(QStringLiteral("Znajdź:"), this);
+  findLabel->setTextFormat(Qt::PlainText);
   FindText = new QLineEdit(this);
   FindText->setObjectName(QStringLiteral("FindText"));
   findLabel->setBuddy(FindText);
   auto *replaceLabel = new QLabel(QStringLiteral("Zamień na:"), this);
+  replaceLabel->setTextFormat(Qt::PlainText);
   ReplaceText = new QLineEdit(this);
   ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
   replaceLabel->setBuddy(ReplaceText);

@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -123,6 +126,68 @@ void setGeometry(QObject *object, Property property, int value) {
   widget->setGeometry(geometry);
 }
 
+QRect builtInGeometry(const QWidget *widget) {
+  const QVariant remembered = widget->property(kBuiltInGeometry);
+  return remembered.isValid() ? remembered.toRect() : widget->geometry();
+}
+
+// A control whose geometry a file changed, made usable again: at least the size it needs (its
+// size hint, or the smaller size the program gave it) and inside its parent (or where the
+// program put it).
+void keepUsable(QWidget *widget) {
+  const QRect builtIn = builtInGeometry(widget);
+  QRect geometry = widget->geometry();
+  const QSize hint = widget->sizeHint();
+  const QSize needed(hint.width() >= 0 ? std::min(hint.width(), builtIn.width()) : builtIn.width(),
+                     hint.height() >= 0 ? std::min(hint.height(), builtIn.height())
+                                        : builtIn.height());
+  geometry.setSize(geometry.size().expandedTo(needed));
+  const QRect area = widget->parentWidget() ? widget->parentWidget()->rect().united(builtIn)
+                                            : geometry.united(builtIn);
+  geometry.setSize(geometry.size().boundedTo(area.size()));
+  geometry.moveLeft(std::clamp(geometry.left(), area.left(), area.right() + 1 - geometry.width()));
+  geometry.moveTop(std::clamp(geometry.top(), area.top(), area.bottom() + 1 - geometry.height()));
+  widget->setGeometry(geometry);
+}
+
+// True when the widget now covers a control of its parent that it did not cover as built.
+bool coversAnother(const QWidget *widget) {
+  const QWidget *parent = widget->parentWidget();
+  if (!parent)
+    return false;
+  const QRect builtIn = builtInGeometry(widget);
+  for (const QObject *child : parent->children()) {
+    const auto *sibling = qobject_cast<const QWidget *>(child);
+    if (!sibling || sibling == widget || sibling->isWindow())
+      continue;
+    if (!builtIn.intersects(builtInGeometry(sibling)) &&
+        widget->geometry().intersects(sibling->geometry()))
+      return true;
+  }
+  return false;
+}
+
+// After a file set its geometry, every control it moved or sized is usable, inside its parent
+// and over no other control; one that would cover another keeps the place the program gave it.
+// Putting one back can uncover a clash of another, so the check goes on until nothing changes;
+// each pass puts back one control at least, so it ends.
+void settleGeometry(const QList<QPointer<QWidget>> &changed) {
+  for (QWidget *widget : changed)
+    if (widget)
+      keepUsable(widget);
+  for (qsizetype pass = 0; pass <= changed.size(); ++pass) {
+    bool putBack = false;
+    for (QWidget *widget : changed) {
+      if (widget && widget->geometry() != builtInGeometry(widget) && coversAnother(widget)) {
+        widget->setGeometry(builtInGeometry(widget));
+        putBack = true;
+      }
+    }
+    if (!putBack)
+      break;
+  }
+}
+
 QWidget *windowNamed(const QList<QWidget *> &windows, const QString &name) {
   for (QWidget *window : windows)
     if (window && window->objectName() == name)
@@ -138,6 +203,8 @@ QObject *TranslationApplier::findControl(QWidget *window, const QString &name) {
 
 std::optional<QString> TranslationApplier::ApplyTranslation(const TranslationFile &file,
                                                             const QList<QWidget *> &windows) {
+  // The controls whose geometry the file sets, settled once all of it is applied.
+  QList<QPointer<QWidget>> placed;
   for (const TranslationAssignment &assignment : file.assignments) {
     // The table is asked again: an assignment made by other means than the reader sets nothing
     // the table does not allow either.
@@ -159,22 +226,27 @@ std::optional<QString> TranslationApplier::ApplyTranslation(const TranslationFil
     QObject *object = control ? findControl(window, control->name) : window;
     if (!object)
       continue;
+    const QString text = TranslationTable::capped(assignment.text, assignment.property);
     switch (assignment.property) {
     case Property::Caption:
     case Property::Title:
       remember(object, kBuiltInCaption, captionOf(object, window));
-      setCaption(object, window, assignment.text);
+      setCaption(object, window, text);
       break;
     case Property::Hint:
       remember(object, kBuiltInHint, Hints::of(object));
-      setHint(object, assignment.text);
+      setHint(object, text);
       break;
     default:
-      if (auto *widget = qobject_cast<QWidget *>(object))
+      if (auto *widget = qobject_cast<QWidget *>(object)) {
         remember(widget, kBuiltInGeometry, widget->geometry());
+        if (!placed.contains(widget))
+          placed << widget;
+      }
       setGeometry(object, assignment.property, assignment.number);
     }
   }
+  settleGeometry(placed);
   return file.messagesText;
 }
 

@@ -17,8 +17,11 @@ namespace TranslationApplier {
 // control (found inside that window by objectName: a widget, a menu or an action). A window or
 // control that is not there is passed over, and so is anything TranslationTable does not allow,
 // whoever made the file. Texts are shown as plain text: a label the file gives a caption shows it
-// as it stands, and a hint's tooltip never becomes rich text. Returns the message table's text
-// when the file gives one, for the caller to rebuild the table from.
+// as it stands, and a hint's tooltip never becomes rich text; captions and hints are cut at
+// their lengths. Geometry keeps every control usable: at least the size it needs (its size hint,
+// or the smaller size the program gave it), inside its parent, and over no control it did not
+// overlap as the program built it (a control that would is left where the program put it). Returns
+// the message table's text when the file gives one, for the caller to rebuild the table from.
 std::optional<QString> ApplyTranslation(const TranslationFile &file,
                                         const QList<QWidget *> &windows);
 

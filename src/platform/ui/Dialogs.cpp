@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 
 namespace {
@@ -55,20 +56,30 @@ QString runFileDialog(QWidget *parent, const FileDialogOptions &options, bool sa
   return save ? chosen : FileNames::openChoice(chosen, options.defaultExtension);
 }
 
+// A message box with the program's title. Its text is shown as plain text: the texts name files
+// and folders, quote INI lines and come from translation files, and QMessageBox would take one
+// holding a tag for rich text (an "<img src=...>" would load that file).
+QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(defaultButton);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 class QtDialogs final : public Dialogs {
 public:
   void warning(QWidget *parent, const QString &text) override {
-    QMessageBox::warning(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    ask(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
   }
   bool confirm(QWidget *parent, const QString &text) override {
-    return QMessageBox::question(parent, QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return ask(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Yes) == QMessageBox::Yes;
   }
   Answer confirmOrCancel(QWidget *parent, const QString &text) override {
-    switch (QMessageBox::question(parent, QApplication::applicationName(), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  QMessageBox::Yes)) {
+    switch (ask(parent, QMessageBox::Question, text,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
     case QMessageBox::Yes:
       return Answer::Yes;
     case QMessageBox::No:
@@ -78,7 +89,7 @@ public:
     }
   }
   void error(QWidget *parent, const QString &text) override {
-    QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    ask(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
   }
   QString openFileName(QWidget *parent, const FileDialogOptions &options) override {
     return runFileDialog(parent, options, false);
@@ -87,9 +98,22 @@ public:
     return runFileDialog(parent, options, true);
   }
   std::optional<QFont> font(QWidget *parent, const QFont &initial) override {
+    // The dialog starts at the font the control really shows: a family asked for that is not
+    // installed (Times New Roman) shows another, and a size in pixels is given in points.
+    const QFontInfo shown(initial);
+    QFont preset = initial;
+    preset.setFamilies({});
+    preset.setFamily(shown.family());
+    preset.setStyleName(shown.styleName());
+    preset.setPointSizeF(shown.pointSizeF());
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+    QFont chosen = QFontDialog::getFont(&ok, preset, parent);
+    if (!ok)
+      return std::nullopt;
+    // A size left as it was keeps its pixels, as the control was given them.
+    if (initial.pixelSize() > 0 && qFuzzyCompare(chosen.pointSizeF(), preset.pointSizeF()))
+      chosen.setPixelSize(initial.pixelSize());
+    return chosen;
   }
   std::optional<FontChoice> fontWithColor(QWidget *parent, const QFont &initial,
                                           const QColor &initialColor) override {

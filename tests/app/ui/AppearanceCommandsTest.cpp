@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -50,6 +51,10 @@ private Q_SLOTS:
       QVERIFY(box->LMail->isHidden());
       QVERIFY(box->LWeb->isHidden());
       QVERIFY(box->OKButton->isDefault());
+      // The program's own icon, not one of the style's.
+      const QPixmap icon(QStringLiteral(":/icons/48x48/veldr-ini.png"));
+      QVERIFY(!icon.isNull());
+      QCOMPARE(box->ProgramIcon->pixmap().toImage(), icon.toImage());
     });
     w().InfoProgram->trigger();
     RecordingShell shell;

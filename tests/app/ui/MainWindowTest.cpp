@@ -6,15 +6,18 @@
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
 #include "app/ui/TZAnulujClose.h"
+#include "platform/ErrorText.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/InstanceChannel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -487,10 +490,81 @@ private Q_SLOTS:
     second.setWorkingDirectory(m_dir->path());
     // A name relative to the second start's folder.
     second.start(exe, {QStringLiteral("Handed over.ini")});
-    QVERIFY(second.waitForFinished(20000));
+    // This copy answers from its event loop, which runs while the second one waits.
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(window().CurrentIniPath, file);
     QVERIFY(!WindowState::Load(settingsFile()));
+  }
+
+  // A second start whose running copy is gone or hangs says so, in the saved language, and
+  // reports the failure: the file was not opened.
+  void secondStartWithoutAnAnswer_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("hung");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("socket gone") << false << false << QStringLiteral("nie odpowiada");
+    QTest::newRow("running copy hangs") << false << true << QStringLiteral("nie odpowiada");
+    QTest::newRow("in English") << true << false << QStringLiteral("does not answer");
+  }
+
+  void secondStartWithoutAnAnswer() {
+    QFETCH(bool, english);
+    QFETCH(bool, hung);
+    QFETCH(QString, said);
+    if (english) {
+      QDir().mkpath(m_dir->filePath(QStringLiteral("LANGUAGE")));
+      QVERIFY(QFile::copy(QStringLiteral(VELDR_SOURCE_DIR "/resources/LANGUAGE/english.xml"),
+                          m_dir->filePath(QStringLiteral("LANGUAGE/english.xml"))));
+      writeAll(settingsFile(), "[Main]\r\nLangActive=1\r\n[Language]\r\n"
+                               "Language_0=PLK;polski;polish.xml\r\n"
+                               "Language_1=ENU;English;english.xml\r\n");
+    }
+    QVERIFY(!window().SecondInstance());
+    const QString socket = InstanceChannel::serverName(QApplication::applicationName());
+    QFile::remove(socket);
+    QLocalServer takesButNeverAnswers;
+    if (hung)
+      QVERIFY(takesButNeverAnswers.listen(socket));
+    const QString file = m_dir->filePath(QStringLiteral("Other.ini"));
+    writeAll(file, "[Other]\r\n");
+    TFOblivionMain second(startupSettings());
+    QVERIFY(second.SecondInstance());
+    m_dialogs->expectWarningContaining(said);
+    QVERIFY(!second.HandOverFile(file, 500));
+    QVERIFY(window().CurrentIniPath != file);
+    ErrorText::use(ErrorText::Language::Polish);
+  }
+
+  // The options are answered without a display and leave nothing behind: no window, no
+  // settings file beside the program, no lock.
+  void optionsWithoutDisplay_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("Usage: veldr-ini ");
+    QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("Usage: veldr-ini ");
+    QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("veldr-ini ");
+  }
+
+  void optionsWithoutDisplay() {
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+      env.remove(QLatin1String(name));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(exe, {option});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(out.startsWith(output), qPrintable(out));
+    QCOMPARE(run.readAllStandardError(), QByteArray());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("veldr-ini")});
   }
 
   void secondProcessEndsWithoutShowing() {

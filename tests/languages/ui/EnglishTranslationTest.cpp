@@ -5,6 +5,7 @@
 #include "app/ui/TAboutBox.h"
 #include "app/ui/TZAnulujClose.h"
 #include "games/ui/TFNowaGra.h"
+#include "languages/ui/QtTranslation.h"
 #include "languages/ui/TFVerLanguage.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -130,6 +133,7 @@ private Q_SLOTS:
   void cleanup() {
     finish();
     ErrorText::use(ErrorText::Language::Polish);
+    QtTranslation::use(QString());
   }
 
   // Switching to English leaves no Polish text in any of the five windows or in the message
@@ -185,6 +189,27 @@ private Q_SLOTS:
     m_window->ApplyLanguage(2, false);
     QCOMPARE(loadError(),
              QStringLiteral("Datei \"%1\" nicht lesbar: Plik nie istnieje.").arg(shown));
+  }
+
+  // Qt's own texts (the standard buttons, the file dialogs) follow the language both ways: the
+  // previous language's translation goes, and English has none (Qt's texts are English).
+  void qtTextsFollowTheLanguage() {
+    const auto yesNo = [] {
+      QMessageBox box(QMessageBox::Question, QString(), QString(),
+                      QMessageBox::Yes | QMessageBox::No);
+      return box.button(QMessageBox::Yes)->text() + u'/' + box.button(QMessageBox::No)->text();
+    };
+    // As the program starts: in Polish.
+    QtTranslation::use(QStringLiteral("pl"));
+    QCOMPARE(yesNo(), QStringLiteral("&Tak/&Nie"));
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(yesNo(), QStringLiteral("&Yes/&No"));
+    m_window->ApplyLanguage(0, false);
+    QCOMPARE(yesNo(), QStringLiteral("&Tak/&Nie"));
+    m_window->ApplyLanguage(2, false);
+    QCOMPARE(yesNo(), QStringLiteral("&Ja/&Nein"));
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(yesNo(), QStringLiteral("&Yes/&No"));
   }
 
   // The shipped file holds only what the editor applies.

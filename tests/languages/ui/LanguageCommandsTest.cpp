@@ -2,6 +2,7 @@
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
+#include "languages/ui/QtTranslation.h"
 #include "languages/ui/TFVerLanguage.h"
 
 #include <QAction>
@@ -60,7 +61,11 @@ private Q_SLOTS:
     m_window = std::make_unique<TFOblivionMain>(startupSettings());
   }
 
-  void cleanup() { finish(); }
+  void cleanup() {
+    finish();
+    // A switch put Qt's texts in that language; the next test starts from Qt's own.
+    QtTranslation::use(QString());
+  }
 
   // The menus follow the list; a shipped translation the list lacks is offered too.
   void menusFollowTheList() {

@@ -433,16 +433,18 @@ private Q_SLOTS:
   void encodingRoundTrip() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, encoding);
-    writeAll(path(QStringLiteral("in.xml")), bytes);
-    d().loadFile(path(QStringLiteral("in.xml")));
-    QCOMPARE(d().fileFormat().encoding, encoding);
-    QVERIFY(d().saveTo(path(QStringLiteral("out.xml"))));
-    QCOMPARE(readAll(path(QStringLiteral("out.xml"))), bytes);
-    // Over itself, through the save command.
-    m_dialogs->expectSaveFile(kSaveTitle, path(QStringLiteral("in.xml")));
-    m_dialogs->expectConfirm(kOverwrite, true);
-    QVERIFY(d().SaveButtonClick());
-    QCOMPARE(readAll(path(QStringLiteral("in.xml"))), bytes);
+    TestRegistry::row([&] {
+      writeAll(path(QStringLiteral("in.xml")), bytes);
+      d().loadFile(path(QStringLiteral("in.xml")));
+      QCOMPARE(d().fileFormat().encoding, encoding);
+      QVERIFY(d().saveTo(path(QStringLiteral("out.xml"))));
+      QCOMPARE(readAll(path(QStringLiteral("out.xml"))), bytes);
+      // Over itself, through the save command.
+      m_dialogs->expectSaveFile(kSaveTitle, path(QStringLiteral("in.xml")));
+      m_dialogs->expectConfirm(kOverwrite, true);
+      QVERIFY(d().SaveButtonClick());
+      QCOMPARE(readAll(path(QStringLiteral("in.xml"))), bytes);
+    });
   }
 
   // A text is written the way it will be read again: a byte-order mark keeps its encoding,
@@ -462,6 +464,12 @@ private Q_SLOTS:
     QTest::newRow("UTF-8 file losing its declaration")
         << (utf8 + QStringLiteral("<t>ż</t>")).toUtf8() << QStringLiteral("<t>ż</t>")
         << QByteArray("<t>\xBF</t>");
+    const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    QTest::newRow("declaration changed to UTF-16: written with the mark")
+        << QByteArray("<t>\xBF</t>") << utf16 + QStringLiteral("<t>ż</t>")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(
+                                                   (utf16 + QStringLiteral("<t>ż</t>")).utf16()),
+                                               (utf16.size() + 8) * 2);
     QTest::newRow("UTF-16 file keeps its mark")
         << QByteArray("\xFF\xFE<\0/\0>\0", 8) << QStringLiteral("<ż/>")
         << QByteArray("\xFF\xFE<\0\x7C\x01/\0>\0", 10);
@@ -471,14 +479,16 @@ private Q_SLOTS:
     QFETCH(QByteArray, loaded);
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    if (!loaded.isEmpty()) {
-      writeAll(path(QStringLiteral("in.xml")), loaded);
-      d().loadFile(path(QStringLiteral("in.xml")));
-    }
-    editor().setText(text);
-    QVERIFY(d().saveTo(path(QStringLiteral("out.xml"))));
-    QCOMPARE(readAll(path(QStringLiteral("out.xml"))), bytes);
-    QVERIFY(!d().isModified());
+    TestRegistry::row([&] {
+      if (!loaded.isEmpty()) {
+        writeAll(path(QStringLiteral("in.xml")), loaded);
+        d().loadFile(path(QStringLiteral("in.xml")));
+      }
+      editor().setText(text);
+      QVERIFY(d().saveTo(path(QStringLiteral("out.xml"))));
+      QCOMPARE(readAll(path(QStringLiteral("out.xml"))), bytes);
+      QVERIFY(!d().isModified());
+    });
   }
 
   // A character the file's encoding cannot hold: a warning naming it, nothing written.
@@ -689,7 +699,9 @@ private Q_SLOTS:
       writeAll(bad, QByteArray("<t>\0</t>", 8));
     }
     writeAll(path(QStringLiteral("good.xml")), "<good/>");
-    d().loadFile(path(QStringLiteral("good.xml")));
+    TestRegistry::row([&] { d().loadFile(path(QStringLiteral("good.xml"))); });
+    if (QTest::currentTestFailed())
+      return;
     typeInEditor(QStringLiteral("X"));
 
     // Should a load open the FIFO and wait for a writer, a writer frees it and the test fails.
@@ -712,6 +724,8 @@ private Q_SLOTS:
       d().loadFile(bad);
     } catch (const VeldrError &error) {
       thrown = error.message();
+    } catch (...) {
+      // Any other exception is a fault of its own: the reason is missing below.
     }
     // Through the open command: the standard error box.
     m_dialogs->expectOpenFile(kOpenTitle, bad);
@@ -815,42 +829,44 @@ private Q_SLOTS:
   }
 
   void searchButtons() {
-    writeAll(path(QStringLiteral("search.xml")), kSearchText.toLatin1());
-    d().loadFile(path(QStringLiteral("search.xml")));
-    show();
-    QVERIFY(!d().VerSearchPrev->isEnabled());
-    QVERIFY(!d().VerSearchNext->isEnabled());
-    // The find dialog opens beside the window, searching down.
-    d().JvSpeedButton2->click();
-    QVERIFY(d().FindDialog->isVisible());
-    QVERIFY(!d().FindDialog->isModal());
-    QVERIFY(d().FindDialog->DirectionDown->isChecked());
-    QVERIFY(d().VerSearchPrev->isEnabled());
-    QVERIFY(d().VerSearchNext->isEnabled());
-    d().FindDialog->FindText->setText(QStringLiteral("alpha"));
-    sci(QsciScintillaBase::SCI_GOTOPOS, 1);
-    d().FindDialog->FindNextButton->click();
-    QCOMPARE(selectionStart(), 11L);
-    d().FindDialog->FindNextButton->click();
-    QCOMPARE(selectionStart(), 17L);
-    // Up from the found text, with the same text.
-    d().VerSearchPrev->click();
-    QCOMPARE(selectionStart(), 11L);
-    QVERIFY(d().FindDialog->DirectionUp->isChecked());
-    d().VerSearchPrev->click();
-    QCOMPARE(selectionStart(), 0L);
-    d().VerSearchNext->click();
-    QCOMPARE(selectionStart(), 11L);
-    QVERIFY(d().FindDialog->DirectionDown->isChecked());
-    QVERIFY(editor().hasFocus());
+    TestRegistry::row([&] {
+      writeAll(path(QStringLiteral("search.xml")), kSearchText.toLatin1());
+      d().loadFile(path(QStringLiteral("search.xml")));
+      show();
+      QVERIFY(!d().VerSearchPrev->isEnabled());
+      QVERIFY(!d().VerSearchNext->isEnabled());
+      // The find dialog opens beside the window, searching down.
+      d().JvSpeedButton2->click();
+      QVERIFY(d().FindDialog->isVisible());
+      QVERIFY(!d().FindDialog->isModal());
+      QVERIFY(d().FindDialog->DirectionDown->isChecked());
+      QVERIFY(d().VerSearchPrev->isEnabled());
+      QVERIFY(d().VerSearchNext->isEnabled());
+      d().FindDialog->FindText->setText(QStringLiteral("alpha"));
+      sci(QsciScintillaBase::SCI_GOTOPOS, 1);
+      d().FindDialog->FindNextButton->click();
+      QCOMPARE(selectionStart(), 11L);
+      d().FindDialog->FindNextButton->click();
+      QCOMPARE(selectionStart(), 17L);
+      // Up from the found text, with the same text.
+      d().VerSearchPrev->click();
+      QCOMPARE(selectionStart(), 11L);
+      QVERIFY(d().FindDialog->DirectionUp->isChecked());
+      d().VerSearchPrev->click();
+      QCOMPARE(selectionStart(), 0L);
+      d().VerSearchNext->click();
+      QCOMPARE(selectionStart(), 11L);
+      QVERIFY(d().FindDialog->DirectionDown->isChecked());
+      QVERIFY(editor().hasFocus());
 
-    d().JvSpeedButton3->click();
-    QVERIFY(d().ReplaceDialog->isVisible());
-    QVERIFY(d().ReplaceDialog->Down->isChecked());
-    // They belong to the showing: closing the window closes them.
-    d().close();
-    QVERIFY(!d().FindDialog->isVisible());
-    QVERIFY(!d().ReplaceDialog->isVisible());
+      d().JvSpeedButton3->click();
+      QVERIFY(d().ReplaceDialog->isVisible());
+      QVERIFY(d().ReplaceDialog->Down->isChecked());
+      // They belong to the showing: closing the window closes them.
+      d().close();
+      QVERIFY(!d().FindDialog->isVisible());
+      QVERIFY(!d().ReplaceDialog->isVisible());
+    });
   }
 
   void replace_data() {

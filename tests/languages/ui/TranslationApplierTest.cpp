@@ -171,7 +171,7 @@ private Q_SLOTS:
               "<Gra1 Caption=\"&amp;Game\" Hint=\"Choose the game\"><Add1 Caption=\"Add\"/></Gra1>"
               "<BWczytajPolik Hint=\"Open|Open the file\"/>"
               "<ButtonININext Caption=\"Next\\nresult\"/><CBLiterki Caption=\"Match case\"/>"
-              "<LSearchText Caption=\"Find\" Left=\"20\" Width=\"70\"/>"
+              "<LSearchText Caption=\"Find\" Left=\"10\" Width=\"60\"/>"
               "<DBMText Hint=\"Description|About the key\"/>"
               "<OpisyDialog><Item Name=\"xxx\" Value=\"xxx\\nNot saved !\\n?\\n\"/></OpisyDialog>"
               "</FOblivionMain>"
@@ -191,7 +191,7 @@ private Q_SLOTS:
     QCOMPARE(w.ButtonININext->text(), QStringLiteral("Next\nresult"));
     QCOMPARE(w.CBLiterki->text(), QStringLiteral("Match case"));
     QCOMPARE(w.LSearchText->text(), QStringLiteral("Find"));
-    QCOMPARE(w.LSearchText->geometry(), QRect(20, 23, 70, 19));
+    QCOMPARE(w.LSearchText->geometry(), QRect(10, 23, 60, 19));
     // The memo shows its hint only as What's This help, as it did in Polish.
     QCOMPARE(w.DBMText->toolTip(), QString());
     QCOMPARE(shownText(w.DBMText->whatsThis()), QStringLiteral("About the key"));
@@ -206,6 +206,127 @@ private Q_SLOTS:
     QCOMPARE(apply("<FOblivionMain><Add1 Caption=\"New\"/></FOblivionMain>"), std::nullopt);
     QCOMPARE(w.Add1->text(), QStringLiteral("New"));
     QCOMPARE(w.Gra1->title(), QStringLiteral("&Game"));
+  }
+
+  // The areas the table knows placed controls to lie in are their parents' fixed sizes.
+  void tableKnowsTheAreas() {
+    QStringList wrong;
+    for (const TranslationTable::Window &entry : TranslationTable::windows()) {
+      QWidget *window = windowNamed(entry.name);
+      if (!window)
+        continue;
+      for (const TranslationTable::Control &control : entry.controls) {
+        if (!control.placed)
+          continue;
+        auto *widget =
+            qobject_cast<QWidget *>(TranslationApplier::findControl(window, control.name));
+        QVERIFY2(widget, qPrintable(control.name));
+        const QWidget *parent = widget->parentWidget();
+        const QSize fixed(parent->minimumWidth() == parent->maximumWidth() ? parent->width() : 0,
+                          parent->minimumHeight() == parent->maximumHeight() ? parent->height()
+                                                                             : 0);
+        if (fixed != QSize(control.areaWidth, control.areaHeight))
+          wrong << QStringLiteral("%1: %2x%3 in the table, %4x%5 built")
+                       .arg(control.name)
+                       .arg(control.areaWidth)
+                       .arg(control.areaHeight)
+                       .arg(fixed.width())
+                       .arg(fixed.height());
+      }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+  }
+
+  // Geometry from a file keeps every control usable: never smaller than the size it needs (its
+  // size hint, or the smaller size the program gave it), inside its parent, and not over a
+  // control it did not overlap as built. A place that would break this is not taken.
+  void geometryKeepsControlsUsable_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("expected"); // "built-in", "usable size", or "x,y,w,h"
+    QTest::newRow("search box 0 by 0")
+        << QByteArray("<FOblivionMain><SearchText Width=\"0\" Height=\"0\"/></FOblivionMain>")
+        << QStringLiteral("SearchText") << QStringLiteral("usable size");
+    QTest::newRow("search button 4000 by 4000")
+        << QByteArray("<FOblivionMain><ButtonINIPrev Width=\"4000\" Height=\"4000\"/>"
+                      "</FOblivionMain>")
+        << QStringLiteral("ButtonINIPrev") << QStringLiteral("built-in");
+    QTest::newRow("key panel's value field shrunk away")
+        << QByteArray("<FOblivionMain><BLDPEditValue Width=\"1\" Height=\"1\"/></FOblivionMain>")
+        << QStringLiteral("BLDPEditValue") << QStringLiteral("usable size");
+    QTest::newRow("key panel's button moved out of the panel")
+        << QByteArray("<FOblivionMain><BLDPZapisz Left=\"4000\" Top=\"4000\"/></FOblivionMain>")
+        << QStringLiteral("BLDPZapisz") << QStringLiteral("built-in");
+    QTest::newRow("game dialog's button shrunk away")
+        << QByteArray("<FNowaGra><ENowaDodaj Width=\"0\" Height=\"0\"/></FNowaGra>")
+        << QStringLiteral("ENowaDodaj") << QStringLiteral("usable size");
+    QTest::newRow("game dialog's button moved over a field")
+        << QByteArray("<FNowaGra><ENowaAnuluj Left=\"100\" Top=\"10\"/></FNowaGra>")
+        << QStringLiteral("ENowaAnuluj") << QStringLiteral("built-in");
+    QTest::newRow("a check box moved where nothing is")
+        << QByteArray("<FOblivionMain><CBFragment Top=\"70\"/></FOblivionMain>")
+        << QStringLiteral("CBFragment") << QStringLiteral("15,70,179,17");
+    QTest::newRow("a label grown over its field")
+        << QByteArray("<FOblivionMain><LSearchText Width=\"100\"/></FOblivionMain>")
+        << QStringLiteral("LSearchText") << QStringLiteral("built-in");
+  }
+
+  void geometryKeepsControlsUsable() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, control);
+    QFETCH(QString, expected);
+    QWidget *widget = nullptr;
+    for (QWidget *window : windows())
+      if (!widget)
+        widget = qobject_cast<QWidget *>(TranslationApplier::findControl(window, control));
+    QVERIFY(widget);
+    const QRect builtIn = widget->geometry();
+    apply(xml);
+    const QRect now = widget->geometry();
+    if (expected == QLatin1String("built-in")) {
+      QCOMPARE(now, builtIn);
+    } else if (expected == QLatin1String("usable size")) {
+      const QSize hint = widget->sizeHint();
+      QVERIFY2(now.width() >= std::min(hint.width(), builtIn.width()) &&
+                   now.height() >= std::min(hint.height(), builtIn.height()),
+               qPrintable(QStringLiteral("%1x%2, built %3x%4, needs %5x%6")
+                              .arg(now.width())
+                              .arg(now.height())
+                              .arg(builtIn.width())
+                              .arg(builtIn.height())
+                              .arg(hint.width())
+                              .arg(hint.height())));
+      QCOMPARE(now.topLeft(), builtIn.topLeft());
+    } else {
+      const QStringList n = expected.split(u',');
+      QCOMPARE(now, QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+    }
+    // Inside the parent, and over no control it did not overlap as built.
+    QVERIFY(widget->parentWidget()->rect().united(builtIn).contains(now));
+    for (QObject *child : widget->parentWidget()->children()) {
+      auto *sibling = qobject_cast<QWidget *>(child);
+      if (!sibling || sibling == widget || sibling->isWindow())
+        continue;
+      if (!builtIn.intersects(sibling->geometry()))
+        QVERIFY2(!now.intersects(sibling->geometry()), qPrintable(sibling->objectName()));
+    }
+  }
+
+  // The applier cuts a caption or hint made by other means than the reader to its length too.
+  void textsAreCapped() {
+    TranslationFile file;
+    TranslationAssignment caption;
+    caption.window = QStringLiteral("FOblivionMain");
+    caption.control = QStringLiteral("Add1");
+    caption.property = TranslationTable::Property::Caption;
+    caption.text = QString(500000, u'A');
+    TranslationAssignment hint = caption;
+    hint.property = TranslationTable::Property::Hint;
+    hint.text = QString(5000, u'h');
+    file.assignments << caption << hint;
+    TranslationApplier::ApplyTranslation(file, windows());
+    QCOMPARE(m_window->Add1->text().size(), TranslationTable::kMaxCaptionLength);
+    QCOMPARE(Hints::of(m_window->Add1).size(), TranslationTable::kMaxHintLength);
   }
 
   // Texts from a file show as the characters they are: no rich text in a label (where an
