@@ -1,13 +1,16 @@
 // "Porównaj INI" over two 100,000-key files of a game's shape (400 sections of 250 keys, CR LF
 // ends, a comment here and there) that differ in every tenth value, next to GNU diff on the same
-// two files in the same run. The comparison is timed from the paths to the finished list: both
-// files read and parsed once, every key looked up once, 10,000 findings of three rows each.
+// two files in the same run, also as whole processes (veldr-ini-cli compare against diff), and the
+// start-up of both alone (--version). The comparison is timed from the paths to the finished list:
+// both files read and parsed once, every key looked up once, 10,000 findings of three rows each.
 // Besides: the same without the reads, and against a missing second file, where every key becomes
 // a finding of its own.
 #include "compare/IniCompare.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -24,6 +27,7 @@ constexpr int kKeys = kSections * kKeysPerSection;
 constexpr int kDiffering = kKeys / 10;
 
 QString g_file1, g_file2, g_missing;
+QString g_cli; // veldr-ini-cli beside the benchmark
 QByteArray g_bytes1, g_bytes2;
 
 QByteArray generate(bool second) {
@@ -94,6 +98,33 @@ void BM_GnuDiff(benchmark::State &state) {
   }
 }
 
+// Runs the program to its end; false when it did not end with that exit code.
+bool runs(const QString &program, const QStringList &args, int code) {
+  QProcess process;
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start(program, args);
+  return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == code;
+}
+
+void BM_CliCompare(benchmark::State &state) {
+  for (auto _ : state)
+    if (!runs(g_cli, {QStringLiteral("compare"), g_file1, g_file2}, 5))
+      state.SkipWithError("veldr-ini-cli compare did not run or found no difference");
+}
+
+void BM_CliVersion(benchmark::State &state) {
+  for (auto _ : state)
+    if (!runs(g_cli, {QStringLiteral("--version")}, 0))
+      state.SkipWithError("veldr-ini-cli did not run");
+}
+
+void BM_GnuDiffVersion(benchmark::State &state) {
+  for (auto _ : state)
+    if (!runs(QStringLiteral("diff"), {QStringLiteral("--version")}, 0))
+      state.SkipWithError("diff did not run");
+}
+
 void BM_CompareBytes(benchmark::State &state) {
   for (auto _ : state) {
     const IniCompare::Result result = IniCompare::compareBytes(g_bytes1, g_bytes2);
@@ -114,6 +145,9 @@ void BM_CompareAgainstMissing(benchmark::State &state) {
 
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GnuDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GnuDiffVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompareBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompareAgainstMissing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -122,6 +156,9 @@ int main(int argc, char **argv) {
   QTemporaryDir dir;
   if (!dir.isValid())
     std::abort();
+  g_cli = QFileInfo(QString::fromLocal8Bit(argv[0]))
+              .absoluteDir()
+              .filePath(QStringLiteral("veldr-ini-cli"));
   g_file1 = dir.filePath(QStringLiteral("Oblivion.ini"));
   g_file2 = dir.filePath(QStringLiteral("Oblivion-changed.ini"));
   g_missing = dir.filePath(QStringLiteral("missing.ini"));

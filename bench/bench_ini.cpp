@@ -4,6 +4,9 @@
 //
 //   bench_ini                      everything
 //   bench_ini --load-rss FILE      (used by the summary) loads FILE and prints the peak RSS in KiB
+#include "GameIniFile.h"
+
+#include "ini/IniBackups.h"
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniTreeModel.h"
@@ -34,44 +37,8 @@ QString g_output; // where saves go, in the same folder
 QByteArray g_bytes;
 std::string g_self;
 
-// A game INI as players have them: sections of a few dozen keys of every type, comments, blank
-// lines between sections, CR LF ends; about 40 bytes a line.
 QByteArray generate() {
-  static const char *const kPrefixes[] = {"b", "s", "i", "f", "u"};
-  static const char *const kWords[] = {"Shadow", "Water",   "Grass",  "Distance", "Fade",  "Light",
-                                       "Actor",  "Texture", "Buffer", "Reflect",  "Audio", "Size"};
-  QByteArray out;
-  out.reserve(42 * kLines);
-  int written = 0;
-  for (int section = 0; written < kLines; ++section) {
-    out += "[Section" + QByteArray::number(section) + "]\r\n";
-    ++written;
-    for (int key = 0; key < 39 && written < kLines; ++key, ++written) {
-      const int n = section * 39 + key;
-      if (key == 17) {
-        out += ";" + QByteArray(kWords[n % 12]) + " settings below are read at start\r\n";
-        continue;
-      }
-      out += QByteArray(kPrefixes[n % 5]) + kWords[n % 12] + kWords[(n / 12) % 12] +
-             kWords[(n / 144) % 12] + QByteArray::number(n) + "=";
-      switch (n % 5) {
-      case 0:
-        out += QByteArray::number(n % 2);
-        break;
-      case 1:
-        out += "Data\\Textures\\Landscape" + QByteArray::number(n % 97) + ".dds";
-        break;
-      case 3:
-        out += QByteArray::number(n % 1000) + ".5000";
-        break;
-      default:
-        out += QByteArray::number(n * 7 % 100000);
-      }
-      out += "\r\n";
-    }
-    out += "\r\n"; // a blank line between sections, not a node
-  }
-  return out;
+  return GameIniFile::generate(kLines);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -173,6 +140,17 @@ void BM_Save(benchmark::State &state) {
     IniWriter::save(tree, g_output);
 }
 
+// The copy of the file that a save in place or veldr-ini-cli set makes first, apart from the save.
+void BM_BackUp(benchmark::State &state) {
+  QTemporaryDir history;
+  for (auto _ : state) {
+    const QString copy = IniBackups::backUp(g_input, history.path());
+    state.PauseTiming();
+    QFile::remove(copy);
+    state.ResumeTiming();
+  }
+}
+
 void BM_Walk(benchmark::State &state) {
   IniTree tree;
   IniLoader::load(g_input, tree);
@@ -234,6 +212,7 @@ BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteBytesSynced)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BackUp)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_WalkByNext)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_LineNumbersAfterAnEdit)->Unit(benchmark::kMillisecond)->MinTime(1);
@@ -293,7 +272,7 @@ int main(int argc, char **argv) {
   {
     IniTree tree;
     IniLoader::load(g_input, tree);
-    g_bytes = IniWriter::toBytes(tree); // what a save writes: the lines less the blank ones
+    g_bytes = IniWriter::toBytes(tree); // what a save writes: the file as it was read
   }
   const long rss = loadPeakRssKiB();
 
@@ -314,9 +293,11 @@ int main(int argc, char **argv) {
   std::printf("  reload %7.1f ms  = %.2f x read+split\n", ms["BM_Reload"],
               ratio("BM_Reload", "BM_ReadAndSplitLines"));
   std::printf("  save   %7.1f ms  = %.2f x writing the bytes (%.1f ms), %.2f x with fsync "
-              "(%.1f ms), budget 2 x\n",
+              "(%.1f ms), budget 1.5 x\n",
               ms["BM_Save"], ratio("BM_Save", "BM_WriteBytes"), ms["BM_WriteBytes"],
               ratio("BM_Save", "BM_WriteBytesSynced"), ms["BM_WriteBytesSynced"]);
+  std::printf("  backup %7.1f ms (the copy into History/INI before a save in place)\n",
+              ms["BM_BackUp"]);
   std::printf("  walk   %7.1f ms (walk()), %.1f ms (next())\n", ms["BM_Walk"], ms["BM_WalkByNext"]);
   std::printf("  peak RSS of a load in a fresh process: %.1f MB, budget 250 MB\n",
               double(rss) / 1024);

@@ -45,6 +45,9 @@ QByteArray escaped(const QByteArray &text);
 // Writes raw bytes to stdout.
 void out(const QByteArray &bytes);
 
+// The folder of the executable.
+QString programFolder();
+
 // Loads an INI file as the editor does. A missing file is an error here, not an empty
 // document: it is reported on stderr and the result is false.
 bool loadExisting(const QString &path, IniTree &tree);

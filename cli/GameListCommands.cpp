@@ -7,7 +7,6 @@
 #include "app/PathFunc.h"
 #include "games/GameList.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,8 +17,7 @@ int games(const QStringList &args) {
     return Cli::usage();
   const QString path =
       args.isEmpty()
-          ? ResolveProgramPaths(
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("veldr-ini")))
+          ? ResolveProgramPaths(QDir(Cli::programFolder()).filePath(QStringLiteral("veldr-ini")))
                 .GameListFileName
           : args[0];
   if (!QFileInfo(path).isFile())

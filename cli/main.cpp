@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,7 +16,21 @@ std::vector<Cli::Command> &commands() {
   static std::vector<Cli::Command> list;
   return list;
 }
+
+// The application object, made only when a command needs it (see Cli::programFolder()).
+struct Application {
+  int &argc;
+  char **argv;
+  std::optional<QCoreApplication> app;
+};
+Application *g_application = nullptr;
 } // namespace
+
+QString Cli::programFolder() {
+  if (!g_application->app)
+    g_application->app.emplace(g_application->argc, g_application->argv);
+  return QCoreApplication::applicationDirPath();
+}
 
 int Cli::add(Command command) {
   commands().push_back(std::move(command));
@@ -114,10 +129,22 @@ void Cli::LineWriter::flush() {
 }
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  // Most commands need no application object, and a start without one is a good part faster
+  // (no locale set up, no event loop prepared): the command line is read here as Qt reads it.
+  Application application{argc, argv, {}};
+  g_application = &application;
+  QStringList args;
+#ifdef Q_OS_WIN
+  application.app.emplace(argc, argv); // the command line in UTF-16 comes through it
+  args = QCoreApplication::arguments();
+#else
+  for (int i = 0; i < argc; ++i)
+    args << QString::fromLocal8Bit(argv[i]);
+#endif
+  if (!args.isEmpty())
+    args.removeFirst();
   // The editor's name: an installed companion finds the editor's per-user folder by it.
   QCoreApplication::setApplicationName(QStringLiteral("VELDR_INI"));
-  QStringList args = app.arguments().mid(1);
   if (args.isEmpty())
     return Cli::usage();
   const QString name = args.takeFirst();

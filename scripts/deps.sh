@@ -12,8 +12,8 @@ PACKAGES=(
   xvfb xauth
   # metric-compatible stand-ins for Times New Roman and Tahoma
   fonts-liberation fonts-dejavu-core
-  # benchmarks
-  libbenchmark-dev
+  # benchmarks, and crudini, a peer that bench_cli_keys measures veldr-ini-cli get and set against
+  libbenchmark-dev crudini
   # fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
   clang libclang-rt-14-dev
   # independent DBF readers/writers, used by tests as oracles only

@@ -3,13 +3,21 @@
 // Input: two INI files in one buffer, file 1 before the first "\0\0\n" and file 2 after it (no
 // separator: file 2 is empty). A file compared with itself gives no difference; comparing the
 // files the other way round gives the same differences with the passes swapped; every difference
-// is one the values show; and the keys and values the comparison reads are those the profile
-// layer reads from the same bytes.
+// is one the values show; every key the comparison reads is a line of the editor's tree of the
+// same bytes, found as the jump to a key finds it; and where the tree's reading rules and the
+// profile layer's agree, the keys and values are those the profile layer reads.
 
 #include "FuzzSupport.h"
 
 #include "compare/IniCompare.h"
+#include "ini/IniKeys.h"
+#include "ini/IniLines.h"
+#include "ini/IniLoader.h"
+#include "ini/IniTree.h"
+#include "platform/Error.h"
 #include "platform/ProfileIni.h"
+
+#include <QBuffer>
 
 using Fuzz::check;
 using IniCompare::Finding;
@@ -50,10 +58,50 @@ Counts checkResult(const IniCompare::Result &result) {
   return counts;
 }
 
+// Whether the profile layer reads the lines as the tree does: it knows nothing of 0x1A, keeps CRs
+// that do not end a line, and takes a header with blanks before its "[".
+bool profileReadsAsTheTree(const QByteArray &file) {
+  // A last line ending in a lone CR keeps it in the profile layer's value.
+  if (file.contains('\x1A') || file.endsWith('\r'))
+    return false;
+  for (QByteArray line : file.split('\n')) {
+    if (line.endsWith('\r'))
+      line.chop(1);
+    if (line.contains('\r'))
+      return false;
+    const qsizetype first = line.indexOf('[');
+    if (first > 0 && IniLines::trimBlanks(line.first(first)).isEmpty())
+      return false;
+  }
+  return true;
+}
+
+// Against an empty file every key of the file is missing, and is a key line of the first section
+// of its name in the tree, where its value is.
+void checkAgainstTree(const QByteArray &file) {
+  const IniCompare::Result result = IniCompare::compareBytes(file, {});
+  QByteArray bytes = file;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  IniTree tree;
+  try {
+    IniLoader::load(buffer, QStringLiteral("fuzz.ini"), tree);
+  } catch (const VeldrError &) {
+    return; // a UTF-16 file, which the comparison refuses as well when it reads a file
+  }
+  for (const Finding &finding : result.findings) {
+    const IniNode key =
+        IniKeys::findKey(tree, IniKeys::findSection(tree, finding.section), finding.key);
+    check(!key.isNull(), "a key the comparison lists is no line of the tree");
+    const QByteArray text = tree.text(key);
+    check(text.sliced(text.indexOf('=') + 1).contains(finding.value1),
+          "the comparison reads another value than the tree's line holds");
+  }
+}
+
 // Against an empty file every key of the file is missing, with the value the profile layer reads.
 void checkAgainstProfile(const QByteArray &file) {
-  // A last line ending in a lone CR keeps it in the profile layer's value.
-  if (file.endsWith('\r'))
+  if (!profileReadsAsTheTree(file))
     return;
   const IniCompare::Result result = IniCompare::compareBytes(file, {});
   const ProfileIni ini = ProfileIni::inMemory(file);
@@ -87,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             forth.missing[2] == back.missing[1],
         "the comparison the other way round differs");
 
+  checkAgainstTree(file1);
   checkAgainstProfile(file1);
   return 0;
 }

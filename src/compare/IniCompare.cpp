@@ -1,6 +1,8 @@
 #include "IniCompare.h"
 
+#include "ini/IniLines.h"
 #include "ini/IniLoader.h"
+#include "ini/IniTree.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
@@ -17,18 +19,8 @@
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimBlanks(QByteArrayView text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && isBlank(text[begin]))
-    ++begin;
-  while (end > begin && isBlank(text[end - 1]))
-    --end;
-  return text.sliced(begin, end - begin);
-}
+using IniLines::isBlank;
+using IniLines::trimBlanks;
 
 // The value after the "=", as the profile functions return it (but whole: the comparison sees
 // values of any length).
@@ -65,16 +57,20 @@ quint32 caselessHash(QByteArrayView text) {
 }
 
 size_t lineCount(QByteArrayView data) {
+  // Eight bytes at a time: a byte of x is 0 where the data holds an LF, and such bytes are
+  // counted by their top bits.
+  constexpr quint64 kLows = 0x0101010101010101ull, kLf = kLows * '\n', kSevens = kLows * 0x7F;
   size_t lines = 1;
-  const char *at = data.data();
-  const char *const end = at + data.size();
-  while (at < end) {
-    const void *lf = std::memchr(at, '\n', size_t(end - at));
-    if (lf == nullptr)
-      break;
-    ++lines;
-    at = static_cast<const char *>(lf) + 1;
+  qsizetype at = 0;
+  for (; at + 8 <= data.size(); at += 8) {
+    quint64 word;
+    std::memcpy(&word, data.data() + at, 8);
+    const quint64 x = word ^ kLf;
+    const quint64 found = ~(((x & kSevens) + kSevens) | x | kSevens) >> 7; // 1 in such a byte
+    lines += size_t((found * kLows) >> 56);
   }
+  for (; at < data.size(); ++at)
+    lines += data[at] == '\n';
   return lines;
 }
 
@@ -97,6 +93,7 @@ size_t qHash(const SectionName &name, size_t seed) {
 struct Key {
   QByteArrayView name;
   quint32 hash; // caselessHash(name)
+  quint32 rest; // the bytes of its line after the name
 };
 
 struct Section {
@@ -108,11 +105,13 @@ struct Section {
   size_t mask = 0;
 };
 
-// A file read once into its sections and keys, each in its first place only. The names and values
-// are views into the file's bytes, which must outlive it.
+// A file read once into its sections and keys, each in its first place only. Its lines are the
+// lines of the editor's tree (IniLines): a section line begins with "[", the text ends at 0x1A,
+// and a CR inside a line is no part of it. The names and values are views into the file's bytes,
+// which must outlive it, or into copies of the few lines that held such a CR.
 class ParsedFile {
 public:
-  explicit ParsedFile(QByteArrayView data) : m_data(data) {
+  explicit ParsedFile(QByteArrayView data) {
     // Room for a key on every line, and for the tables of as many keys (each at most four slots
     // a key, or four for a section), so neither is ever moved while it grows. Room that no key
     // takes is never touched.
@@ -120,38 +119,32 @@ public:
     m_keys.reserve(lines);
     m_slots.reserve(4 * lines);
     bool inSection = false; // false before the first header and under a repeated one
-    qsizetype start = 0;
-    const qsizetype size = data.size();
-    while (start < size) {
-      const void *lf = std::memchr(data.data() + start, '\n', size_t(size - start));
-      const qsizetype end = lf ? static_cast<const char *>(lf) - data.data() : size;
-      QByteArrayView line = data.sliced(start, end - start);
-      start = end + 1;
-      if (line.endsWith('\r'))
-        line.chop(1);
+    IniLines::forEachLine(data, [&](const IniLines::Line &at) {
+      if (at.isEmpty())
+        return;
+      QByteArrayView line = data.sliced(at.start, at.body);
+      if (at.strayCr)
+        line = withoutCrs(line);
+      if (IniLines::isSectionLine(line)) {
+        if (inSection)
+          finishSection();
+        inSection = addSection(IniLines::sectionName(line));
+        return;
+      }
       qsizetype first = 0;
       while (first < line.size() && isBlank(line[first]))
         ++first;
-      if (first == line.size())
-        continue;
-      if (line[first] == '[') {
-        const qsizetype close = line.indexOf(']', first + 1);
-        if (close >= 0) {
-          if (inSection)
-            finishSection();
-          inSection = addSection(trimBlanks(line.sliced(first + 1, close - first - 1)));
-          continue;
-        }
-      }
-      if (!inSection || line[first] == ';')
-        continue;
-      const qsizetype eq = line.indexOf('=', first);
-      if (eq < 0)
-        continue;
-      const QByteArrayView name = trimBlanks(line.sliced(first, eq - first));
+      if (!inSection || first == line.size() || line[first] == ';')
+        return;
+      const void *eq = std::memchr(line.data() + first, '=', size_t(line.size() - first));
+      if (eq == nullptr)
+        return;
+      const QByteArrayView name =
+          trimBlanks(QByteArrayView(line.data() + first, static_cast<const char *>(eq)));
       if (!name.isEmpty())
-        m_keys.push_back({name, caselessHash(name)});
-    }
+        m_keys.push_back({name, caselessHash(name),
+                          quint32(line.data() + line.size() - (name.data() + name.size()))});
+    });
     if (inSection)
       finishSection();
   }
@@ -160,14 +153,10 @@ public:
 
   // The value of the key: the text after the first "=" behind its name, up to the line's end.
   QByteArrayView value(const Key &key) const {
-    const char *const end = m_data.data() + m_data.size();
-    const char *at = key.name.data() + key.name.size();
-    at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at))) + 1;
-    const void *lf = std::memchr(at, '\n', size_t(end - at));
-    QByteArrayView rest(at, lf ? static_cast<const char *>(lf) : end);
-    if (rest.endsWith('\r'))
-      rest.chop(1);
-    return valueOf(rest);
+    const char *const end = key.name.data() + key.name.size() + key.rest;
+    const char *const eq = static_cast<const char *>(
+        std::memchr(key.name.data() + key.name.size(), '=', size_t(key.rest)));
+    return valueOf(QByteArrayView(eq + 1, end));
   }
   const Key &key(qsizetype index) const { return m_keys[size_t(index)]; }
 
@@ -236,10 +225,18 @@ private:
     section.endKey = kept;
   }
 
-  QByteArrayView m_data;
+  // A line that held a CR, as the tree holds it.
+  QByteArrayView withoutCrs(QByteArrayView line) {
+    QByteArray &copy = m_withoutCrs.emplace_back(line.toByteArray());
+    copy.truncate(IniLines::dropCrs(copy.data(), copy.size()));
+    return copy;
+  }
+
+  std::vector<QByteArray> m_withoutCrs; // moving one keeps its bytes where they are
   std::vector<Section> m_sections;
-  std::vector<Key> m_keys;
-  std::vector<quint32> m_slots;
+  // Filled as they were reserved: memory that gets its pages at once.
+  IniTreeMemory::Vector<Key> m_keys;
+  IniTreeMemory::Vector<quint32> m_slots;
   QHash<SectionName, int> m_sectionIndex;
 };
 
@@ -339,6 +336,44 @@ QString fileError(const char *what, const QString &path, const QString &reason) 
       .arg(QDir::toNativeSeparators(path), reason);
 }
 
+// Reads the file whole into the buffer (a QByteArray, or memory of the tree's kind for the large
+// files a comparison reads), as readFile() describes.
+template <typename Buffer> void readWhole(const QString &path, Buffer &data) {
+  const QFileInfo info(path);
+  if (!info.exists())
+    return;
+  // Only a regular file is opened: a FIFO would block the open, a device might never end.
+  if (info.isDir())
+    throw VeldrError(fileError("Cannot open file", path, ErrorText::text("It is a folder.")));
+  if (!info.isFile())
+    throw VeldrError(
+        fileError("Cannot open file", path, ErrorText::text("It is not a regular file.")));
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
+  // One byte more than the size lets the read that meets the end return 0 without growing the
+  // buffer; a file that reports no size (or grows while read) widens it as needed.
+  data.resize(std::max<qint64>(file.size(), 0) + 1);
+  qsizetype held = 0;
+  for (;;) {
+    if (held == qsizetype(data.size()))
+      data.resize(std::max<qsizetype>(qsizetype(data.size()) * 2, 64 * 1024));
+    const qint64 got = file.read(data.data() + held, qsizetype(data.size()) - held);
+    if (got < 0)
+      throw VeldrError(fileError("Cannot read file", path, file.errorString()));
+    if (got == 0)
+      break;
+    held += qsizetype(got);
+  }
+  data.resize(held);
+
+  if (IniLoader::beginsWithUtf16Mark(QByteArrayView(data.data(), held)))
+    throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor compares "
+                                     "INI files of 8-bit characters only.")
+                         .arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 bool IniCompare::valuesEqual(QByteArrayView a, QByteArrayView b) {
@@ -380,44 +415,17 @@ IniCompare::Result IniCompare::compareBytes(QByteArrayView data1, QByteArrayView
 }
 
 IniCompare::Result IniCompare::compare(const QString &file1, const QString &file2) {
-  const QByteArray data1 = readFile(file1);
-  const QByteArray data2 = readFile(file2);
-  return compareBytes(data1, data2);
+  // The files go into memory that gets all its pages at once: faulted in page by page while the
+  // files are read, a few megabytes cost more than the comparison itself.
+  IniTreeMemory::Vector<char> data1, data2;
+  readWhole(file1, data1);
+  readWhole(file2, data2);
+  return compareBytes(QByteArrayView(data1.data(), qsizetype(data1.size())),
+                      QByteArrayView(data2.data(), qsizetype(data2.size())));
 }
 
 QByteArray IniCompare::readFile(const QString &path) {
-  const QFileInfo info(path);
-  if (!info.exists())
-    return {};
-  // Only a regular file is opened: a FIFO would block the open, a device might never end.
-  if (info.isDir())
-    throw VeldrError(fileError("Cannot open file", path, ErrorText::text("It is a folder.")));
-  if (!info.isFile())
-    throw VeldrError(
-        fileError("Cannot open file", path, ErrorText::text("It is not a regular file.")));
-
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
-  // One byte more than the size lets the read that meets the end return 0 without growing the
-  // buffer; a file that reports no size (or grows while read) widens it as needed.
-  QByteArray data(std::max<qint64>(file.size(), 0) + 1, Qt::Uninitialized);
-  qsizetype held = 0;
-  for (;;) {
-    if (held == data.size())
-      data.resize(std::max<qsizetype>(data.size() * 2, 64 * 1024));
-    const qint64 got = file.read(data.data() + held, data.size() - held);
-    if (got < 0)
-      throw VeldrError(fileError("Cannot read file", path, file.errorString()));
-    if (got == 0)
-      break;
-    held += qsizetype(got);
-  }
-  data.truncate(held);
-
-  if (IniLoader::beginsWithUtf16Mark(data))
-    throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor compares "
-                                     "INI files of 8-bit characters only.")
-                         .arg(QDir::toNativeSeparators(path)));
+  QByteArray data;
+  readWhole(path, data);
   return data;
 }

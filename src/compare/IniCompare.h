@@ -8,14 +8,16 @@
 // "Porównaj INI": the edited file (file 1) against a second INI file (file 2), read from disk,
 // as the lines of the difference list.
 //
-// Each file is read once, with the semantics of the Windows profile functions: a section header
-// is a line whose first non-blank byte is "[" and that holds a "]", and its name is the text up
-// to the first "]", blanks trimmed; a key line holds "=" and does not begin with ";"; key name and
-// value are trimmed of blanks (spaces and tabs), and one pair of enclosing single or double quotes
-// leaves the value. Section and key names match without regard to ASCII letter case. Lines before
-// the first header belong to no section and are not compared. A section or key that repeats counts
-// in its first place only, as the profile functions find it: the keys under a repeated header are
-// out of their reach, and a repeated key is passed over.
+// Each file is read once, into the lines the editor's tree holds (IniLines: the text ends at the
+// first 0x1A, a CR inside a line is dropped), and with the semantics of the Windows profile
+// functions: a section header is a section line of the tree (its first byte "[", a "]" after it),
+// and its name is the text up to the first "]", blanks trimmed; a key line holds "=" and does not
+// begin with ";" (blanks before it aside); key name and value are trimmed of blanks (spaces and
+// tabs), and one pair of enclosing single or double quotes leaves the value. Section and key names
+// match without regard to ASCII letter case. Lines before the first header belong to no section
+// and are not compared. A section or key that repeats counts in its first place only, as the
+// profile functions find it: the keys under a repeated header are out of their reach, and a
+// repeated key is passed over.
 //
 // Pass 1 lists every key of file 1 that file 2 lacks or holds with another value; pass 2 every
 // key of file 2 that file 1 lacks. Two values are equal when their bytes are, or when their

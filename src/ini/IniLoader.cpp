@@ -1,5 +1,7 @@
 #include "IniLoader.h"
 
+#include "IniLines.h"
+
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr char kEndOfText = '\x1A';
 constexpr qsizetype kPiece = 256 * 1024;
 
 QString fileError(const char *what, const QString &path, const QString &reason) {
@@ -20,46 +21,54 @@ QString fileError(const char *what, const QString &path, const QString &reason) 
       .arg(QDir::toNativeSeparators(path), reason);
 }
 
-// Turns the lines of the tree's text block into nodes. A line's text stays where it was read;
-// the CRs it loses are squeezed out in place.
+// Turns the lines of the tree's text block into nodes, and keeps the bytes around them. A line's
+// text stays where it was read; the CRs it loses are squeezed out in place, after the line as read
+// was copied aside.
 class LineSplitter {
 public:
   explicit LineSplitter(IniTree::Refill &refill) : m_refill(refill) {}
 
   // Adds every line that ends before `end`; returns where the unfinished line starts.
   qsizetype addLines(char *data, qsizetype start, qsizetype end) {
-    while (const void *lf = std::memchr(data + start, '\n', size_t(end - start))) {
-      const qsizetype lineEnd = static_cast<const char *>(lf) - data;
-      addLine(data, start, lineEnd);
-      start = lineEnd + 1;
-    }
-    return start;
+    return IniLines::forEachEndedLine(data, start, end,
+                                      [&](const IniLines::Line &line) { add(data, line); });
   }
 
-  // The last line, which has no line end.
-  void addLast(char *data, qsizetype start, qsizetype end) {
-    if (start < end)
-      addLine(data, start, end);
+  // The last line, which has no LF, then the empty lines after the last line and the bytes from
+  // the 0x1A on.
+  void finish(char *data, qsizetype start, qsizetype end, QByteArray afterText) {
+    IniLines::lastLine(data, start, end, [&](const IniLines::Line &line) { add(data, line); });
+    m_refill.setEnd(QByteArrayView(data + m_gapStart, end - m_gapStart), std::move(afterText));
   }
 
 private:
-  void addLine(char *data, qsizetype start, qsizetype end) {
-    qsizetype length = end - start;
-    if (length > 0 && data[end - 1] == '\r')
-      --length; // the CR of CR LF, or a lone CR at the very end
-    char *const line = data + start;
-    if (std::memchr(line, '\r', size_t(length)) != nullptr)
-      length = std::remove(line, line + length, '\r') - line;
-    if (length == 0)
-      return;
-    if (IniLoader::isSectionLine(QByteArrayView(line, length)))
-      m_section = m_refill.appendFromBlock(IniNode(), start, length);
+  void add(char *data, const IniLines::Line &line) {
+    if (line.isEmpty())
+      return; // one of the empty lines before the next line
+    const QByteArrayView end(data + line.start + line.body, line.end);
+    char *const text = data + line.start;
+    QByteArray asRead;
+    qsizetype length = line.body;
+    if (line.strayCr) {
+      asRead = QByteArray(text, line.body);
+      length = IniLines::dropCrs(text, line.body);
+    }
+    IniNode node;
+    if (IniLines::isSectionLine(QByteArrayView(text, length)))
+      node = m_section = m_refill.appendFromBlock(IniNode(), line.start, length, end);
     else
-      m_refill.appendFromBlock(m_section, start, length);
+      node = m_refill.appendFromBlock(m_section, line.start, length, end);
+    if (line.start > m_gapStart)
+      m_refill.setEmptyLinesBefore(node,
+                                   QByteArrayView(data + m_gapStart, line.start - m_gapStart));
+    if (line.strayCr)
+      m_refill.setLineAsRead(node, std::move(asRead));
+    m_gapStart = line.next();
   }
 
   IniTree::Refill &m_refill;
   IniNode m_section;
+  qsizetype m_gapStart = 0; // where the empty lines before the next line begin
 };
 
 // Room for the nodes of the whole file, judged from the non-empty lines of its first piece.
@@ -91,8 +100,7 @@ bool IniLoader::beginsWithUtf16Mark(QByteArrayView bytes) {
 }
 
 bool IniLoader::isSectionLine(QByteArrayView line) {
-  return !line.isEmpty() && line.front() == '[' &&
-         std::memchr(line.data() + 1, ']', size_t(line.size() - 1)) != nullptr;
+  return IniLines::isSectionLine(line);
 }
 
 IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
@@ -119,6 +127,19 @@ void IniLoader::load(QIODevice &device, const QString &name, IniTree &tree) {
 
 namespace {
 
+void readRest(QIODevice &file, const QString &path, QByteArray &bytes) {
+  for (;;) {
+    const qsizetype held = bytes.size();
+    bytes.resize(held + kPiece);
+    const qint64 got = file.read(bytes.data() + held, kPiece);
+    bytes.resize(held + std::max<qsizetype>(qsizetype(got), 0));
+    if (got < 0)
+      throw VeldrError(fileError("Cannot read file", path, file.errorString()));
+    if (got == 0)
+      return;
+  }
+}
+
 void readInto(QIODevice &file, const QString &path, IniTree &tree) {
   IniTree::Refill refill(tree);
 
@@ -130,6 +151,7 @@ void readInto(QIODevice &file, const QString &path, IniTree &tree) {
   qsizetype capacity = fileSize + 1;
   char *block = refill.textBlock(capacity);
   LineSplitter splitter(refill);
+  QByteArray afterText;
   qsizetype held = 0;
   qsizetype lineStart = 0;
   bool reserved = false;
@@ -149,18 +171,23 @@ void readInto(QIODevice &file, const QString &path, IniTree &tree) {
                                        "INI files of 8-bit characters only; the file was not "
                                        "opened.")
                            .arg(QDir::toNativeSeparators(path)));
-    const void *eof = std::memchr(block + held, kEndOfText, size_t(got));
+    const void *eof = std::memchr(block + held, IniLines::kEndOfText, size_t(got));
     const qsizetype end = eof ? static_cast<const char *>(eof) - block : held + qsizetype(got);
     if (!reserved) {
       refill.reserveNodes(expectedNodes(block, end, std::max(fileSize, end)));
       reserved = true;
     }
     lineStart = splitter.addLines(block, lineStart, end);
-    held = end;
-    if (eof != nullptr)
+    if (eof != nullptr) {
+      // The rest of the file is no text, but a save writes it back as it was.
+      afterText = QByteArray(block + end, held + qsizetype(got) - end);
+      readRest(file, path, afterText);
+      held = end;
       break;
+    }
+    held = end;
   }
-  splitter.addLast(block, lineStart, held);
+  splitter.finish(block, lineStart, held, std::move(afterText));
   refill.textBlock(held);
 }
 

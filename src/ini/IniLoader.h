@@ -7,12 +7,14 @@
 #include <QString>
 
 // Reads an INI or CFG file into an IniTree, one node per non-empty line, without interpreting
-// keys or values:
+// keys or values. The lines are those IniLines splits:
 // - a line ends at LF or CR LF; any other CR is dropped from the line;
 // - a byte 0x1A ends the text as if the file ended there;
 // - empty lines are skipped; a line of blanks is a line like any other;
 // - a section line (first byte "[" and a "]" somewhere after it) becomes a top-level node and the
 //   lines after it become its children; lines before the first section are top-level nodes.
+// What no node shows (each line's line end, the empty lines, a line as read with its CRs, the
+// bytes from 0x1A on) the tree keeps beside the nodes, so that a save writes the file back as read.
 namespace IniLoader {
 
 enum class Result { Loaded, Missing };

@@ -97,7 +97,7 @@ qint32 IniTree::indexOf(IniNode node) const {
   const qint64 index = qint64(node.id()) - m_base;
   if (index < 0 || index >= qint64(m_slots.size()))
     return -1;
-  if (m_slots[size_t(index)].parent == kRemoved)
+  if (m_slots[size_t(index)].flags & kRemoved)
     return -1;
   return qint32(index);
 }
@@ -272,6 +272,132 @@ IniNode IniTree::previous(IniNode node) const {
   return s.parent >= 0 ? nodeAt(s.parent) : IniNode();
 }
 
+// --- the bytes around the lines ----------------------------------------------------------------
+
+namespace {
+constexpr char kCrLfs[] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+constexpr char kLfs[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+
+// n times the line end, when the bytes are that and n is at most max.
+qsizetype runOf(QByteArrayView bytes, QByteArrayView end, qsizetype max) {
+  if (bytes.size() % end.size() != 0 || bytes.size() / end.size() > max)
+    return 0;
+  for (qsizetype at = 0; at < bytes.size(); at += end.size())
+    if (bytes.sliced(at, end.size()) != end)
+      return 0;
+  return bytes.size() / end.size();
+}
+
+QByteArray joined(QByteArrayView a, QByteArrayView b) {
+  QByteArray bytes;
+  bytes.reserve(a.size() + b.size());
+  bytes.append(a).append(b);
+  return bytes;
+}
+} // namespace
+
+QByteArrayView IniTree::gapView(quint32 gap) const {
+  if (gap == 0)
+    return {};
+  if (gap <= kGapRun)
+    return QByteArrayView(kCrLfs, 2 * qsizetype(gap));
+  if (gap <= 2 * kGapRun)
+    return QByteArrayView(kLfs, qsizetype(gap - kGapRun));
+  return m_gapBytes[size_t(gap - kGapBytes)];
+}
+
+quint32 IniTree::gapCode(QByteArrayView emptyLines) {
+  if (emptyLines.isEmpty())
+    return 0;
+  static_assert(sizeof kCrLfs == 2 * kGapRun + 1 && sizeof kLfs == kGapRun + 1);
+  if (const qsizetype n = runOf(emptyLines, "\r\n", kGapRun))
+    return quint32(n);
+  if (const qsizetype n = runOf(emptyLines, "\n", kGapRun))
+    return kGapRun + quint32(n);
+  // Runs stored here stay until the next refill; they come from odd files and from the rare
+  // removal or move that joins two runs.
+  m_gapBytes.push_back(emptyLines.toByteArray());
+  return kGapBytes + quint32(m_gapBytes.size() - 1);
+}
+
+QByteArrayView IniTree::endView(qint32 index, const Slot &slot) const {
+  switch (slot.end) {
+  case kEndCrLf:
+    return "\r\n";
+  case kEndLf:
+    return "\n";
+  case kEndNone:
+    return {};
+  case kEndOdd:
+    return m_oddEnds.at(index);
+  case kEndNew:
+  default:
+    return m_newLineEnd;
+  }
+}
+
+QByteArrayView IniTree::bytesOf(qint32 index, const Slot &slot) const {
+  const QByteArrayView text = viewOf(slot);
+  if (!(slot.flags & kAsRead))
+    return text;
+  // The line as read stands while the text is still what it gives without its CRs.
+  const QByteArray &read = m_linesAsRead.at(index);
+  qsizetype at = 0;
+  for (const char c : read) {
+    if (c == '\r')
+      continue;
+    if (at == text.size() || text[at] != c)
+      return text;
+    ++at;
+  }
+  return at == text.size() ? QByteArrayView(read) : text;
+}
+
+qint32 IniTree::nextAfterBlock(qint32 index) const {
+  const IniNode after = next(lastInBlock(nodeAt(index)));
+  return after ? after.id() - m_base : -1;
+}
+
+QByteArrayView IniTree::gapAfterBlock(qint32 index) const {
+  const qint32 after = nextAfterBlock(index);
+  return after >= 0 ? gapView(m_slots[size_t(after)].gap) : QByteArrayView(m_emptyLinesAtEnd);
+}
+
+void IniTree::setGapAfterBlock(qint32 index, QByteArrayView emptyLines) {
+  const qint32 after = nextAfterBlock(index);
+  if (after >= 0)
+    m_slots[size_t(after)].gap = gapCode(emptyLines);
+  else
+    m_emptyLinesAtEnd = emptyLines.toByteArray();
+}
+
+void IniTree::leavePlace(qint32 index) {
+  // The slot keeps its code: a removed line that is put back looks for these empty lines.
+  const quint32 gap = m_slots[size_t(index)].gap;
+  if (gap != 0)
+    setGapAfterBlock(index, joined(gapView(gap), gapAfterBlock(index)));
+}
+
+void IniTree::takePlace(qint32 index, QByteArrayView wanted) {
+  const QByteArray there = gapAfterBlock(index).toByteArray();
+  if (wanted.isEmpty() || !there.startsWith(wanted)) {
+    m_slots[size_t(index)].gap = 0;
+    return;
+  }
+  m_slots[size_t(index)].gap = gapCode(wanted);
+  setGapAfterBlock(index, QByteArrayView(there).sliced(wanted.size()));
+}
+
+QByteArray IniTree::emptyLinesBefore(IniNode node) const {
+  const Slot *s = slotOf(node);
+  return s == nullptr ? QByteArray() : gapView(s->gap).toByteArray();
+}
+
+QByteArray IniTree::lineEnd(IniNode node) const {
+  const Slot *s = slotOf(node);
+  return s == nullptr ? QByteArray() : endView(indexOf(node), *s).toByteArray();
+}
+
 void IniTree::ensureLines() const {
   if (m_linesValid)
     return;
@@ -337,7 +463,8 @@ IniNode IniTree::insert(IniNode parent, int row, QByteArray text) {
 
   notify(&IniTreeListener::nodeAboutToBeInserted, parent, row);
   const qint32 index = qint32(m_slots.size());
-  m_slots.push_back(Slot{storeText(std::move(text)), 0, parentIndex, row, kNoChildren});
+  m_slots.push_back(
+      Slot{storeText(std::move(text)), 0, parentIndex, row, kNoChildren, 0, kEndNew, 0});
   std::vector<qint32> &children = childrenForChange(parentIndex);
   children.insert(children.begin() + row, index);
   renumberRows(parentIndex, row + 1);
@@ -359,23 +486,36 @@ IniNode IniTree::appendChild(IniNode parent, QByteArray text) {
   return insert(parent, std::numeric_limits<int>::max(), std::move(text));
 }
 
-void IniTree::remove(IniNode node) {
+IniTree::Removed IniTree::remove(IniNode node) {
   const qint32 index = indexOf(node);
   Q_ASSERT_X(index >= 0, "IniTree::remove", "a node that is not in the tree");
   if (index < 0)
-    return;
+    return {};
   const qint32 parentIndex = m_slots[size_t(index)].parent;
   const int row = m_slots[size_t(index)].row;
   const IniNode parent = parentIndex >= 0 ? nodeAt(parentIndex) : IniNode();
 
   notify(&IniTreeListener::nodeAboutToBeRemoved, node);
+  leavePlace(index);
   std::vector<qint32> &siblings = childrenForChange(parentIndex);
   siblings.erase(siblings.begin() + row);
   renumberRows(parentIndex, row);
   if (parentIndex >= 0 && siblings.empty())
     dropChildList(m_slots[size_t(parentIndex)]);
+  // The slots stay with their texts and children, marked removed, so their ids are never handed
+  // out again and the lines can come back.
+  setFlagsInBlock(index, true);
+  shapeChanged();
+  Removed removed;
+  removed.m_base = m_base;
+  removed.m_index = index;
+  removed.m_serial = m_nextRemoval++;
+  m_removals[index] = removed.m_serial;
+  notify(&IniTreeListener::nodeRemoved, parent, row);
+  return removed;
+}
 
-  // The slots stay as tombstones, so their ids are never handed out again.
+void IniTree::setFlagsInBlock(qint32 index, bool removed) {
   std::vector<qint32> pending{index};
   while (!pending.empty()) {
     Slot &s = m_slots[size_t(pending.back())];
@@ -383,18 +523,42 @@ void IniTree::remove(IniNode node) {
     if (s.children != kNoChildren) {
       const std::span<const qint32> children = childrenOf(m_childLists[size_t(s.children)]);
       pending.insert(pending.end(), children.begin(), children.end());
-      dropChildList(s);
     }
-    if (s.text < 0)
-      m_texts[size_t(~s.text)] = QByteArray();
-    s.parent = kRemoved;
-    --m_count;
+    if (removed) {
+      s.flags |= kRemoved;
+      --m_count;
+    } else {
+      s.flags &= quint8(~kRemoved);
+      ++m_count;
+    }
   }
-  shapeChanged();
-  notify(&IniTreeListener::nodeRemoved, parent, row);
 }
 
-bool IniTree::move(IniNode node, IniNode newParent, int newRow) {
+IniNode IniTree::insert(IniNode parent, int row, const Removed &lines) {
+  const qint32 parentIndex = indexOf(parent);
+  const auto removal = m_removals.find(lines.m_index);
+  if (lines.isNull() || lines.m_base != m_base || removal == m_removals.end() ||
+      removal->second != lines.m_serial || (!parent.isNull() && parentIndex < 0))
+    return IniNode();
+  m_removals.erase(removal);
+  const qint32 index = lines.m_index;
+  row = std::clamp(row, 0, int(childrenOf(parentIndex).size()));
+
+  notify(&IniTreeListener::nodeAboutToBeInserted, parent, row);
+  std::vector<qint32> &children = childrenForChange(parentIndex);
+  children.insert(children.begin() + row, index);
+  m_slots[size_t(index)].parent = parentIndex;
+  renumberRows(parentIndex, row);
+  setFlagsInBlock(index, false);
+  shapeChanged();
+  // The code is still that of the empty lines the line had before it when it was removed.
+  takePlace(index, gapView(m_slots[size_t(index)].gap).toByteArray());
+  const IniNode node = nodeAt(index);
+  notify(&IniTreeListener::nodeInserted, node);
+  return node;
+}
+
+bool IniTree::move(IniNode node, IniNode newParent, int newRow, QByteArrayView emptyLinesBefore) {
   const qint32 index = indexOf(node);
   const qint32 newParentIndex = indexOf(newParent);
   if (index < 0 || (!newParent.isNull() && newParentIndex < 0))
@@ -408,6 +572,9 @@ bool IniTree::move(IniNode node, IniNode newParent, int newRow) {
     return false;
 
   notify(&IniTreeListener::nodeAboutToBeMoved, node, newParent, newRow);
+  // Copied first: the tree's own empty lines change on the way.
+  const QByteArray wanted = emptyLinesBefore.toByteArray();
+  leavePlace(index);
   std::vector<qint32> &oldSiblings = childrenForChange(oldParentIndex);
   oldSiblings.erase(oldSiblings.begin() + oldRow);
   const int at = (oldParentIndex == newParentIndex && newRow > oldRow) ? newRow - 1 : newRow;
@@ -421,6 +588,7 @@ bool IniTree::move(IniNode node, IniNode newParent, int newRow) {
   m_slots[size_t(index)].parent = newParentIndex;
   renumberRows(newParentIndex, oldParentIndex == newParentIndex ? std::min(oldRow, at) : at);
   shapeChanged();
+  takePlace(index, wanted);
   notify(&IniTreeListener::nodeMoved, node);
   return true;
 }
@@ -452,6 +620,13 @@ void IniTree::resetContent() {
   m_count = 0;
   IniTreeMemory::Vector<qint32>().swap(m_lineOfSlot);
   IniTreeMemory::Vector<qint32>().swap(m_slotAtLine);
+  std::vector<QByteArray>().swap(m_gapBytes);
+  m_oddEnds.clear();
+  m_linesAsRead.clear();
+  m_removals.clear();
+  m_emptyLinesAtEnd.clear();
+  m_afterText.clear();
+  m_newLineEnd = QByteArrayLiteral("\r\n");
   shapeChanged();
 }
 
@@ -473,6 +648,14 @@ void IniTree::takeContent(IniTree &source) {
   m_flatChildren.swap(source.m_flatChildren);
   m_freeChildLists.swap(source.m_freeChildLists);
   std::swap(m_count, source.m_count);
+  m_gapBytes.swap(source.m_gapBytes);
+  m_oddEnds.swap(source.m_oddEnds);
+  m_linesAsRead.swap(source.m_linesAsRead);
+  m_removals.swap(source.m_removals);
+  std::swap(m_nextRemoval, source.m_nextRemoval);
+  m_emptyLinesAtEnd.swap(source.m_emptyLinesAtEnd);
+  m_afterText.swap(source.m_afterText);
+  m_newLineEnd.swap(source.m_newLineEnd);
   // The nodes keep their slots and so their shape; only their ids start at this tree's base.
   source.resetContent();
   shapeChanged();
@@ -480,7 +663,7 @@ void IniTree::takeContent(IniTree &source) {
   notify(&IniTreeListener::treeReset);
 }
 
-IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length) {
+IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length, quint8 end) {
   const qint32 index = qint32(m_slots.size());
   qint32 row;
   if (parentIndex < 0) {
@@ -507,7 +690,7 @@ IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qint32 length) {
       children.push_back(index);
     }
   }
-  m_slots.push_back(Slot{text, length, parentIndex, row, kNoChildren});
+  m_slots.push_back(Slot{text, length, parentIndex, row, kNoChildren, 0, end, 0});
   ++m_count;
   return nodeAt(index);
 }
@@ -556,4 +739,77 @@ IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsize
   if (length > std::numeric_limits<qint32>::max()) // a line of gigabytes keeps its own copy
     return appendChild(parent, QByteArray(m_tree.m_block.data() + offset, length));
   return m_tree.quietAppend(parentIndex, offset, qint32(length));
+}
+
+IniNode IniTree::Refill::appendFromBlock(IniNode parent, qsizetype offset, qsizetype length,
+                                         QByteArrayView lineEnd) {
+  const qint32 parentIndex = m_tree.indexOf(parent);
+  Q_ASSERT_X(parent.isNull() || parentIndex >= 0, "IniTree::Refill", "parent not in the tree");
+  Q_ASSERT_X(offset >= 0 && length >= 0 && offset + length <= qsizetype(m_tree.m_block.size()),
+             "IniTree::Refill", "a range outside the text block");
+  if ((!parent.isNull() && parentIndex < 0) || length > std::numeric_limits<qint32>::max()) {
+    // No such parent, or a line of gigabytes: the general way, its line end kept as it is.
+    const IniNode node = appendFromBlock(parent, offset, length);
+    if (!node.isNull()) {
+      m_tree.m_slots[size_t(node.id() - m_tree.m_base)].end = kEndOdd;
+      m_tree.m_oddEnds[node.id() - m_tree.m_base] = lineEnd.toByteArray();
+    }
+    return node;
+  }
+  // Called for every line of a file: the usual ends are told apart byte by byte.
+  quint8 end = kEndOdd;
+  if (lineEnd.size() == 2 && lineEnd[0] == '\r' && lineEnd[1] == '\n') {
+    end = kEndCrLf;
+    ++m_crLfEnds;
+  } else if (lineEnd.size() == 1 && lineEnd[0] == '\n') {
+    end = kEndLf;
+    ++m_lfEnds;
+  } else if (lineEnd.isEmpty()) {
+    end = kEndNone;
+  }
+  const IniNode node = m_tree.quietAppend(parentIndex, offset, qint32(length), end);
+  if (end == kEndOdd)
+    m_tree.m_oddEnds[node.id() - m_tree.m_base] = lineEnd.toByteArray();
+  return node;
+}
+
+void IniTree::Refill::countEnds(QByteArrayView emptyLines) {
+  // Each empty line is its CRs and an LF.
+  qsizetype crs = 0;
+  for (const char c : emptyLines) {
+    if (c == '\r') {
+      ++crs;
+      continue;
+    }
+    if (crs == 1)
+      ++m_crLfEnds;
+    else if (crs == 0)
+      ++m_lfEnds;
+    crs = 0;
+  }
+}
+
+void IniTree::Refill::setEmptyLinesBefore(IniNode node, QByteArrayView emptyLines) {
+  const qint32 index = m_tree.indexOf(node);
+  Q_ASSERT_X(index >= 0, "IniTree::Refill", "a node that is not in the tree");
+  if (index < 0)
+    return;
+  m_tree.m_slots[size_t(index)].gap = m_tree.gapCode(emptyLines);
+  countEnds(emptyLines);
+}
+
+void IniTree::Refill::setLineAsRead(IniNode node, QByteArray line) {
+  const qint32 index = m_tree.indexOf(node);
+  Q_ASSERT_X(index >= 0, "IniTree::Refill", "a node that is not in the tree");
+  if (index < 0)
+    return;
+  m_tree.m_slots[size_t(index)].flags |= kAsRead;
+  m_tree.m_linesAsRead[index] = std::move(line);
+}
+
+void IniTree::Refill::setEnd(QByteArrayView emptyLines, QByteArray afterText) {
+  m_tree.m_emptyLinesAtEnd = emptyLines.toByteArray();
+  m_tree.m_afterText = std::move(afterText);
+  countEnds(emptyLines);
+  m_tree.m_newLineEnd = m_lfEnds > m_crLfEnds ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
 }

@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <new>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 // A handle to one line of the document. It stays valid until that line is removed or the tree is
 // refilled, and it is never given to another line afterwards, so IniTree::contains() tells a stale
-// handle. The null handle stands for "no node" and, as a parent, for the top level.
+// handle; a removed line that is put back (IniTree::insert() of what remove() returned) is the
+// same line under the same handle. The null handle stands for "no node" and, as a parent, for the
+// top level.
 class IniNode {
 public:
   constexpr IniNode() = default;
@@ -76,6 +79,15 @@ template <typename T> using Vector = std::vector<T, BulkAllocator<T>>;
 // were read or typed. The walk order (a node, its descendants, then its next sibling) is the order
 // of the lines in the file, and a node's line number is its position in that order counting from 0.
 //
+// Beside the lines the tree keeps every byte of the file that no node shows, so that a file read
+// and saved unchanged is the same file byte for byte: each line's own line end (CR LF, LF, CRs
+// before an LF, none on a last line), the line as read when its text dropped CRs from inside it,
+// the empty lines, and everything from a 0x1A byte on. Empty lines belong to their place in the
+// file, between two lines, not to either line: when lines are removed or moved away, the empty
+// lines around them stay where they were, joined into one run, and lines inserted or moved to a
+// place go right after the line before it, ahead of the empty lines there. A new line ends with
+// the line end most lines of the file use (newLineEnd()).
+//
 // Built for files of a million lines: the bytes of a loaded file stay in one block that the nodes
 // point into (a line typed or changed later gets its own QByteArray); a node knows its parent and
 // its row, and children are kept as arrays of ids, so parent/row/child are O(1). Line numbers come
@@ -137,22 +149,72 @@ public:
     walk([&](IniNode node, int depth) { f(viewOf(m_slots[size_t(node.id() - m_base)]), depth); });
   }
 
+  // --- the bytes around the lines -------------------------------------------------------------
+
+  // The empty lines right before the line, as bytes (CRs and LFs).
+  QByteArray emptyLinesBefore(IniNode node) const;
+  // The bytes the line ends with: its own as read, newLineEnd() for a line made here; empty for a
+  // last line read without a line end. (A line that no longer ends the file is written with
+  // newLineEnd() in place of a line end without an LF.)
+  QByteArray lineEnd(IniNode node) const;
+  // The empty lines after the last line.
+  QByteArray emptyLinesAtEnd() const { return m_emptyLinesAtEnd; }
+  // Everything from the first 0x1A byte on, which ends the text: written back after the lines.
+  QByteArray afterText() const { return m_afterText; }
+  // The line end of new lines: the one most lines of the file read use; CR LF when they tie and
+  // for a tree that was not read from a file.
+  QByteArray newLineEnd() const { return m_newLineEnd; }
+
+  // Calls f(QByteArrayView piece) with the bytes of the file the tree holds, in order and in
+  // pieces: for each line in walk order the empty lines before it, its text (the line as read,
+  // when its text dropped CRs and was not changed since), its line end; then the empty lines at
+  // the end and the bytes from 0x1A on.
+  template <typename F> void walkBytes(F &&f) const;
+
   // --- changing ------------------------------------------------------------------------------
 
+  // The line end, the empty lines around the line and its place stay as they are.
   void setText(IniNode node, QByteArray text);
-  // The new node becomes the row-th child of parent (a top-level node for a null parent).
+  // The new node becomes the row-th child of parent (a top-level node for a null parent), ending
+  // with newLineEnd(), right after the line before it in walk order.
   IniNode insert(IniNode parent, int row, QByteArray text);
   // The new node becomes a sibling placed immediately before `before`.
   IniNode insertBefore(IniNode before, QByteArray text);
   // The new node becomes the last child of parent (the last top-level node for a null parent).
   IniNode appendChild(IniNode parent, QByteArray text);
   IniNode appendTopLevel(QByteArray text) { return appendChild(IniNode(), std::move(text)); }
-  // Removes the node with all its descendants.
-  void remove(IniNode node);
+  // What remove() took out of the tree: the removed lines, kept aside with their texts, line ends
+  // and the empty lines among them, to be put back by insert(). Valid until the tree is refilled.
+  class Removed {
+  public:
+    Removed() = default;
+    bool isNull() const { return m_index < 0; }
+
+  private:
+    friend class IniTree;
+    qint32 m_base = 0;
+    qint32 m_index = -1;
+    quint64 m_serial = 0;
+  };
+
+  // Removes the node with all its descendants. The empty lines before it join those after its
+  // block, where they stood.
+  Removed remove(IniNode node);
+  // Puts removed lines back, once, as the row-th child of parent, under their old handles and with
+  // all their bytes. Put back at the place they left (as undoing the removal does), the empty
+  // lines that stood before them there go back before them, so the file's bytes are those from
+  // before the removal. Returns the node, or the null node (changing nothing) when the lines are
+  // not removed lines of this tree or the parent is not in the tree.
+  IniNode insert(IniNode parent, int row, const Removed &lines);
   // Moves the node with its descendants so that it becomes newParent's child at newRow, where
   // newRow counts newParent's children before the move (as Qt's beginMoveRows does). Returns false
   // and changes nothing when the node would not move or would move into its own block.
-  bool move(IniNode node, IniNode newParent, int newRow);
+  //
+  // The empty lines before the node stay at its old place, joined with those after its block; at
+  // the new place it goes right after the line before it. When the empty lines at the new place
+  // begin with `emptyLinesBefore`, those go before the node instead: moving a node back to where
+  // it came from with what emptyLinesBefore() said there restores the file's bytes exactly.
+  bool move(IniNode node, IniNode newParent, int newRow, QByteArrayView emptyLinesBefore = {});
   bool moveBefore(IniNode node, IniNode before);
   bool moveToEnd(IniNode node, IniNode newParent);
   void clear();
@@ -177,16 +239,49 @@ public:
     // again resizes it, keeping its bytes. Nodes then take their text from a range of it.
     char *textBlock(qsizetype bytes);
     void reserveNodes(qsizetype count);
+    // Without a line end the node ends with newLineEnd(); with one, with the bytes it was read
+    // with.
     IniNode appendFromBlock(IniNode parent, qsizetype offset, qsizetype length);
+    IniNode appendFromBlock(IniNode parent, qsizetype offset, qsizetype length,
+                            QByteArrayView lineEnd);
+
+    // The bytes around a node just appended, as read: the empty lines before it, and the line as
+    // read when its text dropped CRs from inside it.
+    void setEmptyLinesBefore(IniNode node, QByteArrayView emptyLines);
+    void setLineAsRead(IniNode node, QByteArray line);
+    // The empty lines after the last line, and the bytes from a 0x1A byte on. The line end of
+    // new lines becomes the one that most lines read end with (LF or CR LF, the empty ones
+    // counted too; CR LF when they tie).
+    void setEnd(QByteArrayView emptyLines, QByteArray afterText);
 
   private:
+    void countEnds(QByteArrayView emptyLines);
+
     IniTree &m_tree;
+    qsizetype m_crLfEnds = 0;
+    qsizetype m_lfEnds = 0;
   };
 
 private:
   static constexpr qint32 kTopLevel = -1;
-  static constexpr qint32 kRemoved = -2;
   static constexpr qint32 kNoChildren = -1;
+
+  // A slot's line end.
+  enum End : quint8 {
+    kEndNew,  // newLineEnd()
+    kEndCrLf, // CR LF
+    kEndLf,   // LF
+    kEndNone, // none: the last line of a file without a final line end
+    kEndOdd,  // other bytes (CRs before the LF, a CR at the end), in m_oddEnds
+  };
+  enum Flag : quint8 {
+    kRemoved = 1, // the line left the tree; a remove() may still put it back
+    kAsRead = 2,  // its line as read, with CRs inside, is in m_linesAsRead
+  };
+  // The empty lines before a slot's line, as a code: 0 none; n (1 to kGapRun) n CR LF;
+  // kGapRun + n (n from 1 to kGapRun) n LF; kGapBytes + i any other bytes, m_gapBytes[i].
+  static constexpr quint32 kGapRun = 16;
+  static constexpr quint32 kGapBytes = 2 * kGapRun + 1;
 
   struct Slot {
     // >= 0: offset of the text in m_block; < 0: ~index of its QByteArray in m_texts.
@@ -195,6 +290,9 @@ private:
     qint32 parent;
     qint32 row;
     qint32 children; // index in m_childLists, or kNoChildren
+    quint32 gap;     // the empty lines before the line, see above
+    quint8 end;      // End
+    quint8 flags;    // Flag
   };
 
   // The children of one node. A loaded file's lines come in order, so each section's lines take
@@ -218,7 +316,21 @@ private:
   qint32 newChildList(Slot &parent);
   void dropChildList(Slot &slot);
   qint64 storeText(QByteArray text);
-  IniNode quietAppend(qint32 parentIndex, qint64 text, qint32 length);
+  QByteArrayView gapView(quint32 gap) const;
+  quint32 gapCode(QByteArrayView emptyLines);
+  QByteArrayView endView(qint32 index, const Slot &slot) const;
+  // The bytes a save writes for the line before its line end.
+  QByteArrayView bytesOf(qint32 index, const Slot &slot) const;
+  // The empty lines after a node's block: before the next node in walk order, or at the end.
+  QByteArrayView gapAfterBlock(qint32 index) const;
+  void setGapAfterBlock(qint32 index, QByteArrayView emptyLines);
+  qint32 nextAfterBlock(qint32 index) const;
+  // The node's empty lines join those after its block, as it leaves its place.
+  void leavePlace(qint32 index);
+  // At its new place, the node takes the first empty lines there when they are `wanted`.
+  void takePlace(qint32 index, QByteArrayView wanted);
+  void setFlagsInBlock(qint32 index, bool removed);
+  IniNode quietAppend(qint32 parentIndex, qint64 text, qint32 length, quint8 end = kEndNew);
   void resetContent();
   void renumberRows(qint32 parentIndex, int from);
   void ensureLines() const;
@@ -234,6 +346,16 @@ private:
   std::vector<qint32> m_freeChildLists;
   qint32 m_base = 0;
   int m_count = 0;
+  // The bytes around the lines.
+  std::vector<QByteArray> m_gapBytes;
+  std::unordered_map<qint32, QByteArray> m_oddEnds;
+  std::unordered_map<qint32, QByteArray> m_linesAsRead;
+  // The lines that remove() was asked for, each with the serial of its Removed.
+  std::unordered_map<qint32, quint64> m_removals;
+  quint64 m_nextRemoval = 1;
+  QByteArray m_emptyLinesAtEnd;
+  QByteArray m_afterText;
+  QByteArray m_newLineEnd = QByteArrayLiteral("\r\n");
   std::vector<IniTreeListener *> m_listeners;
 
   // Walk-order numbering, made again on demand after the shape changed.
@@ -263,4 +385,22 @@ template <typename F> void IniTree::walk(F &&f) const {
     if (children != kNoChildren)
       stack.push_back({childrenOf(m_childLists[size_t(children)]), 0});
   }
+}
+
+template <typename F> void IniTree::walkBytes(F &&f) const {
+  int left = m_count;
+  walk([&](IniNode node, int) {
+    const qint32 index = node.id() - m_base;
+    const Slot &slot = m_slots[size_t(index)];
+    if (slot.gap != 0)
+      f(gapView(slot.gap));
+    f(bytesOf(index, slot));
+    QByteArrayView end = endView(index, slot);
+    // Without an LF, anything written after the line would join it.
+    if ((--left > 0 || !m_emptyLinesAtEnd.isEmpty()) && !end.endsWith('\n'))
+      end = m_newLineEnd;
+    f(end);
+  });
+  f(QByteArrayView(m_emptyLinesAtEnd));
+  f(QByteArrayView(m_afterText));
 }

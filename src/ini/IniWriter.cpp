@@ -12,59 +12,52 @@
 namespace {
 constexpr qsizetype kChunk = 256 * 1024;
 
-// A file whose first two bytes are FF FE or FE FF reads as UTF-16 text, and the loader refuses it.
-// A first line that begins with those bytes (the code page's "ţ˙" or "˙ţ", or what followed empty
-// lines the loader dropped) gets an empty line before it: the loader skips that again, so the file
-// opens to the same lines.
-bool needsLeadingLineEnd(const IniTree &tree) {
-  if (tree.isEmpty())
-    return false;
-  return IniLoader::beginsWithUtf16Mark(tree.textView(tree.first()));
+// The file's bytes in pieces, as the tree gives them. A file whose first two bytes are FF FE or
+// FE FF reads as UTF-16 text, and the loader refuses it: a first line that begins with those bytes
+// (the code page's "ţ˙" or "˙ţ", or a line moved or typed there) gets an empty line before it; the
+// loader skips that again, so the file opens to the same lines. A file that was read never begins
+// so, and comes back unchanged.
+template <typename F> void forEachPiece(const IniTree &tree, F &&f) {
+  bool first = true;
+  tree.walkBytes([&](QByteArrayView piece) {
+    if (piece.isEmpty())
+      return;
+    if (first && IniLoader::beginsWithUtf16Mark(piece))
+      f(QByteArrayView(tree.newLineEnd()));
+    first = false;
+    f(piece);
+  });
 }
 } // namespace
 
 QByteArray IniWriter::toBytes(const IniTree &tree) {
   qsizetype total = 0;
-  tree.walkTexts([&](QByteArrayView text, int) { total += text.size() + 2; });
+  forEachPiece(tree, [&](QByteArrayView piece) { total += piece.size(); });
   QByteArray bytes;
-  bytes.reserve(total + 2);
-  if (needsLeadingLineEnd(tree))
-    bytes.append("\r\n", 2);
-  tree.walkTexts([&](QByteArrayView text, int) {
-    bytes.append(text);
-    bytes.append("\r\n", 2);
-  });
+  bytes.reserve(total);
+  forEachPiece(tree, [&](QByteArrayView piece) { bytes.append(piece); });
   return bytes;
 }
 
 void IniWriter::save(const IniTree &tree, const QString &path) {
   StagedFile file(path);
   file.open();
-  // Lines are gathered into large pieces; a failed write stops the walk at once.
-  std::vector<char> piece(static_cast<size_t>(kChunk));
+  // Pieces are gathered into large blocks; a failed write stops the walk at once.
+  std::vector<char> block(static_cast<size_t>(kChunk));
   qsizetype used = 0;
-  if (needsLeadingLineEnd(tree)) {
-    piece[0] = '\r';
-    piece[1] = '\n';
-    used = 2;
-  }
-  tree.walkTexts([&](QByteArrayView text, int) {
-    if (used + text.size() + 2 > kChunk) {
-      file.write(QByteArrayView(piece.data(), used));
+  forEachPiece(tree, [&](QByteArrayView piece) {
+    if (used + piece.size() > kChunk) {
+      file.write(QByteArrayView(block.data(), used));
       used = 0;
     }
-    if (text.size() + 2 > kChunk) { // a line longer than a piece goes out on its own
-      file.write(text);
-      file.write("\r\n");
+    if (piece.size() > kChunk) { // a line longer than a block goes out on its own
+      file.write(piece);
       return;
     }
-    if (!text.isEmpty()) // an empty line's view may hold no pointer at all
-      std::memcpy(piece.data() + used, text.data(), size_t(text.size()));
-    piece[size_t(used + text.size())] = '\r';
-    piece[size_t(used + text.size() + 1)] = '\n';
-    used += text.size() + 2;
+    std::memcpy(block.data() + used, piece.data(), size_t(piece.size()));
+    used += piece.size();
   });
-  file.write(QByteArrayView(piece.data(), used));
+  file.write(QByteArrayView(block.data(), used));
   // Flushed to the disk, then renamed over the target: a failure at any step leaves the old
   // file as it was, and the temporary file goes.
   file.commit();

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes an IniTree back to disk: every node's bytes followed by CR LF, in walk order, and nothing
-// else (an empty tree gives an empty file), except that a first line beginning with the bytes of a
-// UTF-16 byte-order mark is preceded by an empty line, so that the file does not read as UTF-16.
+// Writes an IniTree back to disk: the bytes of the file it holds (IniTree::walkBytes()), so that a
+// file read and saved unchanged is byte for byte the file read, and an edit changes only the bytes
+// of the lines it touched. An empty tree read from nowhere gives an empty file. The one addition:
+// a first line beginning with the bytes of a UTF-16 byte-order mark is preceded by an empty line,
+// so that the file does not read as UTF-16.
 namespace IniWriter {
 
 // The file's bytes as save() writes them.

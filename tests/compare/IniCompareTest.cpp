@@ -1,10 +1,13 @@
 #include "TestRegistry.h"
 
 #include "compare/IniCompare.h"
+#include "ini/IniLoader.h"
+#include "ini/IniTree.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/ProfileIni.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,7 +157,16 @@ private Q_SLOTS:
         << QByteArray("[[Foo]\nk=1\n") << QByteArray("[Foo]\nk=1\n")
         << QByteArray(HEAD1 "k;  1 * \n" SEP HEAD2 "k;  1 * \n" SEP);
     QTest::newRow("header blanks and text after the bracket")
-        << QByteArray("  [ S ] ; video\nk=1\n") << QByteArray("[S]\nk=1\n") << QByteArray();
+        << QByteArray("[ S ] ; video\nk=1\n") << QByteArray("[S]\nk=1\n") << QByteArray();
+
+    // The lines are those of the editor's tree.
+    QTest::newRow("a line with blanks before its bracket is no header, as in the tree")
+        << QByteArray("[A]\na=1\n  [B]\nb=1\n") << QByteArray("[A]\na=1\nb=1\n[B]\nb=2\n")
+        << QByteArray(HEAD2 "b;  2 * \n" SEP);
+    QTest::newRow("nothing after 0x1A, as in the tree")
+        << QByteArray("[A]\na=1\x1A\nb=1\n[C]\nc=1\n") << QByteArray("[A]\na=1\n") << QByteArray();
+    QTest::newRow("a CR inside a line is dropped, as in the tree")
+        << QByteArray("[\rA]\na\r=1\nb=\r2\r\r\n") << QByteArray("[A]\na=1\nb=2\n") << QByteArray();
 
     // The reading rules of the profile functions.
     QTest::newRow("blanks and quotes around names and values")
@@ -360,7 +372,7 @@ private Q_SLOTS:
       for (int i = 0; i < lines; ++i) {
         switch (random.bounded(6)) {
         case 0:
-          text += pick({"[S]", "[s]", " [ S ] x", "[T]", "[t]", "[[S]", "[]", "[U"});
+          text += pick({"[S]", "[s]", "[ S ] x", "[T]", "[t]", "[[S]", "[]", "[U"});
           break;
         case 1:
           text += pick({";a=1", "  ;b=2", "bare", "=1", ""});
@@ -386,6 +398,55 @@ private Q_SLOTS:
         return;
       }
     }
+  }
+
+  // The comparison and the editor's tree read the same lines: every key the list names for a file
+  // is a key line of a section of the tree loaded from that file, and every key line of the tree
+  // (in the first section of its name, in its first place) is in the list. So the jump to a key
+  // and "Kopiuj wartość" find what the list shows.
+  void keysListedAreLinesOfTheTree_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("odd lines") << QByteArray("top=1\n[A]\r\na=1\r\n  [B]\r\nb=1\n [C]=3\n"
+                                             ";c=1\n  ;d=2\nA=2\n\r[D]\r\nd=\r1\r\r\n[a]\nx=1\n"
+                                             "[E\x1A]\ne=1\n");
+    const QString folder = TestRegistry::sharedFixtures(u"ini"_s);
+    if (folder.isEmpty())
+      return;
+    for (const QString &name : QDir(folder).entryList({u"*.ini"_s}, QDir::Files))
+      QTest::newRow(qPrintable(name)) << TestRegistry::readAll(QDir(folder).filePath(name));
+  }
+
+  void keysListedAreLinesOfTheTree() {
+    QFETCH(QByteArray, bytes);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    IniTree tree;
+    IniLoader::load(buffer, u"file1.ini"_s, tree);
+    QStringList inTree;
+    QSet<QByteArray> sections;
+    for (int row = 0; row < tree.childCount(IniNode()); ++row) {
+      const QByteArray section = tree.text(tree.child(IniNode(), row));
+      if (!IniLoader::isSectionLine(section))
+        continue;
+      const QByteArray name = section.mid(1, section.indexOf(']') - 1).trimmed();
+      if (sections.contains(Ascii::upper(name)))
+        continue;
+      sections.insert(Ascii::upper(name));
+      QSet<QByteArray> keys;
+      for (int line = 0; line < tree.childCount(tree.child(IniNode(), row)); ++line) {
+        const QByteArray text = tree.text(tree.child(tree.child(IniNode(), row), line));
+        const QByteArray key = text.left(text.indexOf('=')).trimmed();
+        if (!text.contains('=') || text.trimmed().startsWith(';') || key.isEmpty() ||
+            keys.contains(Ascii::upper(key)))
+          continue;
+        keys.insert(Ascii::upper(key));
+        inTree << QString::fromLatin1(name + " / " + key);
+      }
+    }
+    QStringList listed;
+    for (const IniCompare::Finding &f : IniCompare::compareBytes(bytes, {}).findings)
+      listed << QString::fromLatin1(f.section + " / " + f.key);
+    QCOMPARE(listed, inTree);
   }
 
   // The Fallout 3 file holds STestFile1 twice in [General], first with a plugin and then empty:

@@ -101,34 +101,26 @@ private Q_SLOTS:
     QCOMPARE(
         runCli({QStringLiteral("resave"), m_dir.filePath(QStringLiteral("good.ini")), out}).code,
         0);
-    QCOMPARE(readAll(out), QByteArray(";head\r\n[S]\r\nk=\xB9\t1\r\n   \r\n[T]\r\n"));
+    QCOMPARE(readAll(out), readAll(m_dir.filePath(QStringLiteral("good.ini"))));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("exact.INI"))));
   }
 
+  // Byte for byte the same file, whatever its line ends and empty lines.
   void realFilesSurviveResave_data() {
     QTest::addColumn<QString>("file");
-    for (const char *name :
-         {"oblivion-user-crlf.ini", "oblivion-near-vanilla.ini", "oblivion-russian-cp1251.ini",
-          "oblivion-default-template-lf.ini", "fallout3-duplicate-keys.ini", "skyrim-small-lf.ini"})
-      QTest::newRow(name) << QString::fromLatin1(name);
+    const QString folder = TestRegistry::sharedFixtures(QStringLiteral("ini"));
+    VELDR_REQUIRE_SHARED_FIXTURES(folder);
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files))
+      QTest::newRow(qPrintable(name)) << name;
   }
 
-  // Byte for byte the same file, less its empty lines, with CR LF ends.
   void realFilesSurviveResave() {
     QFETCH(QString, file);
     const QString in = TestRegistry::sharedFixtures(QStringLiteral("ini/") + file);
-    VELDR_REQUIRE_SHARED_FIXTURES(in);
     const QString out = m_dir.filePath(file);
     const Run run = runCli({QStringLiteral("resave"), in, out});
     QCOMPARE(run.code, 0);
-    QByteArray expected;
-    for (QByteArray line : readAll(in).split('\n')) {
-      if (line.endsWith('\r'))
-        line.chop(1);
-      if (!line.isEmpty())
-        expected += line + "\r\n";
-    }
-    QCOMPARE(readAll(out), expected);
+    QCOMPARE(readAll(out), readAll(in));
   }
 
 private:

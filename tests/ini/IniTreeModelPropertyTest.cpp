@@ -23,7 +23,7 @@
 // Random sequences of the document's edits, applied both to an IniTree (with its Qt model under
 // QAbstractItemModelTester) and to a plain list of lines written here; after every step the two
 // must agree on the walk order, the depths, the line numbers, the parents and rows, the model's
-// indexes and the saved bytes.
+// indexes and the saved bytes, with every line end and empty line kept where it belongs.
 //
 // A failure names the seed and the step. VELDR_MODEL_SEED runs that one seed, VELDR_MODEL_STEPS
 // sets the number of steps per seed (for long runs by hand).
@@ -35,12 +35,22 @@ namespace {
 struct Line {
   QByteArray text;
   int depth = 0;
-  int id = 0; // stays with the line through moves
+  int id = 0;        // stays with the line through moves
+  QByteArray end;    // its line end, as read or given
+  QByteArray gap;    // the empty lines before it
+  QByteArray asRead; // the line as read, when its text dropped CRs
 };
+
+bool beginsWithUtf16Mark(QByteArrayView bytes) {
+  return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
 
 class LineList {
 public:
   std::vector<Line> lines;
+  QByteArray emptyLinesAtEnd;
+  QByteArray afterText;
+  QByteArray newEnd = "\r\n";
 
   int size() const { return int(lines.size()); }
   int find(int id) const {
@@ -98,18 +108,41 @@ public:
     return i;
   }
 
-  // The line's block leaves its place and comes back before the line now at position target
-  // (outside the block; size() for the end), its first line at newDepth.
-  void moveBlock(int i, int target, int newDepth) {
+  // The empty lines before position i (after the last line for size()).
+  QByteArray &gapAt(int i) { return i < size() ? lines[size_t(i)].gap : emptyLinesAtEnd; }
+
+  // Takes the line's block out; the empty lines before it join those after it. The block keeps
+  // the empty lines that were before it, to look for them where it goes.
+  std::vector<Line> takeBlock(int i) {
     const int e = end(i);
     std::vector<Line> block(lines.begin() + i, lines.begin() + e);
+    gapAt(e) = block.front().gap + gapAt(e);
+    lines.erase(lines.begin() + i, lines.begin() + e);
+    return block;
+  }
+  // Puts a block before position at, its first line at newDepth, right after the line before;
+  // the empty lines there go before it when they begin with `wanted`.
+  void putBlock(std::vector<Line> block, int at, int newDepth, const QByteArray &wanted) {
     const int shift = newDepth - block.front().depth;
     for (Line &line : block)
       line.depth += shift;
-    lines.erase(lines.begin() + i, lines.begin() + e);
+    block.front().gap.clear();
+    QByteArray &there = gapAt(at);
+    if (!wanted.isEmpty() && there.startsWith(wanted)) {
+      block.front().gap = wanted;
+      there.remove(0, wanted.size());
+    }
+    lines.insert(lines.begin() + at, block.begin(), block.end());
+  }
+
+  // The line's block leaves its place and comes back before the line now at position target
+  // (outside the block; size() for the end), its first line at newDepth.
+  void moveBlock(int i, int target, int newDepth, const QByteArray &wanted = {}) {
+    const int e = end(i);
+    std::vector<Line> block = takeBlock(i);
     if (target >= e)
       target -= e - i;
-    lines.insert(lines.begin() + target, block.begin(), block.end());
+    putBlock(std::move(block), target, newDepth, wanted);
   }
   // The tree's moveBefore: false when the line would stay where it is.
   bool moveBefore(int i, int before) {
@@ -118,46 +151,82 @@ public:
     moveBlock(i, before, depth(before));
     return true;
   }
-  void erase(int i) { lines.erase(lines.begin() + i, lines.begin() + end(i)); }
+  void erase(int i) { takeBlock(i); }
   int insert(int at, int depth, QByteArray text, int id) {
-    lines.insert(lines.begin() + at, Line{std::move(text), depth, id});
+    lines.insert(lines.begin() + at, Line{std::move(text), depth, id, newEnd, {}, {}});
     return at;
   }
 
   QByteArray bytes() const {
     QByteArray out;
-    for (const Line &line : lines)
-      out += line.text + "\r\n";
-    return out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line &line = lines[i];
+      out += line.gap;
+      out += !line.asRead.isEmpty() && QByteArray(line.asRead).replace("\r", "") == line.text
+                 ? line.asRead
+                 : line.text;
+      const bool followed = i + 1 < lines.size() || !emptyLinesAtEnd.isEmpty();
+      out += followed && !line.end.endsWith('\n') ? newEnd : line.end;
+    }
+    out += emptyLinesAtEnd + afterText;
+    return beginsWithUtf16Mark(out) ? newEnd + out : out;
   }
 };
 
-// A loaded file's lines: empty ones skipped, a section line ("[" and a "]" after it) at the top,
-// the lines after a section inside it, the lines before the first section at the top.
-std::vector<std::pair<QByteArray, int>> linesOfFile(const QByteArray &bytes) {
-  std::vector<std::pair<QByteArray, int>> result;
+// A file's lines as the loader reads them: the text ends at 0x1A; a line ends at LF, the CRs before
+// it belong to its end and any other CR is dropped from its text; empty lines go before the next
+// line; a section line ("[" and a "]" after it) at the top, the lines after a section inside it,
+// the lines before the first section at the top.
+LineList linesOfFile(QByteArray bytes) {
+  LineList list;
+  if (const qsizetype eof = bytes.indexOf('\x1A'); eof >= 0) {
+    list.afterText = bytes.mid(eof);
+    bytes.truncate(eof);
+  }
   bool inSection = false;
-  for (QByteArray text : bytes.split('\n')) {
-    if (text.endsWith('\r'))
-      text.chop(1);
-    if (text.isEmpty())
+  QByteArray gap;
+  int crLf = 0, lf = 0;
+  const QByteArrayList pieces = bytes.split('\n');
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    const bool last = i + 1 == pieces.size();
+    QByteArray body = pieces[i];
+    QByteArray end = last ? QByteArray() : QByteArray("\n");
+    while (body.endsWith('\r')) {
+      body.chop(1);
+      end.prepend('\r');
+    }
+    crLf += end == "\r\n";
+    lf += end == "\n";
+    if (body.isEmpty()) {
+      gap += end;
       continue;
+    }
+    const QByteArray text = QByteArray(body).replace("\r", "");
     const bool section = text.startsWith('[') && text.indexOf(']', 1) > 0;
     inSection = inSection || section;
-    result.emplace_back(text, section || !inSection ? 0 : 1);
+    list.lines.push_back(
+        Line{text, section || !inSection ? 0 : 1, 0, end, gap, text == body ? QByteArray() : body});
+    gap.clear();
   }
-  return result;
+  list.emptyLinesAtEnd = gap;
+  list.newEnd = lf > crLf ? "\n" : "\r\n";
+  return list;
 }
 
 const QByteArray kSmallFile = "; lines before the first section\r\n"
+                              "\r\n"
                               "top=1\r\n"
                               "[General]\r\n"
                               "a=1\r\n"
-                              "b=2\r\n"
+                              "b=\r2\r\n"
                               "\r\n"
-                              "[Display]\r\n"
-                              "c=3\r\n"
-                              "[Empty]\r\n";
+                              "[Display]\n"
+                              "\n\r\r\n"
+                              "c=3\r\r\n"
+                              "[Empty]\r\n"
+                              "\r\n"
+                              "d=4\x1A"
+                              "after\r\n";
 
 // --- one run ------------------------------------------------------------------------------------
 
@@ -174,13 +243,14 @@ public:
   // Loads the file into the tree and the model. False when the test already failed.
   bool load() {
     IniLoader::load(m_path, m_tree);
-    m_list.lines.clear();
     m_nodes.clear();
     m_ids.clear();
     m_expanded.clear();
     m_tracked.clear();
-    for (const auto &[text, depth] : linesOfFile(TestRegistry::readAll(m_path)))
-      m_list.lines.push_back(Line{text, depth, m_nextId++});
+    m_removed.clear();
+    m_list = linesOfFile(TestRegistry::readAll(m_path));
+    for (Line &line : m_list.lines)
+      line.id = m_nextId++;
     // The loaded nodes are matched to the model's lines by position; check() then compares the
     // rest.
     int at = 0;
@@ -217,6 +287,12 @@ public:
       rawMove();
     else if (choice < 88)
       rawRemove();
+    else if (choice < 89 && m_random.bounded(2) == 0)
+      putBack();
+    else if (choice < 89)
+      removeAndPutBack();
+    else if (choice < 90 && m_random.bounded(2) == 0)
+      moveAndBack();
     else if (choice < 89)
       setAllExpanded(m_random.bounded(2) == 0);
     else if (choice < 90 && m_random.bounded(10) == 0)
@@ -297,7 +373,7 @@ public:
     if (IniWriter::toBytes(m_tree) != m_list.bytes())
       return QStringLiteral("the saved bytes differ");
     for (const auto &[id, index] : m_tracked) {
-      const bool present = m_list.find(id) >= 0;
+      const bool present = id >= 0 && m_list.find(id) >= 0;
       if (present ? m_model->nodeOf(index) != nodeOf(id) : index.isValid())
         return QStringLiteral("a persistent index lost its line %1").arg(id);
     }
@@ -353,12 +429,23 @@ private:
     return text;
   }
 
-  void forget(int position) {
+  // The lines of a block that leaves the tree: their indexes go, and so does their state in the
+  // view.
+  void lose(int position) {
     for (int j = position; j < m_list.end(position); ++j) {
       const int id = m_list.lines[size_t(j)].id;
-      m_gone.push_back(nodeOf(id));
       m_expanded.erase(id);
+      // Its indexes stay invalid, also when the line is put back.
+      for (auto &[tracked, index] : m_tracked)
+        if (tracked == id)
+          tracked = -1;
     }
+  }
+
+  void forget(int position) {
+    lose(position);
+    for (int j = position; j < m_list.end(position); ++j)
+      m_gone.push_back(nodeOf(m_list.lines[size_t(j)].id));
     if (m_gone.size() > 64)
       m_gone.erase(m_gone.begin(), m_gone.begin() + 32);
   }
@@ -463,7 +550,10 @@ private:
       // The two blocks change places; the one that moves is the line itself unless the next
       // block ends the document.
       const bool last = m_list.end(next) == m_list.size();
-      m_list.moveBlock(next, at, 0);
+      if (last)
+        m_list.moveBlock(next, at, 0);
+      else
+        m_list.moveBlock(at, m_list.end(next), 0);
       return {true, self, last ? nextId : self, -1};
     }
     const int after = next + 1;
@@ -547,6 +637,76 @@ private:
     bind(id, m_tree.insert(parentNode, row, text));
   }
 
+  // Where row `row` of the line at `parent` (-1: the top level) is in the list, and its depth.
+  std::pair<int, int> placeOf(int parent, int row) const {
+    const std::vector<int> children = m_list.children(parent);
+    const int clamped = std::clamp(row, 0, int(children.size()));
+    const int at = clamped < int(children.size())
+                       ? children[size_t(clamped)]
+                       : (parent < 0 ? m_list.size() : m_list.end(parent));
+    return {at, parent < 0 ? 0 : m_list.depth(parent) + 1};
+  }
+
+  // Puts back a block that rawRemove() took out, at a place of its own.
+  void putBack() {
+    if (m_removed.empty())
+      return;
+    const size_t which = size_t(m_random.bounded(int(m_removed.size())));
+    auto [removed, block] = std::move(m_removed[which]);
+    m_removed.erase(m_removed.begin() + qsizetype(which));
+    const int parent = m_random.bounded(4) == 0 ? -1 : anyLine();
+    const int row = int(m_random.bounded(-1, int(m_list.children(parent).size()) + 2));
+    m_step = QStringLiteral("put back the %1 lines of \"%2\" at row %3 of %4")
+                 .arg(block.size())
+                 .arg(QString::fromLatin1(block.front().text))
+                 .arg(row)
+                 .arg(describe(parent));
+    const auto [at, depth] = placeOf(parent, row);
+    const QByteArray wanted = block.front().gap;
+    const IniNode parentNode = parent < 0 ? IniNode() : nodeOf(m_list.lines[size_t(parent)].id);
+    const IniNode node = m_tree.insert(parentNode, row, removed);
+    if (node != nodeOf(block.front().id))
+      m_outcomeProblem = QStringLiteral("the lines came back under another handle");
+    for (const Line &line : block)
+      m_gone.erase(std::remove(m_gone.begin(), m_gone.end(), nodeOf(line.id)), m_gone.end());
+    m_list.putBlock(std::move(block), at, depth, wanted);
+  }
+
+  // A removal undone at once gives back the same bytes.
+  void removeAndPutBack() {
+    const int at = anyLine();
+    if (at < 0)
+      return;
+    m_step = QStringLiteral("remove and put back %1").arg(describe(at));
+    const QByteArray before = IniWriter::toBytes(m_tree);
+    const IniNode node = nodeOf(m_list.lines[size_t(at)].id);
+    const IniNode parent = m_tree.parent(node);
+    const int row = m_tree.row(node);
+    lose(at);
+    if (m_tree.insert(parent, row, m_tree.remove(node)) != node ||
+        IniWriter::toBytes(m_tree) != before)
+      m_outcomeProblem = QStringLiteral("a removal put back changed the bytes");
+  }
+
+  // A move undone, with the empty lines the line had before it, gives back the same bytes.
+  void moveAndBack() {
+    const int at = anyLine();
+    const int other = anyLine();
+    if (at < 0 || m_list.inBlock(at, other))
+      return;
+    m_step = QStringLiteral("move %1 before %2 and back").arg(describe(at), describe(other));
+    const QByteArray before = IniWriter::toBytes(m_tree);
+    const IniNode node = nodeOf(m_list.lines[size_t(at)].id);
+    const IniNode oldParent = m_tree.parent(node);
+    const IniNode oldNext = m_tree.child(oldParent, m_tree.row(node) + 1);
+    const QByteArray emptyLines = m_tree.emptyLinesBefore(node);
+    if (!m_tree.moveBefore(node, nodeOf(m_list.lines[size_t(other)].id)))
+      return;
+    const int back = oldNext ? m_tree.row(oldNext) : m_tree.childCount(oldParent);
+    if (!m_tree.move(node, oldParent, back, emptyLines) || IniWriter::toBytes(m_tree) != before)
+      m_outcomeProblem = QStringLiteral("a move and its way back changed the bytes");
+  }
+
   void rawMove() {
     const int at = anyLine();
     if (at < 0)
@@ -564,14 +724,18 @@ private:
     const bool sameParent = m_list.parentOf(at) == parent;
     const int oldRow =
         sameParent ? int(std::find(children.begin(), children.end(), at) - children.begin()) : -1;
+    // Now and then the empty lines there are asked for, as a move back asks for them.
+    const QByteArray wanted = m_random.bounded(3) == 0   ? QByteArray("\r\n")
+                              : m_random.bounded(2) == 0 ? m_list.lines[size_t(at)].gap
+                                                         : QByteArray();
     if (!(parent >= 0 && m_list.inBlock(at, parent)) &&
         !(sameParent && (clamped == oldRow || clamped == oldRow + 1))) {
       const int before = clamped < count ? children[size_t(clamped)]
                                          : (parent < 0 ? m_list.size() : m_list.end(parent));
-      m_list.moveBlock(at, before, parent < 0 ? 0 : m_list.depth(parent) + 1);
+      m_list.moveBlock(at, before, parent < 0 ? 0 : m_list.depth(parent) + 1, wanted);
       expected = true;
     }
-    if (m_tree.move(node, newParent, row) != expected)
+    if (m_tree.move(node, newParent, row, wanted) != expected)
       m_outcomeProblem = QStringLiteral("move answered %1").arg(!expected);
   }
 
@@ -582,8 +746,10 @@ private:
     m_step = QStringLiteral("remove %1").arg(describe(at));
     const IniNode node = nodeOf(m_list.lines[size_t(at)].id);
     forget(at);
-    m_list.erase(at);
-    m_tree.remove(node);
+    std::vector<Line> block = m_list.takeBlock(at);
+    m_removed.emplace_back(m_tree.remove(node), std::move(block));
+    if (m_removed.size() > 8)
+      m_removed.erase(m_removed.begin());
   }
 
   void toggleExpanded() {
@@ -642,6 +808,8 @@ private:
   std::unordered_map<qint32, int> m_ids;
   std::set<int> m_expanded;
   std::vector<IniNode> m_gone;
+  std::vector<std::pair<IniTree::Removed, std::vector<Line>>> m_removed;
+  // -1 for an index whose line left the tree.
   std::vector<std::pair<int, QPersistentModelIndex>> m_tracked;
   QString m_step;
   QString m_outcomeProblem;

@@ -1,10 +1,13 @@
 #include "IniOutline.h"
 #include "TestRegistry.h"
 
+#include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniTreeModel.h"
+#include "ini/IniWriter.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -192,6 +195,90 @@ private Q_SLOTS:
     QCOMPARE(IniOutline::of(tree), QByteArray("[A]|[B]|.b"));
     QCOMPARE(IniOutline::inconsistency(tree), QString());
     tree.removeListener(&recorder);
+  }
+
+  // A removed line put back at its place, and a moved line moved back with the empty lines it had
+  // before it, give back the file's bytes exactly, for every line and every place it can go.
+  // (This is what an undo does.)
+  void inverseEditsRestoreTheBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty lines everywhere, CR LF") << QByteArray(
+        "\r\n;top\r\n\r\n[A]\r\n\r\na=1\r\n\r\n\r\na2=2\r\n[B]\r\n\r\n[C]\r\nc=1\r\n\r\n");
+    QTest::newRow("mixed ends, odd empty lines, no final end")
+        << QByteArray("[A]\n\r\r\na=1\r\r\n\nb=\r2\n[B]\r\n\n\nb=1");
+    QTest::newRow("a tail after 0x1A") << QByteArray("[A]\n\na=1\n\n[B]\nb=1\n\n\x1A\r\nrest");
+  }
+
+  void inverseEditsRestoreTheBytes() {
+    QFETCH(QByteArray, bytes);
+    IniTree tree;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    IniLoader::load(buffer, QStringLiteral("test.ini"), tree);
+    // A third level, which only edits make.
+    tree.move(tree.nodeAtLine(tree.size() - 1), tree.nodeAtLine(2), 0);
+    const QByteArray before = IniWriter::toBytes(tree);
+    const QByteArray outline = IniOutline::of(tree);
+
+    for (int line = 0; line < tree.size(); ++line) {
+      const IniNode node = tree.nodeAtLine(line);
+      const IniNode parent = tree.parent(node);
+      const int row = tree.row(node);
+      const IniTree::Removed removed = tree.remove(node);
+      QVERIFY(!tree.contains(node));
+      QCOMPARE(tree.insert(parent, row, removed), node);
+      QCOMPARE(IniWriter::toBytes(tree), before);
+      QCOMPARE(IniOutline::of(tree), outline);
+      // Lines go back once only.
+      QVERIFY(tree.insert(parent, row, removed).isNull());
+    }
+
+    for (int line = 0; line < tree.size(); ++line) {
+      const IniNode node = tree.nodeAtLine(line);
+      std::vector<IniNode> parents{IniNode()};
+      tree.walk([&](IniNode candidate, int) {
+        if (!tree.isAncestorOrSelf(node, candidate))
+          parents.push_back(candidate);
+      });
+      for (const IniNode newParent : parents) {
+        for (int newRow = 0; newRow <= tree.childCount(newParent); ++newRow) {
+          const IniNode oldParent = tree.parent(node);
+          const IniNode oldNext = tree.child(oldParent, tree.row(node) + 1);
+          const QByteArray emptyLines = tree.emptyLinesBefore(node);
+          if (!tree.move(node, newParent, newRow))
+            continue;
+          const int back = oldNext ? tree.row(oldNext) : tree.childCount(oldParent);
+          QVERIFY(tree.move(node, oldParent, back, emptyLines));
+          if (IniWriter::toBytes(tree) != before || IniOutline::of(tree) != outline)
+            QFAIL(qPrintable(QStringLiteral("line %1 to row %2 of line %3 and back")
+                                 .arg(line)
+                                 .arg(newRow)
+                                 .arg(tree.lineOf(newParent))));
+        }
+      }
+    }
+  }
+
+  void removedLinesComeBackUnderTheirHandles() {
+    IniTree tree;
+    IniOutline::build(tree, "[A]|.a1|..x|[B]");
+    const IniNode a1 = tree.nodeAtLine(1), x = tree.nodeAtLine(2);
+    const IniTree::Removed removed = tree.remove(a1);
+    QVERIFY(!tree.contains(x));
+    tree.setText(tree.nodeAtLine(0), "[A2]");
+    // Anywhere, not only where they were.
+    QCOMPARE(tree.insert(tree.nodeAtLine(1), 0, removed), a1);
+    QVERIFY(tree.contains(x));
+    QCOMPARE(IniOutline::of(tree), QByteArray("[A2]|[B]|.a1|..x"));
+    QCOMPARE(IniOutline::inconsistency(tree), QString());
+    // Not into a refilled tree, nor into another one.
+    const IniTree::Removed again = tree.remove(x);
+    IniTree other;
+    IniOutline::build(other, "[A]");
+    QVERIFY(other.insert(IniNode(), 0, again).isNull());
+    IniOutline::build(tree, "[A]|.a1|..x|[B]");
+    QVERIFY(tree.insert(IniNode(), 0, again).isNull());
+    QCOMPARE(IniOutline::of(tree), QByteArray("[A]|.a1|..x|[B]"));
   }
 
   // Random edits of every kind, with the item model and Qt's model checker following them; after

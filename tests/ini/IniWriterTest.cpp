@@ -4,9 +4,11 @@
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
+#include "ini/LineOperations.h"
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 using TestRegistry::readAll;
+
+void loadBytes(IniTree &tree, QByteArray bytes) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  IniLoader::load(buffer, QStringLiteral("test.ini"), tree);
+}
 
 bool writeAll(const QString &path, const QByteArray &bytes) {
   QFile file(path);
@@ -92,37 +100,200 @@ private Q_SLOTS:
     QCOMPARE(readAll(path), bytes);
   }
 
-  void loadThenSave_data() {
-    QTest::addColumn<QByteArray>("read");
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("empty lines are not restored")
-        << QByteArray("\r\n[A]\r\n\r\nk=1\r\n\r\n[B]\r\n\r\n")
-        << QByteArray("[A]\r\nk=1\r\n[B]\r\n");
-    QTest::newRow("LF file gets CR LF") << QByteArray("[A]\nk=1\n") << QByteArray("[A]\r\nk=1\r\n");
-    QTest::newRow("last line without an end gets one")
-        << QByteArray("[A]\r\nk=1") << QByteArray("[A]\r\nk=1\r\n");
-    QTest::newRow("nothing after 0x1A")
-        << QByteArray("[A]\r\nk=1\x1A\r\nj=2\r\n") << QByteArray("[A]\r\nk=1\r\n");
-    QTest::newRow("empty lines before a first line beginning FE FF: one is kept")
-        << QByteArray("\r\n\n\xFE\xFF=1\r\n[A]\r\n") << QByteArray("\r\n\xFE\xFF=1\r\n[A]\r\n");
+  // A file read and saved without an edit comes back byte for byte, whatever its line ends, its
+  // empty lines and its end.
+  void savedUnchangedIsTheFileRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("empty lines before, between and after")
+        << QByteArray("\r\n[A]\r\n\r\nk=1\r\n\r\n[B]\r\n\r\n");
+    QTest::newRow("LF only") << QByteArray("[A]\nk=1\n\n[B]\n");
+    QTest::newRow("mixed line ends") << QByteArray("[A]\r\nk=1\nj=2\r\n\n\r\n[B]\n");
+    QTest::newRow("last line without a line end") << QByteArray("[A]\r\nk=1");
+    QTest::newRow("CRs before the LF, a CR at the very end")
+        << QByteArray("[A]\r\r\nk=1\r\r\r\n\r\r\nj=2\r");
+    QTest::newRow("CRs inside lines") << QByteArray("[A]\r\nk=\r1\r\n\rj=2\n[\rB]\r\n");
+    QTest::newRow("only empty lines") << QByteArray("\r\n\n\r\r\n");
+    QTest::newRow("a lone CR") << QByteArray("\r");
+    QTest::newRow("empty lines first") << QByteArray("\n\n\r\n[A]\r\nk=1\r\n");
+    QTest::newRow("more empty lines than one run holds")
+        << "[A]" + QByteArray(40, '\n') + "k=1" + QByteArray("\r\n").repeated(40) + "[B]";
+    QTest::newRow("0x1A ends the text, the rest stays")
+        << QByteArray("[A]\r\nk=1\r\n\x1A\r\nj=2\r\n\x1A\0x", 22);
+    QTest::newRow("0x1A inside a line") << QByteArray("[A]\r\nk=1\x1Aj=2\r\n");
+    QTest::newRow("0x1A after empty lines") << QByteArray("[A]\n\n\r\x1A");
+    QTest::newRow("0x1A first") << QByteArray("\x1A[A]\r\n");
+    QTest::newRow("empty lines before a first line beginning FE FF")
+        << QByteArray("\r\n\n\xFE\xFF=1\r\n[A]\r\n");
   }
 
-  void loadThenSave() {
-    QFETCH(QByteArray, read);
-    QFETCH(QByteArray, written);
+  void savedUnchangedIsTheFileRead() {
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("game.ini"));
-    QVERIFY(writeAll(path, read));
+    QVERIFY(writeAll(path, bytes));
     IniTree tree;
     IniLoader::load(path, tree);
+    QCOMPARE(IniWriter::toBytes(tree), bytes);
     IniWriter::save(tree, path);
-    QCOMPARE(readAll(path), written);
+    QCOMPARE(readAll(path), bytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("game.ini")});
-    // The saved file opens again, to the same lines.
-    IniTree again;
-    IniLoader::load(path, again);
-    QCOMPARE(IniOutline::of(again), IniOutline::of(tree));
+  }
+
+  // An edited line keeps its line end and the empty lines around it; only its text changes.
+  void editChangesOnlyItsLine_data() {
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("LF file") << QByteArray("[A]\n\nk=1\n\n[B]\n") << 1 << QByteArray("k=22")
+                             << QByteArray("[A]\n\nk=22\n\n[B]\n");
+    QTest::newRow("last line without a line end")
+        << QByteArray("[A]\r\nk=1") << 1 << QByteArray("k=2") << QByteArray("[A]\r\nk=2");
+    QTest::newRow("CRs before the LF stay")
+        << QByteArray("[A]\r\r\nk=1\r\r\n") << 0 << QByteArray("[B]")
+        << QByteArray("[B]\r\r\nk=1\r\r\n");
+    QTest::newRow("a line read with CRs inside is written as typed")
+        << QByteArray("[A]\r\nk=\r1\r\n") << 1 << QByteArray("k=2") << QByteArray("[A]\r\nk=2\r\n");
+    QTest::newRow("the same text again keeps the line as read")
+        << QByteArray("[A]\r\nk=\r1\r\n") << 1 << QByteArray("k=1")
+        << QByteArray("[A]\r\nk=\r1\r\n");
+    QTest::newRow("a line cut by 0x1A") << QByteArray("[A]\nk=1\x1Ajunk\n") << 1
+                                        << QByteArray("k=2") << QByteArray("[A]\nk=2\x1Ajunk\n");
+  }
+
+  void editChangesOnlyItsLine() {
+    QFETCH(QByteArray, read);
+    QFETCH(int, line);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    IniTree tree;
+    loadBytes(tree, read);
+    tree.setText(tree.nodeAtLine(line), text);
+    QCOMPARE(IniWriter::toBytes(tree), written);
+  }
+
+  // Every real file saves back unchanged, and an edit of any one of its lines changes exactly
+  // that line's bytes.
+  void realFilesChangeOnlyTheEditedLine_data() {
+    QTest::addColumn<QString>("file");
+    const QString folder = TestRegistry::sharedFixtures(QStringLiteral("ini"));
+    VELDR_REQUIRE_SHARED_FIXTURES(folder);
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files))
+      QTest::newRow(qPrintable(name)) << QDir(folder).filePath(name);
+  }
+
+  void realFilesChangeOnlyTheEditedLine() {
+    QFETCH(QString, file);
+    const QByteArray bytes = readAll(file);
+    IniTree tree;
+    IniLoader::load(file, tree);
+    QCOMPARE(IniWriter::toBytes(tree), bytes);
+
+    // Where each non-empty line's text lies in the file, found here by splitting at LF.
+    QList<std::pair<qsizetype, qsizetype>> lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+      qsizetype end = bytes.indexOf('\n', start);
+      if (end < 0)
+        end = bytes.size();
+      qsizetype length = end - start;
+      while (length > 0 && bytes[start + length - 1] == '\r')
+        --length;
+      if (length > 0)
+        lines.append({start, length});
+      start = end + 1;
+    }
+    QCOMPARE(tree.size(), lines.size());
+    const QByteArray edited = "sEdited=by the test";
+    for (int line = 0; line < tree.size(); ++line) {
+      const IniNode node = tree.nodeAtLine(line);
+      const QByteArray old = tree.text(node);
+      tree.setText(node, edited);
+      const QByteArray expected =
+          QByteArray(bytes).replace(lines[line].first, lines[line].second, edited);
+      if (IniWriter::toBytes(tree) != expected)
+        QFAIL(qPrintable(QStringLiteral("line %1 edited: other bytes changed").arg(line)));
+      tree.setText(node, old);
+    }
+    QCOMPARE(IniWriter::toBytes(tree), bytes);
+  }
+
+  // The empty lines belong to their place in the file: removing or moving lines leaves them where
+  // they stood, and a line put somewhere goes right after the line before it. New lines end like
+  // most lines of the file.
+  void emptyLinesStayInPlace_data() {
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QString>("operation"); // a LineOperations edit and a line number
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray sections = "[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n\r\n[C]\r\n";
+    QTest::newRow("a line between empty lines deleted")
+        << QByteArray("[A]\r\na=1\r\n\r\nb=2\r\n\r\nc=3\r\n") << u"delete 2"_s
+        << QByteArray("[A]\r\na=1\r\n\r\n\r\nc=3\r\n");
+    QTest::newRow("a section deleted")
+        << sections << u"delete 2"_s << QByteArray("[A]\r\na=1\r\n\r\n\r\n[C]\r\n");
+    QTest::newRow("the last line deleted")
+        << QByteArray("[A]\na=1\n\nb=2\n\n") << u"delete 2"_s << QByteArray("[A]\na=1\n\n\n");
+    QTest::newRow("the first line deleted")
+        << QByteArray("\r\n[A]\r\n\r\n[B]\r\n") << u"delete 0"_s << QByteArray("\r\n\r\n[B]\r\n");
+    QTest::newRow("a section moved up")
+        << sections << u"up 2"_s << QByteArray("[B]\r\nb=1\r\n[A]\r\na=1\r\n\r\n\r\n[C]\r\n");
+    QTest::newRow("a section moved down")
+        << sections << u"down 0"_s << QByteArray("\r\n[B]\r\nb=1\r\n[A]\r\na=1\r\n\r\n[C]\r\n");
+    QTest::newRow("a line moved down past its neighbour")
+        << QByteArray("[A]\nx=1\n\ny=2\nz=3\n") << u"down 1"_s
+        << QByteArray("[A]\n\ny=2\nx=1\nz=3\n");
+    QTest::newRow("a line added after the last line of a section")
+        << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\n") << u"add 1"_s
+        << QByteArray("[A]\r\na=1\r\nNowa sekcaja / klucz\r\n\r\n[B]\r\n");
+    QTest::newRow("a duplicate goes before the empty lines")
+        << QByteArray("[A]\r\nk=1\r\n\r\n[B]\r\n") << u"duplicate 1"_s
+        << QByteArray("[A]\r\nk=1\r\n;k=1\r\n\r\n[B]\r\n");
+    QTest::newRow("a new line in an LF file ends with LF")
+        << QByteArray("[A]\na=1\n\n[B]\n") << u"subline 0"_s
+        << QByteArray("[A]\na=1\nNowy_klucz=warto\x9C\xE6\n\n[B]\n");
+    QTest::newRow("when LF and CR LF tie, CR LF")
+        << QByteArray("[A]\nk=1\r\n") << u"subline 0"_s
+        << QByteArray("[A]\nk=1\r\nNowy_klucz=warto\x9C\xE6\r\n");
+    QTest::newRow("after a last line without a line end")
+        << QByteArray("[A]\na=1") << u"subline 0"_s
+        << QByteArray("[A]\na=1\nNowy_klucz=warto\x9C\xE6\n");
+    QTest::newRow("a last line without a line end moved up")
+        << QByteArray("[A]\r\na=1\r\nb=2") << u"up 2"_s << QByteArray("[A]\r\nb=2\r\na=1\r\n");
+    QTest::newRow("a line ended by a CR moved up")
+        << QByteArray("[A]\na=1\nb=2\r") << u"up 2"_s << QByteArray("[A]\nb=2\na=1\n");
+    QTest::newRow("a new line before the bytes after 0x1A")
+        << QByteArray("[A]\r\nk=1\x1Ajunk") << u"subline 0"_s
+        << QByteArray("[A]\r\nk=1\r\nNowy_klucz=warto\x9C\xE6\r\n\x1Ajunk");
+    QTest::newRow("a first line that would read as UTF-16 keeps an empty line")
+        << QByteArray(";x\r\n\xFF\xFE=1\r\n[A]\r\n") << u"delete 0"_s
+        << QByteArray("\r\n\xFF\xFE=1\r\n[A]\r\n");
+  }
+
+  void emptyLinesStayInPlace() {
+    QFETCH(QByteArray, read);
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, written);
+    IniTree tree;
+    loadBytes(tree, read);
+    const QStringList words = operation.split(u' ');
+    const IniNode node = tree.nodeAtLine(words[1].toInt());
+    const QString &name = words[0];
+    LineOperations::Outcome outcome;
+    if (name == u"delete")
+      outcome = LineOperations::deleteLine(tree, node);
+    else if (name == u"up")
+      outcome = LineOperations::moveUp(tree, node, {});
+    else if (name == u"down")
+      outcome = LineOperations::moveDown(tree, node, {});
+    else if (name == u"add")
+      outcome = LineOperations::addLine(tree, node);
+    else if (name == u"duplicate")
+      outcome = LineOperations::duplicate(tree, node);
+    else if (name == u"subline")
+      outcome = LineOperations::addSubLine(tree, node);
+    QVERIFY(outcome.changed);
+    QCOMPARE(IniWriter::toBytes(tree), written);
   }
 
   void topLevelLineAfterASectionComesBackAsItsChild() {

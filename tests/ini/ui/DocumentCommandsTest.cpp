@@ -5,8 +5,11 @@
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -199,8 +202,9 @@ private Q_SLOTS:
     if (overwriting)
       m_dialogs->expectConfirm(kOverwrite, true);
     window().BZapiszPolik->click();
+    // Nothing was edited: the file written is the file read.
     QCOMPARE(readAll(m_dir->filePath(written)),
-             QByteArray("; lead\r\n[General]\r\n  \r\nbFull Screen=0\r\n[Display]\r\n"));
+             QByteArray("; lead\n\n[General]\r\n  \r\nbFull Screen=0\r\n\r\n[Display]"));
     QCOMPARE(window().CurrentIniPath, m_dir->filePath(written));
     QVERIFY(!window().IniModified);
     // The save does not reload the tree; the path bar and the caption name the file written,
@@ -293,15 +297,46 @@ private Q_SLOTS:
       QVERIFY2(!window().Tree.isEmpty(), qPrintable(file.fileName()));
       m_dialogs->expectSaveFile(kSaveTitle, copy);
       QVERIFY(window().Zapisz_INIExecute());
-      QByteArray expected;
-      for (QByteArray line : readAll(file.filePath()).split('\n')) {
-        if (line.endsWith('\r'))
-          line.chop(1);
-        if (!line.isEmpty())
-          expected += line + "\r\n";
-      }
-      QVERIFY2(readAll(copy) == expected, qPrintable(file.fileName()));
+      QVERIFY2(readAll(copy) == readAll(file.filePath()), qPrintable(file.fileName()));
     }
+  }
+
+  // Edits in the window change the bytes of their own lines only: the other lines keep their
+  // line ends, the empty lines stay, and so do a last line without a line end and the bytes after
+  // 0x1A.
+  void editsChangeOnlyTheirLines() {
+    const QByteArray read = "; lead\n\n[General]\n\nbFull Screen=0\r\n\n"
+                            "iSize W=1024\n\n[Display]\nfGamma=1.0\x1A\r\nold junk";
+    writeAll(path("Oblivion.ini"), read);
+    open(path("Oblivion.ini"));
+    window().TreeViewINI->expandAll();
+    const auto select = [&](const char *text) {
+      IniNode node;
+      window().Tree.walk([&](IniNode at, int) {
+        if (window().Tree.text(at) == text)
+          node = at;
+      });
+      window().TreeViewINI->setCurrentIndex(window().TreeModel->indexOf(node));
+      window().TreeViewINIClick();
+    };
+    select("bFull Screen=0");
+    window().TreeViewINIDblClick();
+    window().BLDPEditValue->setText(QStringLiteral("1"));
+    window().BLDPZapisz->click();
+    select("iSize W=1024");
+    m_dialogs->expectConfirm(QStringLiteral("Skasować iSize W=1024 ?"), true);
+    window().KasujLinie->trigger();
+    select("fGamma=1.0");
+    window().TreeViewINIDblClick();
+    window().BLDPEditValue->setText(QStringLiteral("1.5"));
+    window().BLDPZapisz->click();
+    QVERIFY(window().IniModified);
+
+    m_dialogs->expectSaveFile(kSaveTitle, path("Oblivion.ini")).expectConfirm(kOverwrite, true);
+    QVERIFY(window().Zapisz_INIExecute());
+    QCOMPARE(readAll(path("Oblivion.ini")),
+             QByteArray("; lead\n\n[General]\n\nbFull Screen=1\r\n\n\n[Display]\nfGamma=1.5\x1A\r\n"
+                        "old junk"));
   }
 };
 

@@ -1,0 +1,124 @@
+// veldr-ini-cli get FILE SECTION KEY and set FILE SECTION KEY VALUE: one key's value read or
+// changed as scripts do it, over the editor's own reading of the file and its own writer.
+//
+// get prints the value (the bytes after the first "=", without the blanks and control characters
+// at either end) and a line end; exit 3 when the section or the key is missing. It reads the file
+// only up to the key, or up to the end of the section.
+//
+// set changes only the bytes of that value (the key's spelling, the blanks around the value and
+// the line end stay) and keeps every other byte of the file; a missing key is added at the end of
+// its section, a missing section at the end of the file. Before the file is written, a copy of it
+// goes into the editor's History/INI folder, as before a save in the window (not with
+// --no-backup). A file without write permission is refused unless --force is given; it is then
+// written and stays read-only. SECTION, KEY and VALUE are converted from the locale's encoding to
+// the program's code page; a character it cannot hold, or a line end, is a usage error (exit 2)
+// and nothing is written. A key that already has the value leaves the file untouched.
+#include "CliCommand.h"
+
+#include "app/PathFunc.h"
+#include "descriptions/DescriptionFiles.h"
+#include "ini/IniBackups.h"
+#include "ini/IniKeys.h"
+#include "ini/IniLoader.h"
+#include "ini/IniTree.h"
+#include "ini/IniWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kNotFound = 3;
+
+// Only a regular file is read: a FIFO would block, a device might never end.
+std::optional<int> missingFile(const QString &path) {
+  const QFileInfo file(path);
+  if (file.isFile())
+    return std::nullopt;
+  const QString reason = !file.exists() ? QStringLiteral("No such file")
+                         : file.isDir() ? QStringLiteral("It is a folder.")
+                                        : QStringLiteral("It is not a regular file.");
+  return Cli::fail(
+      QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+int get(const QStringList &args) {
+  if (args.size() != 3)
+    return Cli::usage();
+  const auto section = Cli::argumentBytes(QStringLiteral("section"), args[1]);
+  if (!section)
+    return Cli::kUsage;
+  const auto key = Cli::argumentBytes(QStringLiteral("key"), args[2]);
+  if (!key)
+    return Cli::kUsage;
+  if (const auto failed = missingFile(args[0]))
+    return *failed;
+  const std::optional<QByteArray> value = IniKeys::value(args[0], *section, *key);
+  if (!value)
+    return kNotFound;
+  Cli::out(*value + '\n');
+  return Cli::kOk;
+}
+
+// The editor's folder of INI backups, wherever the editor keeps its own files.
+QString backupFolder() {
+  const QString programDir =
+      ResolveProgramPaths(QDir(Cli::programFolder()).filePath(QStringLiteral("veldr-ini")))
+          .ProgramDir;
+  return IniBackups::folderIn(HistoryDir(programDir));
+}
+
+bool isReadOnly(const QString &path) {
+  const QFileInfo file(path);
+  return !file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner);
+}
+
+int set(const QStringList &args) {
+  QStringList operands;
+  bool backup = true, force = false;
+  for (const QString &arg : args) {
+    if (arg == QLatin1String("--no-backup"))
+      backup = false;
+    else if (arg == QLatin1String("--force"))
+      force = true;
+    else if (arg.startsWith(QLatin1String("--")))
+      return Cli::usage();
+    else
+      operands << arg;
+  }
+  if (operands.size() != 4)
+    return Cli::usage();
+  const QString &path = operands[0];
+  std::optional<QByteArray> texts[3];
+  const QString what[3] = {QStringLiteral("section"), QStringLiteral("key"),
+                           QStringLiteral("value")};
+  for (int i = 0; i < 3; ++i)
+    if (!(texts[i] = Cli::argumentBytes(what[i], operands[i + 1])))
+      return Cli::kUsage;
+  if (const auto failed = missingFile(path))
+    return *failed;
+  if (!force && isReadOnly(path))
+    return Cli::fail(QStringLiteral("The file \"%1\" is read-only; nothing was written (--force "
+                                    "writes it and leaves it read-only).")
+                         .arg(QDir::toNativeSeparators(path)));
+
+  IniTree tree;
+  IniLoader::load(path, tree);
+  if (!IniKeys::setValue(tree, *texts[0], *texts[1], *texts[2]))
+    return Cli::kOk;
+  if (backup)
+    IniBackups::backUp(path, backupFolder());
+  IniWriter::save(tree, path);
+  return Cli::kOk;
+}
+
+} // namespace
+
+VELDR_CLI_COMMAND(get, "get",
+                  "get FILE SECTION KEY\n"
+                  "      the value of the key; exit 3 when there is none",
+                  get)
+VELDR_CLI_COMMAND(set, "set",
+                  "set FILE SECTION KEY VALUE [--no-backup] [--force]\n"
+                  "      gives the key that value, after a backup of the file into History/INI",
+                  set)

@@ -1,0 +1,257 @@
+// veldr-ini-cli get and set.
+#include "TestRegistry.h"
+
+#include "ini/IniBackups.h"
+#include "platform/AnsiCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using TestRegistry::readAll;
+using TestRegistry::writeAll;
+using Run = TestRegistry::CliRun;
+
+const QByteArray kFile = "; lead=0\r\n"
+                         "[General]\r\n"
+                         "sLanguage = ENGLISH  \r\n"
+                         "\r\n"
+                         "sEmpty=\r\n"
+                         "bQuoted=\"a b\"\r\n"
+                         "  [Fake]\r\n"
+                         "sAfterFake=1\r\n"
+                         "[Display]\n"
+                         "fGa\rmma=1.0\n"
+                         "iSize W=1024\n"
+                         "iSize W=800\n"
+                         "\n"
+                         "[General]\r\n"
+                         "sRepeated=1\r\n"
+                         "[Grass]\r\n"
+                         "fGrassEndDistance=6000.0000\x1A\r\n"
+                         "sPastTheEnd=1\r\n";
+
+} // namespace
+
+class KeyCliTest : public QObject {
+  Q_OBJECT
+
+  QString path(const QString &name) const { return m_dir.filePath(name); }
+
+  // The command as installed beside a program folder of its own: the backups go into
+  // <folder>/History/INI there, not into the build folder.
+  Run run(const QStringList &args) {
+    QProcess process;
+    process.start(m_cli, args);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+      return result;
+    result.code = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+  }
+
+  QStringList backups(const QString &name) const {
+    return IniBackups::list(name, m_program.filePath(u"History/INI"_s));
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid() && m_program.isValid());
+    m_cli = m_program.filePath(u"veldr-ini-cli"_s);
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), m_cli));
+    writeAll(path(u"Oblivion.ini"_s), kFile);
+    writeAll(path(u"utf16.ini"_s), QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x31\0", 16));
+  }
+
+  void init() { QDir(m_program.filePath(u"History"_s)).removeRecursively(); }
+
+  void get_data() {
+    QTest::addColumn<QStringList>("args"); // after FILE
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("value without the blanks around it")
+        << QStringList{u"General"_s, u"sLanguage"_s} << 0 << QByteArray("ENGLISH\n");
+    QTest::newRow("names in another case, blanks around them")
+        << QStringList{u" general "_s, u"SLANGUAGE\t"_s} << 0 << QByteArray("ENGLISH\n");
+    QTest::newRow("an empty value")
+        << QStringList{u"General"_s, u"sEmpty"_s} << 0 << QByteArray("\n");
+    QTest::newRow("quotes are bytes of the value")
+        << QStringList{u"General"_s, u"bQuoted"_s} << 0 << QByteArray("\"a b\"\n");
+    QTest::newRow("a line with blanks before \"[\" is no section, as in the tree")
+        << QStringList{u"General"_s, u"sAfterFake"_s} << 0 << QByteArray("1\n");
+    QTest::newRow("a CR inside a line is dropped, as in the tree")
+        << QStringList{u"Display"_s, u"fGamma"_s} << 0 << QByteArray("1.0\n");
+    QTest::newRow("the first of two keys")
+        << QStringList{u"Display"_s, u"iSize W"_s} << 0 << QByteArray("1024\n");
+    QTest::newRow("the key before 0x1A")
+        << QStringList{u"Grass"_s, u"fGrassEndDistance"_s} << 0 << QByteArray("6000.0000\n");
+    QTest::newRow("missing key") << QStringList{u"General"_s, u"sNone"_s} << 3 << QByteArray();
+    QTest::newRow("missing section") << QStringList{u"None"_s, u"sLanguage"_s} << 3 << QByteArray();
+    QTest::newRow("the section line with blanks before it is no section")
+        << QStringList{u"Fake"_s, u"sAfterFake"_s} << 3 << QByteArray();
+    QTest::newRow("under a repeated section line")
+        << QStringList{u"General"_s, u"sRepeated"_s} << 3 << QByteArray();
+    QTest::newRow("before the first section")
+        << QStringList{u""_s, u"; lead"_s} << 3 << QByteArray();
+    QTest::newRow("after 0x1A") << QStringList{u"Grass"_s, u"sPastTheEnd"_s} << 3 << QByteArray();
+    QTest::newRow("a name the code page cannot hold")
+        << QStringList{u"General"_s, u"s\u2603"_s} << 2 << QByteArray();
+    QTest::newRow("no key") << QStringList{u"General"_s} << 2 << QByteArray();
+  }
+
+  void get() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    const Run result = run(QStringList{u"get"_s, path(u"Oblivion.ini"_s)} + args);
+    QCOMPARE(result.code, code);
+    QCOMPARE(result.out, out);
+  }
+
+  void getOfFilesThatCannotBeRead_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("missing") << u"none.ini"_s;
+    QTest::newRow("a folder") << u"."_s;
+    QTest::newRow("UTF-16") << u"utf16.ini"_s;
+    QTest::newRow("a device") << u"/dev/zero"_s;
+  }
+
+  void getOfFilesThatCannotBeRead() {
+    QFETCH(QString, file);
+    const Run result = run({u"get"_s, file.startsWith(u'/') ? file : path(file), u"S"_s, u"k"_s});
+    QCOMPARE(result.code, 1);
+    QCOMPARE(result.err.count('\n'), 1);
+  }
+
+  // A value far into a file, after a line longer than the pieces the file is read in.
+  void getReadsPastALongLine() {
+    const QString file = path(u"long.ini"_s);
+    writeAll(file, "[A]\r\nsLong=" + QByteArray(3 * 1024 * 1024, 'x') + "\r\n[B]\r\nk=found\r\n");
+    const Run result = run({u"get"_s, file, u"B"_s, u"k"_s});
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.out, QByteArray("found\n"));
+  }
+
+  void set_data() {
+    QTest::addColumn<QStringList>("args"); // SECTION KEY VALUE
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("only the value's bytes change")
+        << QStringList{u"general"_s, u" SLANGUAGE "_s, u"POLISH"_s}
+        << QByteArray(kFile).replace("sLanguage = ENGLISH  \r\n", "sLanguage = POLISH  \r\n");
+    QTest::newRow("an empty value gets one")
+        << QStringList{u"General"_s, u"sEmpty"_s, u"x"_s}
+        << QByteArray(kFile).replace("sEmpty=\r\n", "sEmpty=x\r\n");
+    QTest::newRow("a line of an LF section, read with a CR inside")
+        << QStringList{u"Display"_s, u"fGamma"_s, u"1.2"_s}
+        << QByteArray(kFile).replace("fGa\rmma=1.0\n", "fGamma=1.2\n");
+    QTest::newRow("the first of two keys")
+        << QStringList{u"Display"_s, u"iSize W"_s, u"1280"_s}
+        << QByteArray(kFile).replace("iSize W=1024\n", "iSize W=1280\n");
+    QTest::newRow("a missing key after the last line of its section")
+        << QStringList{u"Display"_s, u"bNew"_s, u"1"_s}
+        << QByteArray(kFile).replace("iSize W=800\n", "iSize W=800\nbNew=1\r\n");
+    QTest::newRow("a missing section at the end, before the bytes after 0x1A")
+        << QStringList{u"Water"_s, u"bUseWaterShader"_s, u"0"_s}
+        << QByteArray(kFile).replace("6000.0000\x1A",
+                                     "6000.0000\r\n[Water]\r\nbUseWaterShader=0\r\n\x1A");
+    QTest::newRow("a value in the code page")
+        << QStringList{u"General"_s, u"sEmpty"_s, u"Łuk"_s}
+        << QByteArray(kFile).replace("sEmpty=\r\n", "sEmpty=\xA3uk\r\n");
+  }
+
+  void set() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, written);
+    const QString file = path(u"set.ini"_s);
+    writeAll(file, kFile);
+    const Run result = run(QStringList{u"set"_s, file} + args);
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.isEmpty(), result.err.constData());
+    QCOMPARE(readAll(file), written);
+    // The file as it was went into the editor's backup folder first.
+    const QStringList copies = backups(u"set.ini"_s);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readAll(copies.front()), kFile);
+    // What was set is what get reads.
+    const Run read = run({u"get"_s, file, args[0], args[1]});
+    QCOMPARE(read.code, 0);
+    QCOMPARE(read.out, AnsiCodec::encode(args[2], AnsiCodec::Purpose::Line).bytes + '\n');
+  }
+
+  void setWritesNothingItNeedNot_data() {
+    QTest::addColumn<QStringList>("args"); // after FILE
+    QTest::addColumn<int>("code");
+    QTest::newRow("the same value") << QStringList{u"General"_s, u"sLanguage"_s, u"ENGLISH"_s} << 0;
+    QTest::newRow("a character the code page cannot hold")
+        << QStringList{u"General"_s, u"sLanguage"_s, u"\u2603"_s} << 2;
+    QTest::newRow("a line end in the value")
+        << QStringList{u"General"_s, u"sLanguage"_s, u"a\nb"_s} << 2;
+    QTest::newRow("an unknown option")
+        << QStringList{u"General"_s, u"sLanguage"_s, u"x"_s, u"--frobnicate"_s} << 2;
+    QTest::newRow("no value") << QStringList{u"General"_s, u"sLanguage"_s} << 2;
+  }
+
+  void setWritesNothingItNeedNot() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    const QString file = path(u"same.ini"_s);
+    writeAll(file, kFile);
+    const QDateTime modified = QFileInfo(file).lastModified();
+    QCOMPARE(run(QStringList{u"set"_s, file} + args).code, code);
+    QCOMPARE(readAll(file), kFile);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    QVERIFY(backups(u"same.ini"_s).isEmpty());
+  }
+
+  void setOfAReadOnlyFile() {
+    const QString file = path(u"readonly.ini"_s);
+    writeAll(file, kFile);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(file, readOnly));
+    const QStringList args{u"set"_s, file, u"General"_s, u"sLanguage"_s, u"POLISH"_s};
+    const Run refused = run(args);
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains("read-only"), refused.err.constData());
+    QCOMPARE(readAll(file), kFile);
+    QVERIFY(backups(u"readonly.ini"_s).isEmpty());
+
+    QCOMPARE(run(args + QStringList{u"--force"_s}).code, 0);
+    QCOMPARE(readAll(file), QByteArray(kFile).replace("sLanguage = ENGLISH", "sLanguage = POLISH"));
+    const auto modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(file) & modeBits, readOnly);
+    QCOMPARE(backups(u"readonly.ini"_s).size(), 1);
+  }
+
+  void setWithoutBackup() {
+    const QString file = path(u"nobackup.ini"_s);
+    writeAll(file, kFile);
+    QCOMPARE(
+        run({u"set"_s, file, u"General"_s, u"sLanguage"_s, u"POLISH"_s, u"--no-backup"_s}).code, 0);
+    QCOMPARE(readAll(file), QByteArray(kFile).replace("sLanguage = ENGLISH", "sLanguage = POLISH"));
+    QVERIFY(!QFileInfo::exists(m_program.filePath(u"History"_s)));
+  }
+
+  void setOfAMissingFile() {
+    const Run result = run({u"set"_s, path(u"none.ini"_s), u"A"_s, u"k"_s, u"1"_s});
+    QCOMPARE(result.code, 1);
+    QVERIFY(!QFileInfo::exists(path(u"none.ini"_s)));
+  }
+
+private:
+  QTemporaryDir m_dir;
+  QTemporaryDir m_program;
+  QString m_cli;
+};
+
+VELDR_TEST(KeyCliTest)
+#include "KeyCliTest.moc"
