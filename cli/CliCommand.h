@@ -47,6 +47,8 @@ void out(const QByteArray &bytes);
 
 // The folder of the executable.
 QString programFolder();
+// The editor's folder of INI backups, wherever the editor keeps its own files.
+QString iniBackupFolder();
 
 // Loads an INI file as the editor does. A missing file is an error here, not an empty
 // document: it is reported on stderr and the result is false.

@@ -15,13 +15,12 @@
 // and nothing is written. A key that already has the value leaves the file untouched.
 #include "CliCommand.h"
 
-#include "app/PathFunc.h"
-#include "descriptions/DescriptionFiles.h"
 #include "ini/IniBackups.h"
 #include "ini/IniKeys.h"
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
+#include "platform/FileState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,19 +59,6 @@ int get(const QStringList &args) {
   return Cli::kOk;
 }
 
-// The editor's folder of INI backups, wherever the editor keeps its own files.
-QString backupFolder() {
-  const QString programDir =
-      ResolveProgramPaths(QDir(Cli::programFolder()).filePath(QStringLiteral("veldr-ini")))
-          .ProgramDir;
-  return IniBackups::folderIn(HistoryDir(programDir));
-}
-
-bool isReadOnly(const QString &path) {
-  const QFileInfo file(path);
-  return !file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner);
-}
-
 int set(const QStringList &args) {
   QStringList operands;
   bool backup = true, force = false;
@@ -97,7 +83,7 @@ int set(const QStringList &args) {
       return Cli::kUsage;
   if (const auto failed = missingFile(path))
     return *failed;
-  if (!force && isReadOnly(path))
+  if (!force && IsReadOnlyFile(path))
     return Cli::fail(QStringLiteral("The file \"%1\" is read-only; nothing was written (--force "
                                     "writes it and leaves it read-only).")
                          .arg(QDir::toNativeSeparators(path)));
@@ -107,7 +93,7 @@ int set(const QStringList &args) {
   if (!IniKeys::setValue(tree, *texts[0], *texts[1], *texts[2]))
     return Cli::kOk;
   if (backup)
-    IniBackups::backUp(path, backupFolder());
+    IniBackups::backUp(path, Cli::iniBackupFolder());
   IniWriter::save(tree, path);
   return Cli::kOk;
 }

@@ -20,6 +20,8 @@ PACKAGES=(
   python3-dbf python3-dbfread
   # validators of the installed desktop entry and AppStream metainfo, used by tests
   desktop-file-utils appstream
+  # a test watches the system calls of a save: each file flushed before its rename
+  strace
 )
 
 missing=()

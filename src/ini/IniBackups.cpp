@@ -95,3 +95,13 @@ QStringList IniBackups::list(const QString &fileName, const QString &folder) {
     paths << QDir(folder).filePath(copy.name);
   return paths;
 }
+
+QList<IniBackups::Entry> IniBackups::entries(const QString &fileName, const QString &folder) {
+  QList<Entry> found;
+  for (const Copy &copy : copiesOf(fileName, folder)) {
+    const QString path = QDir(folder).filePath(copy.name);
+    found.append({path, QDateTime::fromString(copy.stamp, QStringLiteral("yyyyMMdd-HHmmss")),
+                  QFileInfo(path).size()});
+  }
+  return found;
+}

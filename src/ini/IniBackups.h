@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +26,14 @@ QString backUp(const QString &path, const QString &folder,
 
 // The copies of a file name in the folder, newest first.
 QStringList list(const QString &fileName, const QString &folder);
+
+// One copy: its path, the moment its name gives (local time) and its size in bytes.
+struct Entry {
+  QString path;
+  QDateTime time;
+  qint64 size = 0;
+};
+// The copies of a file name in the folder with their times and sizes, newest first.
+QList<Entry> entries(const QString &fileName, const QString &folder);
 
 } // namespace IniBackups

@@ -4,6 +4,7 @@
 
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/FileState.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ qsizetype expectedNodes(const char *data, qsizetype piece, qsizetype fileSize) {
 
 // Empties the tree and fills it from the device; on an error the tree keeps the whole lines read
 // before it. Errors name the file as `path`.
-void readInto(QIODevice &file, const QString &path, IniTree &tree);
+void readInto(QIODevice &file, const QString &path, IniTree &tree, ContentHash *hash);
 
 } // namespace
 
@@ -103,7 +104,7 @@ bool IniLoader::isSectionLine(QByteArrayView line) {
   return IniLines::isSectionLine(line);
 }
 
-IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
+IniLoader::Result IniLoader::load(const QString &path, IniTree &tree, ContentHash *hash) {
   const QFileInfo info(path);
   if (!info.exists()) {
     tree.clear();
@@ -121,20 +122,20 @@ IniLoader::Result IniLoader::load(const QString &path, IniTree &tree) {
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw VeldrError(fileError("Cannot open file", path, file.errorString()));
   IniTree fresh;
-  readInto(file, path, fresh);
+  readInto(file, path, fresh, hash);
   tree.takeContent(fresh);
   return Result::Loaded;
 }
 
 void IniLoader::load(QIODevice &device, const QString &name, IniTree &tree) {
   IniTree fresh;
-  readInto(device, name, fresh);
+  readInto(device, name, fresh, nullptr);
   tree.takeContent(fresh);
 }
 
 namespace {
 
-void readRest(QIODevice &file, const QString &path, QByteArray &bytes) {
+void readRest(QIODevice &file, const QString &path, QByteArray &bytes, ContentHash *hash) {
   for (;;) {
     const qsizetype held = bytes.size();
     bytes.resize(held + kPiece);
@@ -144,10 +145,12 @@ void readRest(QIODevice &file, const QString &path, QByteArray &bytes) {
       throw VeldrError(fileError("Cannot read file", path, file.errorString()));
     if (got == 0)
       return;
+    if (hash)
+      hash->add(QByteArrayView(bytes.constData() + held, got));
   }
 }
 
-void readInto(QIODevice &file, const QString &path, IniTree &tree) {
+void readInto(QIODevice &file, const QString &path, IniTree &tree, ContentHash *hash) {
   IniTree::Refill refill(tree);
 
   // The whole file goes into the tree's block, read in pieces that are split into lines while
@@ -172,6 +175,9 @@ void readInto(QIODevice &file, const QString &path, IniTree &tree) {
       throw VeldrError(fileError("Cannot read file", path, file.errorString()));
     if (got == 0)
       break;
+    // Hashed before the lines are split: a line's CRs are squeezed out in place.
+    if (hash)
+      hash->add(QByteArrayView(block + held, got));
     // The mark is judged once the first two bytes are in, in whatever pieces they came.
     if (held < 2 && held + got >= 2 && IniLoader::beginsWithUtf16Mark(QByteArrayView(block, 2)))
       throw VeldrError(ErrorText::text("The file \"%1\" is a UTF-16 text file. The editor reads "
@@ -188,7 +194,7 @@ void readInto(QIODevice &file, const QString &path, IniTree &tree) {
     if (eof != nullptr) {
       // The rest of the file is no text, but a save writes it back as it was.
       afterText = QByteArray(block + end, held + qsizetype(got) - end);
-      readRest(file, path, afterText);
+      readRest(file, path, afterText, hash);
       held = end;
       break;
     }

@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QString>
 
+class ContentHash;
+
 // Reads an INI or CFG file into an IniTree, one node per non-empty line, without interpreting
 // keys or values. The lines are those IniLines splits:
 // - a line ends at LF or CR LF; any other CR is dropped from the line;
@@ -22,8 +24,9 @@ enum class Result { Loaded, Missing };
 // Fills the tree from the file, replacing what it held. A missing file leaves the tree empty and
 // returns Missing. A file that cannot be opened or read, or one that begins with a UTF-16
 // byte-order mark (its bytes are no 8-bit lines; saved back they would be ruined), throws
-// VeldrError with the file's name and the reason, and the tree keeps what it held before.
-Result load(const QString &path, IniTree &tree);
+// VeldrError with the file's name and the reason, and the tree keeps what it held before. Given a
+// hash, every byte read goes into it as well (the file's own bytes, before they become lines).
+Result load(const QString &path, IniTree &tree, ContentHash *hash = nullptr);
 // The same over a device open for reading (a QBuffer over bytes in memory, say), read to its end;
 // errors name the file as `name`.
 void load(QIODevice &device, const QString &name, IniTree &tree);

@@ -1,6 +1,7 @@
 #include "IniTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@ void IniTreeListener::nodeAboutToBeRemoved(IniNode) {}
 void IniTreeListener::nodeRemoved(IniNode, int) {}
 void IniTreeListener::nodeAboutToBeMoved(IniNode, IniNode, int) {}
 void IniTreeListener::nodeMoved(IniNode) {}
+void IniTreeListener::textAboutToChange(IniNode) {}
 void IniTreeListener::textChanged(IniNode) {}
 void IniTreeListener::treeAboutToBeReset() {}
 void IniTreeListener::treeReset() {}
@@ -465,6 +467,7 @@ void IniTree::setText(IniNode node, QByteArray text) {
   Q_ASSERT_X(index >= 0, "IniTree::setText", "a node that is not in the tree");
   if (index < 0)
     return;
+  notify(&IniTreeListener::textAboutToChange, node);
   Slot &s = m_slots[size_t(index)];
   if (s.text < 0)
     m_texts[size_t(~s.text)] = std::move(text);
@@ -481,6 +484,7 @@ IniNode IniTree::insert(IniNode parent, int row, QByteArray text) {
   row = std::clamp(row, 0, int(childrenOf(parentIndex).size()));
 
   notify(&IniTreeListener::nodeAboutToBeInserted, parent, row);
+  passTakenIds();
   const qint32 index = qint32(m_slots.size());
   m_slots.push_back(Slot{storeText(std::move(text)), 0, kEndNew, 0, parentIndex, row, kNoChildren});
   std::vector<qint32> &children = childrenForChange(parentIndex);
@@ -550,6 +554,20 @@ void IniTree::setFlagsInBlock(qint32 index, bool removed) {
       ++m_count;
     }
   }
+}
+
+IniTree::Removed IniTree::removal(IniNode node) const {
+  const qint64 index = node.isNull() ? -1 : qint64(node.id()) - m_base;
+  const auto removal = index < 0 || index >= qint64(m_slots.size())
+                           ? m_removals.end()
+                           : m_removals.find(qint32(index));
+  Removed removed;
+  if (removal == m_removals.end())
+    return removed;
+  removed.m_base = m_base;
+  removed.m_index = removal->first;
+  removed.m_serial = removal->second;
+  return removed;
 }
 
 IniNode IniTree::insert(IniNode parent, int row, const Removed &lines) {
@@ -623,11 +641,27 @@ bool IniTree::moveToEnd(IniNode node, IniNode newParent) {
   return move(node, newParent, childCount(newParent));
 }
 
+quint64 IniTree::newIdSpace() {
+  static std::atomic<quint64> spaces{0};
+  return ++spaces;
+}
+
+void IniTree::passTakenIds() {
+  // Only after an exchange was undone and the content that came back grows: the ids past its
+  // end belong to the content that went out, which handles may still name.
+  if (idEnd() >= m_issued)
+    return;
+  const Slot taken{0, 0, kEndNew, kRemoved, kTopLevel, 0, kNoChildren};
+  m_slots.resize(size_t(m_issued - m_base), taken);
+}
+
 void IniTree::resetContent() {
   // The next ids start past every id handed out so far, so no handle from before the refill can
   // name a node after it. Only after some thousand million nodes do the ids start again at 0.
-  const qint64 next = qint64(m_base) + qint64(m_slots.size());
+  const qint64 next = std::max(m_issued, idEnd());
   m_base = next > std::numeric_limits<qint32>::max() / 2 ? 0 : qint32(next);
+  m_issued = m_base;
+  m_idSpace = m_ownSpace;
   IniTreeMemory::Vector<Slot>().swap(m_slots);
   IniTreeMemory::Vector<char>().swap(m_block);
   std::vector<QByteArray>().swap(m_texts);
@@ -680,6 +714,44 @@ void IniTree::takeContent(IniTree &source) {
   source.resetContent();
   shapeChanged();
   source.notify(&IniTreeListener::treeReset);
+  notify(&IniTreeListener::treeReset);
+}
+
+void IniTree::exchangeContent(IniTree &other) {
+  if (&other == this)
+    return;
+  notify(&IniTreeListener::treeAboutToBeReset);
+  other.notify(&IniTreeListener::treeAboutToBeReset);
+  m_issued = std::max(m_issued, idEnd());
+  if (other.m_idSpace != m_idSpace) {
+    // Lines from another tree take ids past every id this tree has handed out; what could be put
+    // back into their old tree cannot be put back here.
+    other.m_issued = std::max(other.m_issued, other.idEnd());
+    other.m_base = m_issued > std::numeric_limits<qint32>::max() / 2 ? 0 : qint32(m_issued);
+    other.m_removals.clear();
+    other.m_idSpace = m_idSpace;
+    m_issued = other.idEnd();
+  }
+  std::swap(m_base, other.m_base);
+  m_slots.swap(other.m_slots);
+  m_block.swap(other.m_block);
+  m_texts.swap(other.m_texts);
+  m_top.swap(other.m_top);
+  m_childLists.swap(other.m_childLists);
+  m_flatChildren.swap(other.m_flatChildren);
+  m_freeChildLists.swap(other.m_freeChildLists);
+  std::swap(m_count, other.m_count);
+  m_gapBytes.swap(other.m_gapBytes);
+  m_gaps.swap(other.m_gaps);
+  m_oddEnds.swap(other.m_oddEnds);
+  m_linesAsRead.swap(other.m_linesAsRead);
+  m_removals.swap(other.m_removals);
+  m_emptyLinesAtEnd.swap(other.m_emptyLinesAtEnd);
+  m_afterText.swap(other.m_afterText);
+  m_newLineEnd.swap(other.m_newLineEnd);
+  shapeChanged();
+  other.shapeChanged();
+  other.notify(&IniTreeListener::treeReset);
   notify(&IniTreeListener::treeReset);
 }
 

@@ -46,6 +46,8 @@ public:
   virtual void nodeRemoved(IniNode parent, int row);
   virtual void nodeAboutToBeMoved(IniNode node, IniNode newParent, int newRow);
   virtual void nodeMoved(IniNode node);
+  // Before and after setText(): the old text can still be read before.
+  virtual void textAboutToChange(IniNode node);
   virtual void textChanged(IniNode node);
   // The whole content is replaced (cleared, loaded from a file).
   virtual void treeAboutToBeReset();
@@ -200,6 +202,9 @@ public:
   // Removes the node with all its descendants. The empty lines before it join those after its
   // block, where they stood.
   Removed remove(IniNode node);
+  // What remove() returned for a node that is removed and was not put back since (a listener
+  // hears of a removal before remove() returns); the null Removed for any other node.
+  Removed removal(IniNode node) const;
   // Puts removed lines back, once, as the row-th child of parent, under their old handles and with
   // all their bytes. Put back at the place they left (as undoing the removal does), the empty
   // lines that stood before them there go back before them, so the file's bytes are those from
@@ -221,6 +226,13 @@ public:
   // Replaces the whole content with source's in one step, as a refill does; source is left
   // empty. Handles into either tree from before name no node afterwards.
   void takeContent(IniTree &source);
+  // Exchanges the whole content (the lines and the bytes around them) with other's in one step,
+  // as a refill does. The lines coming in from a tree of their own get handles no line of this
+  // tree has had; lines that left this tree by an earlier exchange come back under their old
+  // handles, with the removals of theirs that could still be put back. Exchanging twice with the
+  // same tree gives back the content, handles and all: the undo of a replaced file. Each costs
+  // no copy of the lines, only the tree's notice of a reset.
+  void exchangeContent(IniTree &other);
 
   // Replaces the whole content in one step: the tree is emptied when the Refill starts, the nodes
   // appended through it are not announced one by one, and the listeners hear of a reset instead
@@ -337,6 +349,11 @@ private:
   // At its new place, the node takes the first empty lines there when they are `wanted`.
   void takePlace(qint32 index, QByteArrayView wanted);
   void setFlagsInBlock(qint32 index, bool removed);
+  // The end of the ids the content's slots stand for.
+  qint64 idEnd() const { return qint64(m_base) + qint64(m_slots.size()); }
+  // Before a new slot: ids past the content's end that another content of this tree took (see
+  // exchangeContent()) are passed over, so that a handle never names a second line.
+  void passTakenIds();
   IniNode quietAppend(qint32 parentIndex, qint64 text, qsizetype length, quint8 end = kEndNew);
   void resetContent();
   void renumberRows(qint32 parentIndex, int from);
@@ -353,6 +370,13 @@ private:
   std::vector<qint32> m_freeChildLists;
   qint32 m_base = 0;
   int m_count = 0;
+  // The ids a tree hands out, and the contents that share them: every tree has its own id space
+  // (m_ownSpace), and a content takes the space of the tree it was filled in or exchanged into.
+  // m_issued is the end of the ids this tree has handed out to any content.
+  static quint64 newIdSpace();
+  const quint64 m_ownSpace = newIdSpace();
+  quint64 m_idSpace = m_ownSpace;
+  qint64 m_issued = 0;
   // The bytes around the lines.
   std::vector<QByteArray> m_gapBytes;
   std::unordered_map<qint32, quint32> m_gaps; // slot index: code, for slots with kHasGap

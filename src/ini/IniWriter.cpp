@@ -3,6 +3,7 @@
 #include "IniLoader.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
+#include "platform/FileState.h"
 #include "platform/StagedFile.h"
 
 #include <algorithm>
@@ -39,28 +40,37 @@ QByteArray IniWriter::toBytes(const IniTree &tree) {
   return bytes;
 }
 
-void IniWriter::save(const IniTree &tree, const QString &path) {
+void IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp) {
   StagedFile file(path);
   file.open();
+  ContentHash hash;
+  const auto write = [&](QByteArrayView bytes) {
+    if (stamp)
+      hash.add(bytes);
+    file.write(bytes);
+  };
   // Pieces are gathered into large blocks; a failed write stops the walk at once.
   std::vector<char> block(static_cast<size_t>(kChunk));
   qsizetype used = 0;
   forEachPiece(tree, [&](QByteArrayView piece) {
     if (used + piece.size() > kChunk) {
-      file.write(QByteArrayView(block.data(), used));
+      write(QByteArrayView(block.data(), used));
       used = 0;
     }
     if (piece.size() > kChunk) { // a line longer than a block goes out on its own
-      file.write(piece);
+      write(piece);
       return;
     }
     std::memcpy(block.data() + used, piece.data(), size_t(piece.size()));
     used += piece.size();
   });
-  file.write(QByteArrayView(block.data(), used));
+  write(QByteArrayView(block.data(), used));
   // Flushed to the disk, then renamed over the target: a failure at any step leaves the old
-  // file as it was, and the temporary file goes.
-  file.commit();
+  // file as it was, and the temporary file goes. The rename keeps the file's time.
+  file.finish();
+  if (stamp)
+    *stamp = FileStamp::taken(file.temporaryPath(), hash.result());
+  file.replaceTarget();
 }
 
 QString IniWriter::saveName(const QString &chosen) {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct FileStamp;
+
 // Writes an IniTree back to disk: the bytes of the file it holds (IniTree::walkBytes()), so that a
 // file read and saved unchanged is byte for byte the file read, and an edit changes only the bytes
 // of the lines it touched. An empty tree read from nowhere gives an empty file. The one addition:
@@ -17,8 +19,9 @@ QByteArray toBytes(const IniTree &tree);
 
 // Writes the file at exactly this path. The bytes go to a temporary file in the same folder that
 // then replaces the target in one rename, so a failure leaves an existing file as it was. A failure
-// throws VeldrError naming the file and giving the system's reason.
-void save(const IniTree &tree, const QString &path);
+// throws VeldrError naming the file and giving the system's reason. Given a stamp, it receives the
+// written file's (taken before the rename, so no later write by another program can slip in).
+void save(const IniTree &tree, const QString &path, FileStamp *stamp = nullptr);
 
 // The name a save writes for the path the user chose: blanks around it are removed; a name ending
 // in ".ini" or ".cfg" in any letter case is kept, so a game's CFG file is written where the game

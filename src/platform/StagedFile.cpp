@@ -137,8 +137,19 @@ void StagedFile::open() {
     auto file = std::make_unique<QFile>(candidate);
     if (existing ? file->open(mode, permissions) : file->open(mode)) {
       if (existing) {
+#ifdef Q_OS_UNIX
+        // The new file belongs to whoever owned the old one, where this user may give it away
+        // (the superuser), or at least to its group; otherwise it stays this user's.
+        if (replaced.ownerId() != ::geteuid() || replaced.groupId() != ::getegid()) {
+          if (::fchown(file->handle(), replaced.ownerId(), replaced.groupId()) != 0 &&
+              ::fchown(file->handle(), uid_t(-1), replaced.groupId()) != 0) {
+            // Neither is permitted: the file is this user's now.
+          }
+        }
+#endif
         // open() left out what the umask takes away; the new file gets the old one's bits as
-        // they were. Where the file system keeps no such bits, the write still goes on.
+        // they were (set after the owner, whose change clears some). Where the file system keeps
+        // no such bits, the write still goes on.
         file->setPermissions(permissions);
         file->unsetError();
       }

@@ -13,8 +13,9 @@
 // when no temporary file can be made, the write fails.
 //
 // The target may be a symbolic link: the file it points to is replaced and the link stays. An
-// existing file's permissions carry over to the new one; a new file gets the permissions any
-// newly created file gets (0666 less the umask).
+// existing file's permissions carry over to the new one, and so do its owner and group where this
+// user may set them; a new file gets the permissions any newly created file gets (0666 less the
+// umask).
 //
 // Every failure throws VeldrError with a text that names the target and the system's reason:
 // "Cannot create file "<target>". <reason>" while the temporary file is made, "Cannot write file

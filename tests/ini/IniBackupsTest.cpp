@@ -35,6 +35,25 @@ private Q_SLOTS:
              (QStringList{folder + u"/Oblivion.ini.20260517-120006.bak"_s, second, first}));
   }
 
+  // The listing the backups dialog and veldr-ini-cli backups show: each copy's moment and size.
+  void entriesTellTimeAndSize() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Oblivion.ini"_s);
+    const QString folder = IniBackups::folderIn(dir.filePath(u"History"_s));
+    const QDateTime noon(QDate(2026, 5, 17), QTime(12, 0, 5));
+    TestRegistry::writeAll(file, "12345");
+    IniBackups::backUp(file, folder, noon);
+    TestRegistry::writeAll(file, "1");
+    IniBackups::backUp(file, folder, noon);
+    const QList<IniBackups::Entry> entries = IniBackups::entries(u"Oblivion.ini"_s, folder);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].path, folder + u"/Oblivion.ini.20260517-120005-2.bak"_s);
+    QCOMPARE(entries[0].size, 1);
+    QCOMPARE(entries[1].time, noon);
+    QCOMPARE(entries[1].size, 5);
+    QVERIFY(IniBackups::entries(u"other.ini"_s, folder).isEmpty());
+  }
+
   void theNewestAndTheOldestAreKept() {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"game.ini"_s);

@@ -1,4 +1,4 @@
-// veldr-ini-cli get and set.
+// veldr-ini-cli get, set and backups.
 #include "TestRegistry.h"
 
 #include "ini/IniBackups.h"
@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,6 +247,90 @@ private Q_SLOTS:
     const Run result = run({u"set"_s, path(u"none.ini"_s), u"A"_s, u"k"_s, u"1"_s});
     QCOMPARE(result.code, 1);
     QVERIFY(!QFileInfo::exists(path(u"none.ini"_s)));
+  }
+
+  // backups lists what set kept, newest first, with time and size; none is exit 3.
+  void backupsListsTheCopies() {
+    const QString file = path(u"listed.ini"_s);
+    writeAll(file, "[A]\r\nk=1\r\n");
+    QCOMPARE(run({u"backups"_s, file}).code, 3);
+    QCOMPARE(run({u"set"_s, file, u"A"_s, u"k"_s, u"22"_s}).code, 0);
+    QCOMPARE(run({u"set"_s, file, u"A"_s, u"k"_s, u"333"_s}).code, 0);
+    const Run listed = run({u"backups"_s, file});
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.err.isEmpty(), listed.err.constData());
+    const QList<QByteArray> lines = listed.out.split('\n');
+    QCOMPARE(lines.size(), 3); // two lines and the end of the last
+    const QStringList copies = backups(u"listed.ini"_s);
+    const QRegularExpression time(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
+    for (int i = 0; i < 2; ++i) {
+      const QList<QByteArray> fields = lines[i].split('\t');
+      QCOMPARE(fields.size(), 3);
+      QCOMPARE(QString::fromLocal8Bit(fields[0]), QDir::toNativeSeparators(copies[i]));
+      QVERIFY2(time.match(QString::fromLatin1(fields[1])).hasMatch(), fields[1].constData());
+      QCOMPARE(fields[2], QByteArray::number(QFileInfo(copies[i]).size()));
+    }
+    // The newest copy is the file as the second set found it.
+    QCOMPARE(readAll(copies[0]), QByteArray("[A]\r\nk=22\r\n"));
+    // The file itself need not exist any more.
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(run({u"backups"_s, file}).code, 0);
+    QCOMPARE(run({u"backups"_s}).code, 2);
+  }
+
+  // Every file a save writes reaches the disk before the rename that puts it in place, or a
+  // crash right after the rename could leave an empty file where the old one stood; and the
+  // backup is complete before the INI file's new version is begun. Watched in the real system
+  // calls of set, under strace.
+  void eachFileIsFlushedBeforeItsRename() {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+      QSKIP("strace is not installed (scripts/deps.sh installs it): the system calls of a save "
+            "are not watched");
+    const QString file = path(u"traced.ini"_s);
+    writeAll(file, kFile);
+    const QString trace = path(u"trace.txt"_s);
+    QProcess process;
+    process.start(strace, {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s,
+                           u"trace=openat,open,creat,fsync,fdatasync,rename,renameat,renameat2"_s,
+                           m_cli, u"set"_s, file, u"General"_s, u"sLanguage"_s, u"POLISH"_s});
+    QVERIFY(process.waitForFinished(60000));
+    if (process.exitCode() != 0 && !QFileInfo::exists(trace))
+      QSKIP(qPrintable(u"strace cannot trace here: "_s +
+                       QString::fromLocal8Bit(process.readAllStandardError())));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(readAll(file), QByteArray(kFile).replace("sLanguage = ENGLISH", "sLanguage = POLISH"));
+
+    // renameat2(AT_FDCWD, "<temporary>", AT_FDCWD, "<target>", ...) or rename("<t>", "<t>").
+    const QRegularExpression renameCall(
+        u"\\brename(?:at2?)?\\((?:[^\"]*)\"([^\"]+)\",[^\"]*\"([^\"]+)\""_s);
+    const QList<QByteArray> calls = readAll(trace).split('\n');
+    QStringList renamed;
+    qsizetype backupRenamedAt = -1, iniTemporaryOpenedAt = -1;
+    for (qsizetype at = 0; at < calls.size(); ++at) {
+      const QString call = QString::fromLocal8Bit(calls[at]);
+      const QRegularExpressionMatch rename = renameCall.match(call);
+      if (!rename.hasMatch()) {
+        if (call.contains(u"openat("_s) && call.contains(file + u"."_s) &&
+            call.contains(u".tmp\""_s) && iniTemporaryOpenedAt < 0)
+          iniTemporaryOpenedAt = at;
+        continue;
+      }
+      const QString temporary = rename.captured(1), target = rename.captured(2);
+      bool flushed = false;
+      for (qsizetype before = 0; before < at && !flushed; ++before) {
+        const QString earlier = QString::fromLocal8Bit(calls[before]);
+        flushed = (earlier.contains(u"fsync("_s) || earlier.contains(u"fdatasync("_s)) &&
+                  earlier.contains(u"<"_s + temporary + u">"_s) && earlier.contains(u") = 0"_s);
+      }
+      QVERIFY2(flushed, qPrintable(u"not flushed before it became "_s + target));
+      renamed << target;
+      if (target.endsWith(u".bak"_s))
+        backupRenamedAt = at;
+    }
+    QCOMPARE(renamed.size(), 2);
+    QVERIFY(renamed.contains(file));
+    QVERIFY(backupRenamedAt >= 0 && iniTemporaryOpenedAt > backupRenamedAt);
   }
 
 private:

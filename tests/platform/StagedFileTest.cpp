@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using FileFaults::Operation;
@@ -161,6 +162,22 @@ private Q_SLOTS:
     ::umask(oldMask);
     QCOMPARE(readAll(path), QByteArray("new"));
     QCOMPARE(int(modeOf(path)), expected);
+  }
+
+  // A file another user owns stays theirs where this user may keep it so (the superuser).
+  void ownerIsKept() {
+    if (::geteuid() != 0)
+      QSKIP("only the superuser may give a file to another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("game.ini"));
+    writeAll(path, "old");
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    StagedFile::writeWhole(path, "new");
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(QFileInfo(path).ownerId(), 65534u);
+    QCOMPARE(QFileInfo(path).groupId(), 65534u);
+    QCOMPARE(int(modeOf(path)), 0444);
   }
 
   void symbolicLinkStaysALink_data() {

@@ -32,8 +32,8 @@ const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego g
                                        "się od zdefiniowanej w liście gier, poprawić ?");
 const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
 const QString kSave = QStringLiteral("Zapisać ?");
-const QString kSaveTitle = QStringLiteral("Zapis plku konfiguracyjnego");
-const QString kOverwrite = QStringLiteral("Ten pik istnieje - nadpisać ?");
+const QString kSaveTitle = QStringLiteral("Zapis pliku konfiguracyjnego");
+const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 const QString kAdoptFolder = QStringLiteral("readme.txt");
 
 // Remembers what the program would start.

@@ -1,0 +1,102 @@
+#include "FileState.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr qsizetype kReadPiece = 1024 * 1024;
+
+std::filesystem::path fsPath(const QString &path) {
+#ifdef Q_OS_WIN
+  return std::filesystem::path(path.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+void ContentHash::add(QByteArrayView bytes) {
+  m_total += bytes.size();
+  // Whole blocks are hashed where they lie; only the ends of pieces are gathered.
+  if (!m_pending.isEmpty()) {
+    const qsizetype wanted = std::min(kBlock - m_pending.size(), bytes.size());
+    m_pending.append(bytes.first(wanted));
+    bytes = bytes.sliced(wanted);
+    if (m_pending.size() < kBlock)
+      return;
+    m_hash = qHashBits(m_pending.constData(), size_t(kBlock), m_hash);
+    m_pending.clear();
+  }
+  while (bytes.size() >= kBlock) {
+    m_hash = qHashBits(bytes.data(), size_t(kBlock), m_hash);
+    bytes = bytes.sliced(kBlock);
+  }
+  m_pending.append(bytes);
+}
+
+quint64 ContentHash::result() const {
+  const size_t last = qHashBits(m_pending.constData(), size_t(m_pending.size()), m_hash);
+  return quint64(qHashMulti(last, m_total));
+}
+
+FileStamp FileStamp::taken(const QString &path, quint64 hash) {
+  FileStamp stamp;
+  std::error_code error;
+  const std::filesystem::path file = fsPath(path);
+  const auto size = std::filesystem::file_size(file, error);
+  if (error)
+    return stamp;
+  const auto time = std::filesystem::last_write_time(file, error);
+  if (error)
+    return stamp;
+  stamp.exists = true;
+  stamp.size = qint64(size);
+  stamp.modified =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  stamp.hash = hash;
+  return stamp;
+}
+
+FileStamp FileStamp::read(const QString &path) {
+  FileStamp stamp = taken(path);
+  if (!stamp.exists)
+    return stamp;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return FileStamp();
+  ContentHash hash;
+  QByteArray piece(kReadPiece, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = file.read(piece.data(), kReadPiece);
+    if (got < 0)
+      return FileStamp();
+    if (got == 0)
+      break;
+    hash.add(QByteArrayView(piece.constData(), got));
+  }
+  stamp.hash = hash.result();
+  return stamp;
+}
+
+bool FileStamp::matches(const QString &path) const {
+  const FileStamp now = taken(path, hash);
+  if (!now.exists || !exists)
+    return !now.exists && !exists;
+  if (now.size == size && now.modified == modified)
+    return true;
+  const FileStamp content = read(path);
+  return content.exists && content.size == size && content.hash == hash;
+}
+
+bool IsReadOnlyFile(const QString &path) {
+  const QFileInfo file(path);
+  return file.exists() && (!file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner));
+}
