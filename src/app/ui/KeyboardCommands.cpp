@@ -6,6 +6,7 @@
 #include "platform/ui/DragPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,8 +34,7 @@ protected:
       const auto *key = static_cast<QKeyEvent *>(event);
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
           key->modifiers() == Qt::NoModifier) {
-        m_window->TreeViewINIClick();
-        m_window->TreeViewINIDblClick();
+        m_window->TreeViewINIEnter();
         return true;
       }
     }
@@ -56,7 +56,9 @@ void TFOblivionMain::connectKeyboard() {
   windowShortcut(this, QKeySequence(Qt::Key_F3), [this] { ButtonININextClick(); });
   windowShortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { ButtonINIPrevClick(); });
   windowShortcut(this, QKeySequence(Qt::Key_Escape), [this] {
+    const bool inKeyPanel = DragPanelKey->isAncestorOf(QApplication::focusWidget());
     DragPanelKey->hide();
+    keyPanelClosed(inKeyPanel);
     DragPanelMove->hide();
     DragPanelDiff->hide();
   });

@@ -67,6 +67,46 @@ private Q_SLOTS:
     QVERIFY(!w().DragPanelMove->isVisible());
   }
 
+  // Enter on a line puts the typing into the panel's value field; Enter there writes the line as
+  // "Zapisz" does, Escape closes the panel unwritten, and either way the tree has the focus back
+  // on the line the panel edited.
+  void theKeyPanelByKeyboard() {
+    w().Tree.setText(node("a2"), "sA=2");
+    focusLine("sA=2");
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Return);
+    QVERIFY(w().DragPanelKey->isVisible());
+    QVERIFY(w().BLDPEditValue->hasFocus());
+    QVERIFY(w().BLDPZapisz->isDefault());
+    QTest::keyClicks(w().BLDPEditValue, QStringLiteral("7"));
+    QTest::keyClick(w().BLDPEditValue, Qt::Key_Return);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QCOMPARE(w().Tree.text(node("sA=7")), QByteArray("sA=7"));
+    QVERIFY(w().IniModified);
+    QVERIFY(w().TreeViewINI->hasFocus());
+    QCOMPARE(w().TreeModel->nodeOf(w().TreeViewINI->currentIndex()), node("sA=7"));
+
+    // Enter in the key field writes too.
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Return);
+    QVERIFY(w().BLDPEditValue->hasFocus());
+    QTest::keyClick(w().BLDPEditValue, Qt::Key_Tab);
+    QVERIFY(w().BLDPEditKey->hasFocus());
+    QTest::keyClicks(w().BLDPEditKey, QStringLiteral("B"));
+    QTest::keyClick(w().BLDPEditKey, Qt::Key_Enter);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QVERIFY(!node("B=7").isNull());
+    QVERIFY(w().TreeViewINI->hasFocus());
+
+    // Escape: nothing written, the focus back in the tree on the line.
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Return);
+    QVERIFY(w().BLDPEditValue->hasFocus());
+    QTest::keyClicks(w().BLDPEditValue, QStringLiteral("9"));
+    QTest::keyClick(w().BLDPEditValue, Qt::Key_Escape);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QVERIFY(!node("B=7").isNull());
+    QVERIFY(w().TreeViewINI->hasFocus());
+    QCOMPARE(w().TreeModel->nodeOf(w().TreeViewINI->currentIndex()), node("B=7"));
+  }
+
   void altArrowsMoveTheCurrentLine() {
     focusLine("a2");
     QTest::keyClick(w().TreeViewINI, Qt::Key_Down, Qt::AltModifier);
