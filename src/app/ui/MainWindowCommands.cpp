@@ -12,6 +12,7 @@
 #include "platform/ui/InstanceChannel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
@@ -190,6 +191,10 @@ void TFOblivionMain::restoreWindowState() {
   move(state->Left.value_or(x()), state->Top.value_or(y()));
   if (state->DescriptionHeight)
     setDescriptionAreaHeight(*state->DescriptionHeight);
+  if (state->SearchWholeNames)
+    CBFragment->setChecked(*state->SearchWholeNames == 1);
+  if (state->SearchMatchCase)
+    CBLiterki->setChecked(*state->SearchMatchCase == 1);
   // A maximised window comes back maximised, over the normal size just set.
   if (state->Maximized.value_or(0) == 1)
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -207,6 +212,8 @@ void TFOblivionMain::saveWindowState() {
   state.DescriptionHeight = descriptionAreaHeight();
   if (isMaximized())
     state.Maximized = 1;
+  state.SearchWholeNames = CBFragment->isChecked() ? 1 : 0;
+  state.SearchMatchCase = CBLiterki->isChecked() ? 1 : 0;
   // A settings file that cannot be written is reported; the program ends all the same.
   Guarded(this, [&] { state.Save(Settings.Paths.SettingsFileName); });
 }

@@ -9,7 +9,10 @@
 #include "platform/ui/DragPanel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -140,6 +143,59 @@ private Q_SLOTS:
     QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("a3"));
     QTest::keyClick(w().TreeViewINI, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("a2"));
+  }
+
+  // F3 and Shift+F3 are the two search buttons' keys: a button a miss has greyed out does not
+  // search by its key either, and both come back as soon as a search could find something new
+  // (another line, another text, another option).
+  void searchKeysFollowTheButtons() {
+    const QString noData = QStringLiteral("Brak danych !");
+    w().SearchText->setText(QStringLiteral("b1"));
+    focusLine("a1");
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3);
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("b1"));
+    m_dialogs->expectWarning(noData);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3);
+    QVERIFY(!w().ButtonININext->isEnabled());
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3); // no second message
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("b1"));
+
+    focusLine("a1");
+    QVERIFY(w().ButtonININext->isEnabled());
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3);
+    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("b1"));
+
+    w().SearchText->setText(QStringLiteral("a"));
+    m_dialogs->expectWarning(noData);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3);
+    QVERIFY(!w().ButtonININext->isEnabled());
+    w().SearchText->setText(QStringLiteral("A"));
+    QVERIFY(w().ButtonININext->isEnabled());
+    m_dialogs->expectWarning(noData);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3);
+    w().CBLiterki->setChecked(true);
+    QVERIFY(w().ButtonININext->isEnabled());
+
+    focusLine("[A]");
+    m_dialogs->expectWarning(noData);
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3, Qt::ShiftModifier);
+    QVERIFY(!w().ButtonINIPrev->isEnabled());
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F3, Qt::ShiftModifier); // no second message
+    focusLine("b1");
+    QVERIFY(w().ButtonINIPrev->isEnabled());
+  }
+
+  // F10 opens the menu bar's first menu; Alt and a title's letter open that menu.
+  void menuBarByKeyboard() {
+    focusLine("a1");
+    QTest::keyClick(w().TreeViewINI, Qt::Key_F10);
+    QTRY_VERIFY(w().Gra1->isVisible());
+    QCOMPARE(w().MainMenuINI->activeAction(), w().Gra1->menuAction());
+    w().Gra1->close();
+    QTRY_VERIFY(!w().Gra1->isVisible());
+    QTest::keyClick(w().TreeViewINI, Qt::Key_I, Qt::AltModifier);
+    QTRY_VERIFY(w().Inne1->isVisible());
+    w().Inne1->close();
   }
 
   void ctrlQEndsThroughTheCloseQuestion() {
