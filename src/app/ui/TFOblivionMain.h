@@ -422,7 +422,9 @@ private:
   bool m_showingDescription = false;
   // DBMText's text as last shown or accepted, to take a refused change back to.
   QString m_shownDescription;
-  void restoreWindowState();
+  // True when it placed the window (the saved place, or the primary screen's centre when the
+  // saved place lies off every screen).
+  bool restoreWindowState();
   void saveWindowState();
   void centreOnDesktop();
   int descriptionAreaHeight() const;

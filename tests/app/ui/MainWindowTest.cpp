@@ -269,17 +269,38 @@ private Q_SLOTS:
     QVERIFY(!window().IniModified);
   }
 
-  void savedSizeRestoredPositionCentred() {
+  // The saved size and place come back; a place off every screen (a monitor since removed)
+  // gives way to the centre of the primary screen.
+  void savedSizeAndPlaceRestored_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << 3 << 4 << true;
+    QTest::newRow("partly off, its top edge in reach") << 600 << 4 << true;
+    QTest::newRow("right of every screen") << 5000 << 4 << false;
+    QTest::newRow("left of every screen") << -5000 << 4 << false;
+    QTest::newRow("above every screen") << 3 << -5000 << false;
+    QTest::newRow("below every screen") << 3 << 5000 << false;
+  }
+
+  void savedSizeAndPlaceRestored() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(bool, kept);
     writeAll(settingsFile(),
              "[Main]\r\nVerLangActive=1\r\nLangActive=1\r\n[Language]\r\n"
              "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;angielski;english.xml\r\n"
-             "[TFOblivionMain]\r\nLine0='<P>.Height=500'\r\nLine1='<P>.Left=3'\r\n"
-             "Line2='<P>.Top=4'\r\nLine3='<P>.Width=720'\r\n"
-             "Line4='PG2.RPG22.<P>.Height=120'\r\n");
+             "[TFOblivionMain]\r\nLine0='<P>.Height=500'\r\nLine1='<P>.Left=" +
+                 QByteArray::number(left) + "'\r\nLine2='<P>.Top=" + QByteArray::number(top) +
+                 "'\r\nLine3='<P>.Width=720'\r\nLine4='PG2.RPG22.<P>.Height=120'\r\n");
     window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
     QCOMPARE(window().size(), QSize(720, 500));
-    QCOMPARE(window().pos(), centred(QSize(720, 500)));
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window().pos(), kept
+                                 ? QPoint(left, top)
+                                 : QPoint(primary.x() + std::max(0, (primary.width() - 720) / 2),
+                                          primary.y() + std::max(0, (primary.height() - 500) / 2)));
     QTRY_COMPARE(child<QWidget>("RPG22")->height(), 120);
     // The language list chose the button's caption and the language-version menu.
     QCOMPARE(child<QToolButton>("ABLng")->text(), QStringLiteral("ENU"));
