@@ -4,6 +4,10 @@
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
+#include "platform/ErrorText.h"
+#include "platform/FileState.h"
+
+#include <QDir>
 
 namespace {
 
@@ -24,6 +28,10 @@ int tree(const QStringList &args) {
 int resave(const QStringList &args) {
   if (args.size() != 2)
     return Cli::usage();
+  // A read-only target stays as it is, as the editor leaves it.
+  if (IsReadOnlyFile(args[1]))
+    return Cli::fail(ErrorText::text("The file \"%1\" is read-only: nothing was written.")
+                         .arg(QDir::toNativeSeparators(args[1])));
   IniTree tree;
   if (!Cli::loadExisting(args[0], tree))
     return Cli::kFileError;

@@ -14,13 +14,15 @@ QByteArray lineKey(int n) {
 }
 
 template <typename State> auto properties(State &state) {
-  return std::array<std::pair<const char *, decltype(&state.Height)>, 6>{{
+  return std::array<std::pair<const char *, decltype(&state.Height)>, 8>{{
       {"<P>.Height", &state.Height},
       {"<P>.Left", &state.Left},
       {"<P>.Top", &state.Top},
       {"<P>.Width", &state.Width},
       {"PG2.RPG22.<P>.Height", &state.DescriptionHeight},
       {"<P>.Maximized", &state.Maximized},
+      {"PG3.CBFragment.<P>.Checked", &state.SearchWholeNames},
+      {"PG3.CBLiterki.<P>.Checked", &state.SearchMatchCase},
   }};
 }
 } // namespace

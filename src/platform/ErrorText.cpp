@@ -29,6 +29,11 @@ const QList<Entry> kEntries = {
     {"FileIsFolder", "It is a folder.", "To jest folder."},
     {"FileIsFolderNotFile", "It is a folder, not a file.", "To jest folder, a nie plik."},
     {"FileNotRegular", "It is not a regular file.", "To nie jest zwykły plik."},
+    {"FileReadOnlyNotWritten", "The file \"%1\" is read-only: nothing was written.",
+     "Plik \"%1\" jest tylko do odczytu: niczego nie zapisano."},
+    {"FileChangedOverwrite",
+     "The file \"%1\" was changed by another program since it was opened. Overwrite it?",
+     "Plik \"%1\" został zmieniony przez inny program od chwili otwarcia. Zastąpić go?"},
     {"FileLargerThanMb", "The file is larger than %1 MB.", "Plik jest większy niż %1 MB."},
     {"IniUtf16",
      "The file \"%1\" is a UTF-16 text file. The editor reads INI files of 8-bit characters only; "

@@ -71,6 +71,21 @@ private Q_SLOTS:
     QVERIFY(!WindowState::Load(path)->Maximized);
   }
 
+  // The search strip's two check boxes, kept among the window's properties.
+  void searchOptions() {
+    const QString path = freshFile("[TFOblivionMain]\r\n");
+    WindowState state;
+    state.SearchWholeNames = 1;
+    state.SearchMatchCase = 0;
+    state.Save(path);
+    QCOMPARE(readAll(path),
+             QByteArray("[TFOblivionMain]\r\nLine0='PG3.CBFragment.<P>.Checked=1'\r\n"
+                        "Line1='PG3.CBLiterki.<P>.Checked=0'\r\n"));
+    const auto loaded = WindowState::Load(path);
+    QCOMPARE(loaded->SearchWholeNames, 1);
+    QCOMPARE(loaded->SearchMatchCase, 0);
+  }
+
   void missingOrDamagedLinesLeaveTheirProperty() {
     const auto loaded = WindowState::Load(
         freshFile("[TFOblivionMain]\r\nLine0='<P>.Width=800'\r\nLine1='<P>.Height=abc'\r\n"

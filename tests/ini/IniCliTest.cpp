@@ -105,6 +105,24 @@ private Q_SLOTS:
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("exact.INI"))));
   }
 
+  // A read-only target is refused: exit 1 naming it, the file as it was, still read-only.
+  void resaveRefusesAReadOnlyTarget() {
+    const QString out = m_dir.filePath(QStringLiteral("read-only.ini"));
+    QVERIFY(writeAll(out, "old"));
+    QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const Run run =
+        runCli({QStringLiteral("resave"), m_dir.filePath(QStringLiteral("good.ini")), out});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QFile::encodeName(u'"' + out + u'"')), run.err.constData());
+    QVERIFY2(run.err.contains("read-only"), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(readAll(out), QByteArray("old"));
+    QCOMPARE(QFileInfo(out).permissions() &
+                 (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
+  }
+
   // Byte for byte the same file, whatever its line ends and empty lines.
   void realFilesSurviveResave_data() {
     QTest::addColumn<QString>("file");

@@ -6,9 +6,12 @@
 #include "platform/ui/DragPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
 
@@ -33,8 +36,7 @@ protected:
       const auto *key = static_cast<QKeyEvent *>(event);
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
           key->modifiers() == Qt::NoModifier) {
-        m_window->TreeViewINIClick();
-        m_window->TreeViewINIDblClick();
+        m_window->TreeViewINIEnter();
         return true;
       }
     }
@@ -53,10 +55,28 @@ void TFOblivionMain::connectKeyboard() {
   // Into the search box, as a click there: its focus step runs.
   windowShortcut(this, QKeySequence::Find,
                  [this] { SearchText->setFocus(Qt::ShortcutFocusReason); });
-  windowShortcut(this, QKeySequence(Qt::Key_F3), [this] { ButtonININextClick(); });
-  windowShortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { ButtonINIPrevClick(); });
+  // The search buttons' keys, which search only while their button may.
+  windowShortcut(this, QKeySequence(Qt::Key_F3), [this] {
+    if (ButtonININext->isEnabled())
+      ButtonININextClick();
+  });
+  windowShortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] {
+    if (ButtonINIPrev->isEnabled())
+      ButtonINIPrevClick();
+  });
+  // F10 opens the menu bar at its first menu, as on every desktop.
+  windowShortcut(this, QKeySequence(Qt::Key_F10), [this] {
+    const QList<QAction *> titles = MainMenuINI->actions();
+    for (QAction *title : titles)
+      if (title->isVisible() && title->isEnabled()) {
+        MainMenuINI->setActiveAction(title);
+        break;
+      }
+  });
   windowShortcut(this, QKeySequence(Qt::Key_Escape), [this] {
+    const bool inKeyPanel = DragPanelKey->isAncestorOf(QApplication::focusWidget());
     DragPanelKey->hide();
+    keyPanelClosed(inKeyPanel);
     DragPanelMove->hide();
     DragPanelDiff->hide();
   });

@@ -12,8 +12,10 @@
 #include "platform/ui/InstanceChannel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -130,11 +132,11 @@ void TFOblivionMain::SetState(quint8 code) {
 void TFOblivionMain::showEvent(QShowEvent *event) {
   if (!m_shownOnce) {
     m_shownOnce = true;
-    restoreWindowState();
+    const bool placed = restoreWindowState();
     // The saved language is applied once at the first showing, the Polish one too.
     Guarded(this, [this] { ApplyLanguage(quint8(Settings.LangActive), true); });
     FormShow();
-    if (!isMaximized())
+    if (!isMaximized() && !placed)
       centreOnDesktop();
   }
   QMainWindow::showEvent(event);
@@ -182,17 +184,41 @@ bool TFOblivionMain::eventFilter(QObject *watched, QEvent *event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TFOblivionMain::restoreWindowState() {
+bool TFOblivionMain::restoreWindowState() {
   const auto state = WindowState::Load(Settings.Paths.SettingsFileName);
   if (!state)
-    return;
+    return false;
   resize(state->Width.value_or(width()), state->Height.value_or(height()));
-  move(state->Left.value_or(x()), state->Top.value_or(y()));
+  bool placed = false;
+  if (state->Left && state->Top) {
+    // The window comes back where it was while its top edge can still be grabbed there: at least
+    // 100 pixels of it (or all of a narrower window) and its upper 10 pixels on one screen. A
+    // place off every screen (a monitor since removed) gives way to the primary screen's centre.
+    const QRect topEdge(*state->Left, *state->Top, width(), 10);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const bool reachable = std::any_of(screens.begin(), screens.end(), [&](QScreen *screen) {
+      const QRect seen = screen->availableGeometry() & topEdge;
+      return seen.height() == topEdge.height() && seen.width() >= std::min(100, width());
+    });
+    if (reachable) {
+      move(topEdge.topLeft());
+    } else {
+      const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+      move(primary.x() + std::max(0, (primary.width() - width()) / 2),
+           primary.y() + std::max(0, (primary.height() - height()) / 2));
+    }
+    placed = true;
+  }
   if (state->DescriptionHeight)
     setDescriptionAreaHeight(*state->DescriptionHeight);
+  if (state->SearchWholeNames)
+    CBFragment->setChecked(*state->SearchWholeNames == 1);
+  if (state->SearchMatchCase)
+    CBLiterki->setChecked(*state->SearchMatchCase == 1);
   // A maximised window comes back maximised, over the normal size just set.
   if (state->Maximized.value_or(0) == 1)
     setWindowState(windowState() | Qt::WindowMaximized);
+  return placed;
 }
 
 void TFOblivionMain::saveWindowState() {
@@ -207,6 +233,8 @@ void TFOblivionMain::saveWindowState() {
   state.DescriptionHeight = descriptionAreaHeight();
   if (isMaximized())
     state.Maximized = 1;
+  state.SearchWholeNames = CBFragment->isChecked() ? 1 : 0;
+  state.SearchMatchCase = CBLiterki->isChecked() ? 1 : 0;
   // A settings file that cannot be written is reported; the program ends all the same.
   Guarded(this, [&] { state.Save(Settings.Paths.SettingsFileName); });
 }

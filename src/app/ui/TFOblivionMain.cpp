@@ -9,6 +9,7 @@
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/Mnemonics.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,41 +194,46 @@ void TFOblivionMain::buildMenus() {
   MainMenuINI = named(new QMenuBar(this), "MainMenuINI");
   setMenuBar(MainMenuINI);
 
-  Gra1 = named(MainMenuINI->addMenu(QStringLiteral("Gra")), "Gra1");
+  Gra1 = named(MainMenuINI->addMenu(QStringLiteral("&Gra")), "Gra1");
   const QString gameHint = QStringLiteral("Wybór gry dla której będziemy edytować plik INI");
   Hints::set(Gra1, gameHint, false);
   Hints::set(Gra1->menuAction(), gameHint);
-  Add1 = addItem(Gra1, "Add1", QStringLiteral("Dodaj"));
-  EditGameMnu = addSubMenu(Gra1, "EditGameMnu", QStringLiteral("Edytuj"));
-  Delete1 = addSubMenu(Gra1, "Delete1", QStringLiteral("Usuń"));
-  EdycjaListyGame = addItem(Gra1, "EdycjaListyGame", QStringLiteral("Edycja listy gier"));
+  Add1 = addItem(Gra1, "Add1", QStringLiteral("&Dodaj"));
+  EditGameMnu = addSubMenu(Gra1, "EditGameMnu", QStringLiteral("&Edytuj"));
+  Delete1 = addSubMenu(Gra1, "Delete1", QStringLiteral("&Usuń"));
+  EdycjaListyGame = addItem(Gra1, "EdycjaListyGame", QStringLiteral("Edycja &listy gier"));
   Hints::set(EdycjaListyGame,
              QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w menu Gra "));
   EdycjaListyGame->setVisible(false);
   EdycjaListyGame->setEnabled(false);
 
-  CompareFilesIni = named(MainMenuINI->addMenu(QStringLiteral("Porównaj INI")), "CompareFilesIni");
+  CompareFilesIni = named(MainMenuINI->addMenu(QStringLiteral("P&orównaj INI")), "CompareFilesIni");
   Nowewyszukiwanie1 =
-      addItem(CompareFilesIni, "Nowewyszukiwanie1", QStringLiteral("Nowe wyszukiwanie"));
-  Pokawyniki1 = addItem(CompareFilesIni, "Pokawyniki1", QStringLiteral("Pokaż wyniki"));
+      addItem(CompareFilesIni, "Nowewyszukiwanie1", QStringLiteral("&Nowe wyszukiwanie"));
+  Pokawyniki1 = addItem(CompareFilesIni, "Pokawyniki1", QStringLiteral("&Pokaż wyniki"));
 
-  RunGame = named(MainMenuINI->addAction(QStringLiteral("Uruchom grę")), "RunGame");
+  RunGame = named(MainMenuINI->addAction(QStringLiteral("&Uruchom grę")), "RunGame");
 
-  Inne1 = named(MainMenuINI->addMenu(QStringLiteral("Inne")), "Inne1");
-  VerLang1 = addSubMenu(Inne1, "VerLang1", QStringLiteral("Wersje językowe"));
-  VerAdd = addItem(VerLang1, "VerAdd", QStringLiteral("Dodaj"));
-  VerEdit = addSubMenu(VerLang1, "VerEdit", QStringLiteral("Edytuj"));
-  VerDel = addSubMenu(VerLang1, "VerDel", QStringLiteral("Usuń"));
-  Czcionka1 = addItem(Inne1, "Czcionka1", QStringLiteral("Czcionka"));
-  TloTree1 = addItem(Inne1, "TloTree1", QStringLiteral("Kolor tła"));
-  InfoProgram = addItem(Inne1, "InfoProgram", QStringLiteral("O programie"));
+  Inne1 = named(MainMenuINI->addMenu(QStringLiteral("&Inne")), "Inne1");
+  VerLang1 = addSubMenu(Inne1, "VerLang1", QStringLiteral("&Wersje językowe"));
+  VerAdd = addItem(VerLang1, "VerAdd", QStringLiteral("&Dodaj"));
+  VerEdit = addSubMenu(VerLang1, "VerEdit", QStringLiteral("&Edytuj"));
+  VerDel = addSubMenu(VerLang1, "VerDel", QStringLiteral("&Usuń"));
+  Czcionka1 = addItem(Inne1, "Czcionka1", QStringLiteral("C&zcionka"));
+  TloTree1 = addItem(Inne1, "TloTree1", QStringLiteral("&Kolor tła"));
+  InfoProgram = addItem(Inne1, "InfoProgram", QStringLiteral("&O programie"));
   Inne1->addSeparator();
   CoToJest = Hints::createWhatsThisAction(this);
   Inne1->addAction(CoToJest);
   addAction(CoToJest); // F1 works wherever the focus is
 
-  Zakocz1 = named(MainMenuINI->addAction(QStringLiteral("Wyjście")), "Zakocz1");
+  Zakocz1 = named(MainMenuINI->addAction(QStringLiteral("&Wyjście")), "Zakocz1");
   connect(Zakocz1, &QAction::triggered, this, &TFOblivionMain::Zakocz1Click);
+
+  // Every title has its letter in its caption; the items made from names get theirs as their
+  // menu opens.
+  for (QMenu *menu : {Gra1, CompareFilesIni, Inne1})
+    Mnemonics::keepComplete(menu);
 }
 
 void TFOblivionMain::buildToolBar(QWidget *central) {

@@ -204,6 +204,8 @@ public:
   // Writes key + "=" + value into the line the panel was filled from.
   void BLDPZapiszClick();
   void BLDPZamknijClick();
+  // Enter in the tree: the panel opens as on a double click, with the typing in its value field.
+  void TreeViewINIEnter();
 
   // ---- description memo under the tree ------------------------------------------------------
   void DBMTextEnter();
@@ -360,6 +362,8 @@ private:
   // The controls of the movable panels and the wiring of their commands, each in the file of
   // its commands.
   void buildKeyPanel();
+  // The key panel closed: when it held the focus, the tree takes it back on the panel's line.
+  void keyPanelClosed(bool hadFocus);
   void buildMovePanel();
   void connectLineCommands();
   void connectSearchCommands();
@@ -418,7 +422,9 @@ private:
   bool m_showingDescription = false;
   // DBMText's text as last shown or accepted, to take a refused change back to.
   QString m_shownDescription;
-  void restoreWindowState();
+  // True when it placed the window (the saved place, or the primary screen's centre when the
+  // saved place lies off every screen).
+  bool restoreWindowState();
   void saveWindowState();
   void centreOnDesktop();
   int descriptionAreaHeight() const;

@@ -122,6 +122,8 @@ void TFOblivionMain::buildKeyPanel() {
 
   BLDPZapisz = new QPushButton(QStringLiteral("Zapisz"), panel);
   BLDPZapisz->setObjectName(QStringLiteral("BLDPZapisz"));
+  // The panel's default button: Enter in either field writes the line.
+  BLDPZapisz->setDefault(true);
   BLDPZapisz->setGeometry(166, 110, 75, 25);
   BLDPZamknij = new QPushButton(QStringLiteral("Zamknij"), panel);
   BLDPZamknij->setObjectName(QStringLiteral("BLDPZamknij"));
@@ -138,6 +140,29 @@ void TFOblivionMain::buildKeyPanel() {
   connect(BLDPEditValue, &QLineEdit::textChanged, this, &TFOblivionMain::BLDPEditValueChange);
   connect(BLDPZapisz, &QPushButton::clicked, this, &TFOblivionMain::BLDPZapiszClick);
   connect(BLDPZamknij, &QPushButton::clicked, this, &TFOblivionMain::BLDPZamknijClick);
+  for (QLineEdit *field : {BLDPEditKey, BLDPEditValue})
+    connect(field, &QLineEdit::returnPressed, BLDPZapisz, &QPushButton::click);
+}
+
+void TFOblivionMain::TreeViewINIEnter() {
+  TreeViewINIClick();
+  TreeViewINIDblClick();
+  if (!DragPanelKey->isVisible())
+    return;
+  // After the fill, so that the fill runs no type check; typing replaces the value.
+  BLDPEditValue->setFocus(Qt::ShortcutFocusReason);
+  BLDPEditValue->selectAll();
+}
+
+void TFOblivionMain::keyPanelClosed(bool hadFocus) {
+  if (!hadFocus)
+    return;
+  const IniNode line = m_keyPanelLine;
+  if (!line.isNull() && Tree.contains(line) && treeSelectedNode() != line) {
+    TreeViewINI->setCurrentIndex(TreeModel->indexOf(line));
+    TreeViewINIClick();
+  }
+  TreeViewINI->setFocus(Qt::OtherFocusReason);
 }
 
 void TFOblivionMain::TreeViewINIDblClick() {
@@ -195,6 +220,7 @@ void TFOblivionMain::BLDPEditValueChange() {
 }
 
 void TFOblivionMain::BLDPZapiszClick() {
+  const bool hadFocus = DragPanelKey->isAncestorOf(QApplication::focusWidget());
   Guarded(this, [this] {
     // The line the panel was filled from, wherever the selection is now.
     const IniNode node = m_keyPanelLine;
@@ -239,8 +265,12 @@ void TFOblivionMain::BLDPZapiszClick() {
       active.post();
     }
   });
+  if (DragPanelKey->isHidden())
+    keyPanelClosed(hadFocus);
 }
 
 void TFOblivionMain::BLDPZamknijClick() {
+  const bool hadFocus = DragPanelKey->isAncestorOf(QApplication::focusWidget());
   DragPanelKey->hide();
+  keyPanelClosed(hadFocus);
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/TypedText.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,16 @@ void TFOblivionMain::connectSearchCommands() {
   SearchText->installEventFilter(new SearchTextEvents(this));
   connect(ButtonININext, &QPushButton::clicked, this, &TFOblivionMain::ButtonININextClick);
   connect(ButtonINIPrev, &QPushButton::clicked, this, &TFOblivionMain::ButtonINIPrevClick);
+  // A button greyed out by a miss comes back once a search could find something new: from
+  // another line, for another text or with other options.
+  const auto searchAgain = [this] {
+    ButtonININext->setEnabled(true);
+    ButtonINIPrev->setEnabled(true);
+  };
+  connect(TreeViewINI->selectionModel(), &QItemSelectionModel::currentChanged, this, searchAgain);
+  connect(SearchText, &QLineEdit::textChanged, this, searchAgain);
+  connect(CBFragment, &QCheckBox::toggled, this, searchAgain);
+  connect(CBLiterki, &QCheckBox::toggled, this, searchAgain);
 }
 
 void TFOblivionMain::SearchTextEnter() {
@@ -81,7 +92,9 @@ void TFOblivionMain::SearchTextEnter() {
 }
 
 void TFOblivionMain::SearchTextKeyDown(int key) {
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SearchText->hasFocus())
+  // Enter is the downward button's key, as F3 is: nothing while a miss keeps it greyed out.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SearchText->hasFocus() &&
+      ButtonININext->isEnabled())
     ButtonININextClick();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/FileNames.h"
+#include "platform/FileState.h"
 #include "platform/StagedFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
@@ -433,10 +434,14 @@ void TFVerLanguage::loadFile(const QString &path) {
   if (decoded.text.contains(QChar(u'\0')))
     throw VeldrError(cannotRead(actual, ErrorText::text("The file holds a NUL character, which "
                                                         "no XML file holds.")));
+  ContentHash hash;
+  hash.add(bytes);
+  const FileStamp stamp = FileStamp::taken(actual, hash.result());
   showText(decoded.text);
   decoded.text.clear();
   m_format = std::move(decoded);
   m_path = actual;
+  m_disk = stamp;
 }
 
 void TFVerLanguage::clearText() {
@@ -444,9 +449,34 @@ void TFVerLanguage::clearText() {
   m_format = XmlText::Decoded();
   m_format.encoding = "windows-1250";
   m_path.clear();
+  m_disk = FileStamp();
+}
+
+bool TFVerLanguage::refusedAsReadOnly(const QString &path) {
+  if (!IsReadOnlyFile(path))
+    return false;
+  Dialogs::instance().warning(this,
+                              ErrorText::text("The file \"%1\" is read-only: nothing was written.")
+                                  .arg(QDir::toNativeSeparators(path)));
+  return true;
+}
+
+bool TFVerLanguage::changedElsewhereKept(const QString &path) {
+  // Only the file the text came from has a state to compare with; any other file is replaced
+  // after the usual overwrite question.
+  if (m_path.isEmpty() ||
+      QFileInfo(path).absoluteFilePath() != QFileInfo(m_path).absoluteFilePath() ||
+      m_disk.matches(path))
+    return false;
+  return !Dialogs::instance().confirm(
+      this, ErrorText::text("The file \"%1\" was changed by another program since it was "
+                            "opened. Overwrite it?")
+                .arg(QDir::toNativeSeparators(path)));
 }
 
 bool TFVerLanguage::saveTo(const QString &path) {
+  if (refusedAsReadOnly(path) || changedElsewhereKept(path))
+    return false;
   const QString text = VerSynEdit->text();
   // A file read by its byte-order mark keeps it; otherwise the text is written as it would be
   // read again: in the encoding its declaration names, else in windows-1250.
@@ -462,11 +492,24 @@ bool TFVerLanguage::saveTo(const QString &path) {
     Dialogs::instance().warning(this, encoded.refusal);
     return false;
   }
-  if (!Guarded(this, [&] { StagedFile::writeWhole(path, encoded.bytes); }))
+  FileStamp written;
+  if (!Guarded(this, [&] {
+        StagedFile file(path);
+        file.open();
+        file.write(encoded.bytes);
+        file.finish();
+        // Taken before the rename, which keeps the time: no other program's change can slip
+        // in between.
+        ContentHash hash;
+        hash.add(encoded.bytes);
+        written = FileStamp::taken(file.temporaryPath(), hash.result());
+        file.replaceTarget();
+      }))
     return false;
   format.text.clear();
   m_format = std::move(format);
   m_path = path;
+  m_disk = written;
   m_cleanText = text;
   VerSynEdit->setModified(false);
   // The entry's file may exist now.
@@ -575,6 +618,9 @@ bool TFVerLanguage::SaveButtonClick() {
   if (chosen.isEmpty())
     return false;
   QString target = withXmlExtension(chosen);
+  // Refused before the overwrite question: a read-only file is never written.
+  if (refusedAsReadOnly(existingFile(target)))
+    return false;
   // The save dialog does not ask about an existing file: this does, whatever name was typed.
   // A file whose name differs only in letter case is the one replaced, as it would be where
   // the game runs.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "languages/XmlText.h"
+#include "platform/FileState.h"
 
 #include <QDialog>
 #include <QFont>
@@ -105,9 +106,12 @@ public:
   // file, is larger than kMaxFileSize, cannot be read or decoded, or holds a NUL character; the
   // editor then keeps its previous text.
   void loadFile(const QString &path);
-  // Writes the editor's text to exactly that path (temporary file, then rename). A character
-  // the file's encoding cannot hold is refused with a warning, a failed write shows the error;
-  // either way nothing is written, the text stays modified, and the answer is false.
+  // Writes the editor's text to exactly that path (temporary file, then rename). A read-only
+  // file is refused with a warning; the file the text was read from, changed by another program
+  // since (its size and time and then its content), is replaced only when the user says so. A
+  // character the file's encoding cannot hold is refused with a warning, a failed write shows
+  // the error; in every such case nothing is written, the text stays modified, and the answer
+  // is false.
   bool saveTo(const QString &path);
   // Empties the editor for a new text: nothing to save, windows-1250 unless its declaration
   // names another encoding.
@@ -203,6 +207,11 @@ private:
   void applyFont(const QFont &font);
   // An existing regular file at the path (in any letter case), or an empty text.
   static QString existingFile(const QString &path);
+  // A read-only file at the path is refused with a warning: true when it is.
+  bool refusedAsReadOnly(const QString &path);
+  // The path is the file last loaded or saved and another program changed it since: true when
+  // the user keeps that program's file.
+  bool changedElsewhereKept(const QString &path);
   QString startDir() const;
   QString message(int number) const;
 
@@ -210,6 +219,8 @@ private:
   QFont m_font;
   QString m_path;
   XmlText::Decoded m_format;
+  // The file at m_path as this window read or wrote it.
+  FileStamp m_disk;
   // The text as last loaded or saved, which giving up the edits puts back.
   QString m_cleanText;
   // The right ends of the fields in the form: a field moved after its caption keeps it.

@@ -81,27 +81,27 @@ private Q_SLOTS:
     row("ABLng", QStringLiteral("PLK"), QStringLiteral("Zmień język"));
     // The path bar names the file being edited, and no file is open here.
     row("LVELDRINI", QString());
-    row("Gra1", QStringLiteral("Gra"),
+    row("Gra1", QStringLiteral("&Gra"),
         QStringLiteral("Wybór gry dla której będziemy edytować plik INI"));
-    row("Add1", QStringLiteral("Dodaj"));
-    row("EditGameMnu", QStringLiteral("Edytuj"));
-    row("Delete1", QStringLiteral("Usuń"));
-    row("EdycjaListyGame", QStringLiteral("Edycja listy gier"),
+    row("Add1", QStringLiteral("&Dodaj"));
+    row("EditGameMnu", QStringLiteral("&Edytuj"));
+    row("Delete1", QStringLiteral("&Usuń"));
+    row("EdycjaListyGame", QStringLiteral("Edycja &listy gier"),
         QStringLiteral("Edycja pliku INI zawierającego Twoją listę gier w menu Gra "));
-    row("CompareFilesIni", QStringLiteral("Porównaj INI"));
-    row("Nowewyszukiwanie1", QStringLiteral("Nowe wyszukiwanie"));
-    row("Pokawyniki1", QStringLiteral("Pokaż wyniki"));
-    row("RunGame", QStringLiteral("Uruchom grę"));
-    row("Inne1", QStringLiteral("Inne"));
-    row("VerLang1", QStringLiteral("Wersje językowe"));
-    row("VerAdd", QStringLiteral("Dodaj"));
-    row("VerEdit", QStringLiteral("Edytuj"));
-    row("VerDel", QStringLiteral("Usuń"));
-    row("Czcionka1", QStringLiteral("Czcionka"));
-    row("TloTree1", QStringLiteral("Kolor tła"));
-    row("InfoProgram", QStringLiteral("O programie"));
+    row("CompareFilesIni", QStringLiteral("P&orównaj INI"));
+    row("Nowewyszukiwanie1", QStringLiteral("&Nowe wyszukiwanie"));
+    row("Pokawyniki1", QStringLiteral("&Pokaż wyniki"));
+    row("RunGame", QStringLiteral("&Uruchom grę"));
+    row("Inne1", QStringLiteral("&Inne"));
+    row("VerLang1", QStringLiteral("&Wersje językowe"));
+    row("VerAdd", QStringLiteral("&Dodaj"));
+    row("VerEdit", QStringLiteral("&Edytuj"));
+    row("VerDel", QStringLiteral("&Usuń"));
+    row("Czcionka1", QStringLiteral("C&zcionka"));
+    row("TloTree1", QStringLiteral("&Kolor tła"));
+    row("InfoProgram", QStringLiteral("&O programie"));
     row("CoToJest", QStringLiteral("&Co to jest ?"));
-    row("Zakocz1", QStringLiteral("Wyjście"));
+    row("Zakocz1", QStringLiteral("&Wyjście"));
     row("lngENU", QStringLiteral("Angielski"));
     row("lngPLK", QStringLiteral("Polski"));
     row("PowrotIDT", QStringLiteral("Powrót"));
@@ -164,9 +164,9 @@ private Q_SLOTS:
     QStringList bar;
     for (QAction *item : window().menuBar()->actions())
       bar << item->text();
-    QCOMPARE(bar, (QStringList{QStringLiteral("Gra"), QStringLiteral("Porównaj INI"),
-                               QStringLiteral("Uruchom grę"), QStringLiteral("Inne"),
-                               QStringLiteral("Wyjście")}));
+    QCOMPARE(bar, (QStringList{QStringLiteral("&Gra"), QStringLiteral("P&orównaj INI"),
+                               QStringLiteral("&Uruchom grę"), QStringLiteral("&Inne"),
+                               QStringLiteral("&Wyjście")}));
     QVERIFY(!child<QAction>("EdycjaListyGame")->isVisible());
     QVERIFY(!child<QAction>("EdycjaListyGame")->isEnabled());
     QVERIFY(!child<QAction>("DrukujIDT")->isVisible());
@@ -269,21 +269,60 @@ private Q_SLOTS:
     QVERIFY(!window().IniModified);
   }
 
-  void savedSizeRestoredPositionCentred() {
+  // The saved size and place come back; a place off every screen (a monitor since removed)
+  // gives way to the centre of the primary screen.
+  void savedSizeAndPlaceRestored_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << 3 << 4 << true;
+    QTest::newRow("partly off, its top edge in reach") << 600 << 4 << true;
+    QTest::newRow("right of every screen") << 5000 << 4 << false;
+    QTest::newRow("left of every screen") << -5000 << 4 << false;
+    QTest::newRow("above every screen") << 3 << -5000 << false;
+    QTest::newRow("below every screen") << 3 << 5000 << false;
+  }
+
+  void savedSizeAndPlaceRestored() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(bool, kept);
     writeAll(settingsFile(),
              "[Main]\r\nVerLangActive=1\r\nLangActive=1\r\n[Language]\r\n"
              "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;angielski;english.xml\r\n"
-             "[TFOblivionMain]\r\nLine0='<P>.Height=500'\r\nLine1='<P>.Left=3'\r\n"
-             "Line2='<P>.Top=4'\r\nLine3='<P>.Width=720'\r\n"
-             "Line4='PG2.RPG22.<P>.Height=120'\r\n");
+             "[TFOblivionMain]\r\nLine0='<P>.Height=500'\r\nLine1='<P>.Left=" +
+                 QByteArray::number(left) + "'\r\nLine2='<P>.Top=" + QByteArray::number(top) +
+                 "'\r\nLine3='<P>.Width=720'\r\nLine4='PG2.RPG22.<P>.Height=120'\r\n");
     window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
     QCOMPARE(window().size(), QSize(720, 500));
-    QCOMPARE(window().pos(), centred(QSize(720, 500)));
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window().pos(), kept
+                                 ? QPoint(left, top)
+                                 : QPoint(primary.x() + std::max(0, (primary.width() - 720) / 2),
+                                          primary.y() + std::max(0, (primary.height() - 500) / 2)));
     QTRY_COMPARE(child<QWidget>("RPG22")->height(), 120);
     // The language list chose the button's caption and the language-version menu.
     QCOMPARE(child<QToolButton>("ABLng")->text(), QStringLiteral("ENU"));
     QVERIFY(child<QMenu>("VerLang1")->menuAction()->isVisible());
+  }
+
+  // The search strip's two check boxes come back at the next start, as the window's size does.
+  void searchOptionsRemembered() {
+    writeAll(settingsFile(), "[TFOblivionMain]\r\nLine0='PG3.CBFragment.<P>.Checked=1'\r\n");
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    auto *wholeNames = child<QCheckBox>("CBFragment");
+    auto *matchCase = child<QCheckBox>("CBLiterki");
+    QVERIFY(wholeNames->isChecked());
+    QVERIFY(!matchCase->isChecked());
+    wholeNames->setChecked(false);
+    matchCase->setChecked(true);
+    QVERIFY(window().close());
+    const auto state = WindowState::Load(settingsFile());
+    QVERIFY(state);
+    QCOMPARE(state->SearchWholeNames, 0);
+    QCOMPARE(state->SearchMatchCase, 1);
   }
 
   void closeWritesTheWindowState() {

@@ -141,8 +141,9 @@ private Q_SLOTS:
   // menu shows it, nothing is asked and no game is current.
   void firstStartMakesTheList() {
     startProgram();
-    QCOMPARE(captions(w().Gra1), (QStringList{QStringLiteral("Dodaj"), QStringLiteral("Edytuj"),
-                                              QStringLiteral("Usuń"), QStringLiteral("Oblivion")}));
+    QCOMPARE(captions(w().Gra1),
+             (QStringList{QStringLiteral("&Dodaj"), QStringLiteral("&Edytuj"),
+                          QStringLiteral("&Usuń"), QStringLiteral("Oblivion")}));
     QCOMPARE(readAll(gameList()),
              "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe\r\n"
              "producent=Bethesda SoftWorks\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=" +

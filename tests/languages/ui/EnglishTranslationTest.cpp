@@ -14,13 +14,18 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
@@ -210,6 +215,40 @@ private Q_SLOTS:
     QCOMPARE(yesNo(), QStringLiteral("&Ja/&Nein"));
     m_window->ApplyLanguage(1, false);
     QCOMPARE(yesNo(), QStringLiteral("&Yes/&No"));
+  }
+
+  // Every title and item of the main menu has a letter of its own in its menu (Alt and the
+  // letter), in Polish and in English; the games and languages get theirs as their menu opens.
+  void menuMnemonics() {
+    const auto faults = [&](const QString &language) {
+      QStringList found;
+      std::function<void(QWidget *, const QString &)> walk = [&](QWidget *menu,
+                                                                 const QString &path) {
+        if (auto *popup = qobject_cast<QMenu *>(menu))
+          Q_EMIT popup->aboutToShow();
+        QHash<QKeySequence, QString> taken;
+        for (QAction *item : menu->actions()) {
+          if (item->isSeparator())
+            continue;
+          const QString where = language + path + u'/' + item->text();
+          const QKeySequence keys = QKeySequence::mnemonic(item->text());
+          if (keys.isEmpty())
+            found << where + QStringLiteral(": no letter");
+          else if (taken.contains(keys))
+            found << where + QStringLiteral(": the letter of ") + taken.value(keys);
+          else
+            taken.insert(keys, item->text());
+          if (item->menu())
+            walk(item->menu(), path + u'/' + item->text());
+        }
+      };
+      walk(m_window->MainMenuINI, QString());
+      return found;
+    };
+    QStringList found = faults(QStringLiteral("Polish"));
+    m_window->ApplyLanguage(1, false);
+    found << faults(QStringLiteral("English"));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
   }
 
   // The shipped file holds only what the editor applies.

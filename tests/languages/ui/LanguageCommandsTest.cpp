@@ -92,7 +92,7 @@ private Q_SLOTS:
     // A language without its file brings back the program's own texts, messages included.
     item(w().PopupMenuLng, 2)->trigger();
     QCOMPARE(w().ABLng->text(), QStringLiteral("CSY"));
-    QCOMPARE(w().Gra1->title(), QStringLiteral("Gra"));
+    QCOMPARE(w().Gra1->title(), QStringLiteral("&Gra"));
     QVERIFY(w().Messages.message(1) != QStringLiteral("Nicht gespeichert !"));
     QVERIFY(readAll(settingsFile()).contains("LangActive=2\r\n"));
     // And the German file is applied again over them.

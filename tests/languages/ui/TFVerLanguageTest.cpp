@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -51,6 +52,12 @@ const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 const QString kOpenTitle = QStringLiteral("Pobierz plik *.XML");
 const QString kSaveTitle = QStringLiteral("Zapisz plik *.XML");
 const QString kBrowseTitle = QStringLiteral("Przeglądaj");
+
+QString changedElsewhere(const QString &file) {
+  return QStringLiteral("Plik \"%1\" został zmieniony przez inny program od chwili otwarcia. "
+                        "Zastąpić go?")
+      .arg(QDir::toNativeSeparators(file));
+}
 
 // alpha(0) beta(6) Alpha(11) alphabet(17) CR LF alpha(27)
 const QString kSearchText = QStringLiteral("alpha beta Alpha alphabet\r\nalpha");
@@ -522,6 +529,99 @@ private Q_SLOTS:
     QCOMPARE(files(), QStringList{QStringLiteral("pl.xml")});
   }
 
+  // Another program changed the file since the editor read it: the save asks first, naming the
+  // file, and No keeps the other program's file and the edits. A change that keeps the size is
+  // found all the same.
+  void changedOnDisk_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("content, same size") << QStringLiteral("content");
+    QTest::newRow("size") << QStringLiteral("size");
+    QTest::newRow("removed") << QStringLiteral("removed");
+  }
+
+  void changedOnDisk() {
+    QFETCH(QString, change);
+    const QString file = path(QStringLiteral("pl.xml"));
+    writeAll(file, "<t>a</t>");
+    showEditing(file);
+    typeInEditor(QStringLiteral("<x/>"));
+    QByteArray theirs;
+    if (change == QLatin1String("content")) {
+      theirs = "<t>b</t>";
+      writeAll(file, theirs);
+      // Written in the same tick of a coarse clock, the time alone would not tell.
+      QFile touched(file);
+      QVERIFY(touched.open(QIODevice::ReadWrite));
+      QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("size")) {
+      theirs = "<t>longer</t>";
+      writeAll(file, theirs);
+    } else {
+      theirs = "<missing>";
+      QVERIFY(QFile::remove(file));
+    }
+    const auto save = [&](bool overwrite) {
+      m_dialogs->expectSaveFile(kSaveTitle, file);
+      if (change != QLatin1String("removed"))
+        m_dialogs->expectConfirm(kOverwrite, true);
+      m_dialogs->expectConfirm(changedElsewhere(file), overwrite);
+      return d().SaveButtonClick();
+    };
+    QVERIFY(!save(false));
+    QCOMPARE(change == QLatin1String("removed") ? QByteArray("<missing>") : readAll(file), theirs);
+    QVERIFY(d().isModified());
+    QVERIFY(save(true));
+    QCOMPARE(readAll(file), QByteArray("<x/><t>a</t>"));
+    QVERIFY(!d().isModified());
+    // Saved by the editor itself, the file is what it read: no question the next time.
+    typeInEditor(QStringLiteral("<y/>"));
+    m_dialogs->expectSaveFile(kSaveTitle, file);
+    m_dialogs->expectConfirm(kOverwrite, true);
+    QVERIFY(d().SaveButtonClick());
+  }
+
+  // A file whose time alone changed, or that another program wrote with the bytes it held, is
+  // still the file read: saved without a question beyond the usual one.
+  void touchedButSameSaved() {
+    const QString file = path(QStringLiteral("pl.xml"));
+    writeAll(file, "<t>a</t>");
+    showEditing(file);
+    typeInEditor(QStringLiteral("<x/>"));
+    writeAll(file, "<t>a</t>");
+    QFile touched(file);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                QFileDevice::FileModificationTime));
+    touched.close();
+    m_dialogs->expectSaveFile(kSaveTitle, file);
+    m_dialogs->expectConfirm(kOverwrite, true);
+    QVERIFY(d().SaveButtonClick());
+    QCOMPARE(readAll(file), QByteArray("<x/><t>a</t>"));
+  }
+
+  // A read-only file is refused with a message before anything is asked or written.
+  void readOnlyRefused() {
+    const QString file = path(QStringLiteral("pl.xml"));
+    writeAll(file, "<t/>");
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    showEditing(file);
+    typeInEditor(QStringLiteral("<x/>"));
+    m_dialogs->expectSaveFile(kSaveTitle, file);
+    m_dialogs->expectWarning(QStringLiteral("Plik \"%1\" jest tylko do odczytu: niczego nie "
+                                            "zapisano.")
+                                 .arg(QDir::toNativeSeparators(file)));
+    QVERIFY(!d().SaveButtonClick());
+    QCOMPARE(readAll(file), QByteArray("<t/>"));
+    QVERIFY(d().isModified());
+    QCOMPARE(files(), QStringList{QStringLiteral("pl.xml")});
+    // Not through the dialog either.
+    m_dialogs->expectWarningContaining(QStringLiteral("tylko do odczytu"));
+    QVERIFY(!d().saveTo(file));
+    QCOMPARE(readAll(file), QByteArray("<t/>"));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  }
+
   // The save failed at each of its file operations in turn: an error box every time, the old
   // file (or no file) as it was and nothing beside it, and the edits still shown and marked
   // modified; saved again without a fault, they reach the file.
@@ -539,6 +639,8 @@ private Q_SLOTS:
     writeAll(source, old);
     showEditing(source);
     const QStringList before = files();
+    // Once the test has put the target back behind the editor's back, every save asks about it.
+    bool putBack = false;
 
     // Saves to the target with the seam failing operation failAt (0: none); the count of
     // operations the save did.
@@ -549,6 +651,8 @@ private Q_SLOTS:
       m_dialogs->expectSaveFile(kSaveTitle, target);
       if (QFileInfo::exists(target))
         m_dialogs->expectConfirm(kOverwrite, true);
+      if (putBack)
+        m_dialogs->expectConfirm(changedElsewhere(target), true);
       if (failAt > 0)
         m_dialogs->expectError(QDir::toNativeSeparators(target));
       *saved = d().SaveButtonClick();
@@ -566,6 +670,7 @@ private Q_SLOTS:
       writeAll(target, old);
     else
       QVERIFY(QFile::remove(target));
+    putBack = true;
 
     typeInEditor(QStringLiteral("<y/>"));
     const QString edited = editor().text();
