@@ -27,7 +27,7 @@ Control placedIn(const char *name, Kind kind, QSize area) {
 constexpr QSize kKeyPanel(359, 153);
 constexpr QSize kMovePanel(336, 128);
 constexpr QSize kSearchStrip(0, 102);
-constexpr QSize kGameDialog(568, 411);
+constexpr QSize kGameDialog(568, 482);
 // The translation editor's top panel follows its window and its splitter.
 constexpr QSize kEditorTopPanel(0, 0);
 
@@ -170,6 +170,9 @@ QList<Window> buildWindows() {
            placedIn("LNowaSciezkaINI", Kind::Label, kGameDialog),
            placedIn("ENowaSciezkaINI", Kind::EditField, kGameDialog),
            c("ENowaSciezkaINIBrowse", Kind::Action),
+           placedIn("LNowaDomyslnyINI", Kind::Label, kGameDialog),
+           placedIn("ENowaDomyslnyINI", Kind::EditField, kGameDialog),
+           c("ENowaDomyslnyINIBrowse", Kind::Action),
            placedIn("LNowaSciezkaICO", Kind::Label, kGameDialog),
            placedIn("ENowaSciezkaICO", Kind::EditField, kGameDialog),
            c("ENowaSciezkaICOBrowse", Kind::Action),

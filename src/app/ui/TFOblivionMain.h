@@ -66,9 +66,11 @@ public:
   QString CompareFilePath;
   bool GameExeExists = false;
   bool DefaultGameActive = false;
-  // The game list: entry i of each list is game i; the six always have the same length.
+  // The game list: entry i of each list is game i; the lists always have the same length.
   QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
-  // Beside them, game i's section header in the game list file as read (empty until written).
+  // Beside them, game i's own default INI file (empty for none), and its section header in the
+  // game list file as read (empty until written).
+  QStringList GameDefaultIniPaths;
   QList<QByteArray> GameSections;
   // Game i's items in the Game menu, in "Edytuj" and in "Usuń"; each carries i as its data.
   static constexpr int FixedGameMenuItems = 4;
