@@ -177,6 +177,8 @@ bool TFOblivionMain::EditGameEntry(int index) {
       DescriptionTableName = (saved.name + QStringLiteral(".dbf")).left(128);
       Descriptions.OpisyKluczy();
     }
+    if (current)
+      findDefaultIni();
     return true;
   }
   return false;
@@ -222,10 +224,12 @@ void TFOblivionMain::KasujGreMemu(int i) {
       list->removeAt(i);
     GameSections.removeAt(i);
     removeGameItems(i);
-    if (m_currentGame == i)
+    if (m_currentGame == i) {
       m_currentGame = -1;
-    else if (m_currentGame > i)
+      findDefaultIni();
+    } else if (m_currentGame > i) {
       --m_currentGame;
+    }
 
     bool activated = false;
     for (int game = 0; game < GameNames.size(); ++game)

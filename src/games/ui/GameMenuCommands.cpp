@@ -195,6 +195,7 @@ bool TFOblivionMain::ActivateGame(int i) {
     throw;
   }
   m_currentGame = i;
+  findDefaultIni();
   LVELDRINI->setText(CurrentIniPath);
   showFileInCaption(CurrentIniPath);
   SetState(6);

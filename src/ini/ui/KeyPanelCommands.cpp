@@ -219,8 +219,7 @@ void TFOblivionMain::BLDPZapiszClick() {
     if (!value)
       return;
     const QByteArray line = *key + '=' + *value;
-    Tree.setText(node, line);
-    SetState(4);
+    writeKeyLine(node, line);
     DragPanelKey->hide();
 
     // An empty table gets the key's record; a table with records has the current one written
@@ -239,6 +238,11 @@ void TFOblivionMain::BLDPZapiszClick() {
       active.post();
     }
   });
+}
+
+void TFOblivionMain::writeKeyLine(IniNode line, const QByteArray &text) {
+  Tree.setText(line, text);
+  SetState(4);
 }
 
 void TFOblivionMain::BLDPZamknijClick() {
