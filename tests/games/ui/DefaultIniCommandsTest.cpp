@@ -30,6 +30,18 @@ const QByteArray kIni = "[General]\r\nuGridsToLoad=7\r\nsLanguage=ENGLISH\r\nsMi
 const QByteArray kDefaults = "[General]\r\nuGridsToLoad=5\r\nsLanguage=ENGLISH\r\n"
                              "[Display]\r\niSize W=1024\r\nbFull Screen=1\r\n";
 
+// Counts the tree's changes: a command that is one step changes one line's text, and nothing
+// else.
+class ChangeCounter : public IniTreeListener {
+public:
+  void textChanged(IniNode) override { ++texts; }
+  void nodeInserted(IniNode) override { ++others; }
+  void nodeRemoved(IniNode, int) override { ++others; }
+  void nodeMoved(IniNode) override { ++others; }
+  void treeReset() override { ++others; }
+  int texts = 0, others = 0;
+};
+
 } // namespace
 
 // The game's default INI file on a Wine prefix of the game: the comparison with it, taking a
@@ -178,9 +190,14 @@ private Q_SLOTS:
     select("ISIZE W = 800");
     Q_EMIT w().PopupMenutINI->aboutToShow();
     QVERIFY(w().PrzywrocDomyslna->isEnabled());
+    ChangeCounter changes;
+    w().Tree.addListener(&changes);
     w().PrzywrocDomyslna->trigger();
+    w().Tree.removeListener(&changes);
     QVERIFY(lineOf("ISIZE W =1024"));
     QVERIFY(w().IniModified);
+    QCOMPARE(changes.texts, 1);
+    QCOMPARE(changes.others, 0);
 
     select("sMine=1");
     Q_EMIT w().PopupMenutINI->aboutToShow();
