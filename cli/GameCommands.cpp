@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 
+#include "games/GameDefaults.h"
 #include "games/GameLocation.h"
 
 #include <QDir>
@@ -17,8 +18,9 @@ QByteArray pathBytes(const QString &path) {
 }
 
 // One line each, name and path between them a tab: "prefix" (only where there is one),
-// "install", "documents", and "ini" when the standard INI file exists. Exit 3 when the install
-// folder was not found; what was found is printed all the same.
+// "install", "documents", "ini" when the standard INI file exists and "default" when the install
+// folder holds the game's default INI file. Exit 3 when the install folder was not found; what
+// was found is printed all the same.
 int findGame(const QStringList &args) {
   if (!args.isEmpty())
     return Cli::usage();
@@ -31,6 +33,9 @@ int findGame(const QStringList &args) {
   const QString ini = StandardIniPath(location);
   if (!ini.isEmpty() && QFileInfo(ini).isFile())
     out.line({"ini", pathBytes(ini)});
+  const QString defaults = GameDefaults::InstallFolderDefaultIni(location.installDir);
+  if (!defaults.isEmpty() && QFileInfo(defaults).isFile())
+    out.line({"default", pathBytes(defaults)});
   return location.installDir.isEmpty() ? kGameNotFound : Cli::kOk;
 }
 

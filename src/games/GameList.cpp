@@ -16,7 +16,7 @@
 namespace {
 
 const QByteArray kName("nazwa"), kProducer("producent"), kIni("sciezka"), kSubDir("SubDir"),
-    kIcon("ikonka");
+    kIcon("ikonka"), kDefaultIni("domyslny");
 
 QByteArray bytesOf(const QString &text) {
   AnsiCodec::Encoded encoded = OwnFileText::encode(text);
@@ -64,6 +64,7 @@ QList<ProfileIni::Write> writesOf(const GameEntry &game, const QByteArray &secti
   add(kIni, game.ini);
   add(kSubDir, game.subDir);
   add(kIcon, game.icon);
+  add(kDefaultIni, game.defaultIni);
   return writes;
 }
 
@@ -82,7 +83,8 @@ QList<GameEntry> GameList::read(const QString &path) {
 }
 
 QList<GameList::StoredGame> GameList::readStored(const ProfileIni &ini) {
-  static const std::array<QByteArray, 6> keys = {kName, "Exe", kProducer, kIni, kSubDir, kIcon};
+  static const std::array<QByteArray, 7> keys = {kName,   "Exe", kProducer,  kIni,
+                                                 kSubDir, kIcon, kDefaultIni};
   QList<StoredGame> games;
   QSet<QByteArray> seen;
   for (const ProfileIni::Section &section : ini.readSections()) {
@@ -92,7 +94,7 @@ QList<GameList::StoredGame> GameList::readStored(const ProfileIni &ini) {
     seen.insert(upper);
     StoredGame game;
     game.section = section.name;
-    std::array<bool, 6> found{};
+    std::array<bool, 7> found{};
     for (const ProfileIni::Entry &entry : section.entries)
       for (size_t k = 0; k < keys.size(); ++k)
         // The first line of a key counts, as a read of that key finds it.
@@ -110,7 +112,8 @@ QList<GameEntry> GameList::read(const ProfileIni &ini) {
   QList<GameEntry> games;
   for (const StoredGame &stored : readStored(ini)) {
     const auto value = [&](size_t k) { return OwnFileText::decode(stored.values[k]); };
-    games.append({value(0), value(1), value(2), value(3), value(4), value(5), stored.section});
+    games.append(
+        {value(0), value(1), value(2), value(3), value(4), value(5), value(6), stored.section});
   }
   return games;
 }

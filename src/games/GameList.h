@@ -17,6 +17,8 @@ struct GameEntry {
   QString ini;      // sciezka: the INI or CFG file the game reads
   QString subDir;   // SubDir: the description folder's name under the program folder
   QString icon;     // ikonka: a picture for the menu items; may be empty
+  // domyslny: the game's own default INI file, as shipped with it; empty for none.
+  QString defaultIni = {};
   // The header of the game's section as the file spells it: every write and erase of the game
   // addresses it, whatever the name says (a header may have been renamed by hand). Empty for a
   // game the file does not hold yet.
@@ -25,8 +27,9 @@ struct GameEntry {
   friend bool operator==(const GameEntry &, const GameEntry &) = default;
 };
 
-// The game list file: one section per game, keys nazwa, Exe, producent, sciezka, SubDir and
-// ikonka, read and written through the profile-INI layer; its text is the program's own
+// The game list file: one section per game, keys nazwa, Exe, producent, sciezka, SubDir, ikonka
+// and domyslny (absent from lists written before it: such a game has no default INI), read and
+// written through the profile-INI layer; its text is the program's own
 // (OwnFileText: UTF-8 here, the code page on Windows).
 namespace GameList {
 
@@ -38,11 +41,11 @@ bool isDefaultGame(const QString &name);
 // True when the name holds "OBLIVION" in any ASCII letter case: what the start-up check takes.
 bool namesDefaultGame(const QString &name);
 
-// A game's section as the file holds it: its header and the bytes of its six values, in the
-// order nazwa, Exe, producent, sciezka, SubDir, ikonka.
+// A game's section as the file holds it: its header and the bytes of its seven values, in the
+// order nazwa, Exe, producent, sciezka, SubDir, ikonka, domyslny.
 struct StoredGame {
   QByteArray section = {};
-  std::array<QByteArray, 6> values;
+  std::array<QByteArray, 7> values;
 };
 
 // The games in file order, read with one pass over the file. Each section is one game; a key it

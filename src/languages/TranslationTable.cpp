@@ -27,7 +27,7 @@ Control placedIn(const char *name, Kind kind, QSize area) {
 constexpr QSize kKeyPanel(359, 153);
 constexpr QSize kMovePanel(336, 128);
 constexpr QSize kSearchStrip(0, 102);
-constexpr QSize kGameDialog(568, 411);
+constexpr QSize kGameDialog(568, 482);
 // The translation editor's top panel follows its window and its splitter.
 constexpr QSize kEditorTopPanel(0, 0);
 
@@ -45,6 +45,7 @@ QList<Window> buildWindows() {
            c("CompareFilesIni", Kind::Menu),
            c("Nowewyszukiwanie1", Kind::Action),
            c("Pokawyniki1", Kind::Action),
+           c("PorownajDomyslny", Kind::Action),
            c("RunGame", Kind::Action),
            c("Inne1", Kind::Menu),
            c("VerLang1", Kind::Menu),
@@ -83,6 +84,7 @@ QList<Window> buildWindows() {
            c("DodajKINI", Kind::Action),
            c("KasujLinie", Kind::Action),
            c("PrzeniesWiersz", Kind::Action),
+           c("PrzywrocDomyslna", Kind::Action),
            c("DrukujIDT", Kind::Action),
            c("PopupMenuOpisIni", Kind::MenuHolder),
            c("MenuItemPowrot", Kind::Action),
@@ -170,6 +172,9 @@ QList<Window> buildWindows() {
            placedIn("LNowaSciezkaINI", Kind::Label, kGameDialog),
            placedIn("ENowaSciezkaINI", Kind::EditField, kGameDialog),
            c("ENowaSciezkaINIBrowse", Kind::Action),
+           placedIn("LNowaDomyslnyINI", Kind::Label, kGameDialog),
+           placedIn("ENowaDomyslnyINI", Kind::EditField, kGameDialog),
+           c("ENowaDomyslnyINIBrowse", Kind::Action),
            placedIn("LNowaSciezkaICO", Kind::Label, kGameDialog),
            placedIn("ENowaSciezkaICO", Kind::EditField, kGameDialog),
            c("ENowaSciezkaICOBrowse", Kind::Action),

@@ -262,6 +262,18 @@ const QList<Entry> kEntries = {
      "The game list file already holds a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},
 
+    // A game's default INI file.
+    {"DefaultIniNone",
+     "The game has no default INI file: name it in the game's entry (Game, Edit).",
+     "Gra nie ma domyślnego pliku INI: wskaż go w danych gry (Gra, Edytuj)."},
+    {"DefaultIniMissing", "The default INI file \"%1\" does not exist.",
+     "Domyślny plik INI \"%1\" nie istnieje."},
+    {"DefaultIniNoKeyLine", "The selected line is no key of a section.",
+     "Zaznaczona linia nie jest kluczem sekcji."},
+    {"DefaultIniNoKey", "The default INI file has no key \"%1\" in the section [%2].",
+     "Domyślny plik INI nie ma klucza \"%1\" w sekcji [%2]."},
+    {"DefaultValue", "default: %1", "domyślnie: %1"},
+
     // A second start handing its file to the copy that runs.
     {"HandOverNoAnswer",
      "VELDR_INI is running already but does not answer: the file \"%1\" was not opened.",

@@ -54,6 +54,14 @@ private Q_SLOTS:
                  line("ini", prefix + QStringLiteral("/drive_c/users/Paweł/Documents/"
                                                      "my games/Oblivion/Oblivion.ini")));
     QCOMPARE(run.err, QByteArray());
+
+    // The game's default settings in its install folder, in any letter case.
+    home.write(QStringLiteral("gry/drive_c/GOG Games/Oblivion/OBLIVION_DEFAULT.INI"),
+               "[General]\r\n");
+    QVERIFY(findGame(home, prefix)
+                .out.endsWith(
+                    line("default", prefix + QStringLiteral("/drive_c/GOG Games/"
+                                                            "Oblivion/OBLIVION_DEFAULT.INI"))));
   }
 
   // Without the install folder the exit code is 3, and what was found is printed all the same;

@@ -13,10 +13,12 @@ using TestRegistry::readAll;
 using TestRegistry::writeAll;
 
 namespace {
-// A game as "name|exe|producer|ini|subDir|icon".
+// A game as "name|exe|producer|ini|subDir|icon", and "|default" when it has a default INI.
 QString outline(const GameEntry &game) {
-  return QStringList{game.name, game.exe, game.producer, game.ini, game.subDir, game.icon}.join(
-      u'|');
+  QStringList values{game.name, game.exe, game.producer, game.ini, game.subDir, game.icon};
+  if (!game.defaultIni.isEmpty())
+    values << game.defaultIni;
+  return values.join(u'|');
 }
 } // namespace
 
@@ -41,6 +43,9 @@ private Q_SLOTS:
         << QByteArray("[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\O\\Oblivion.exe\r\nproducent=B\r\n"
                       "sciezka=C:\\My.ini\r\nSubDir=Oblivion\r\nikonka=o.bmp\r\n")
         << QStringList{QStringLiteral("Oblivion|C:\\O\\Oblivion.exe|B|C:\\My.ini|Oblivion|o.bmp")};
+    QTest::newRow("the default INI, in any letter case of its key")
+        << QByteArray("[A]\r\nnazwa=A\r\nDOMYSLNY= /g/A_default.ini \r\n[B]\r\nnazwa=B\r\n")
+        << QStringList{QStringLiteral("A||||||/g/A_default.ini"), QStringLiteral("B|||||")};
     QTest::newRow("a missing key reads empty, the next game keeps its own")
         << QByteArray("[A]\r\nnazwa=A\r\nSubDir=a\r\n[B]\r\nnazwa=B\r\nExe=b.exe\r\nSubDir=b\r\n")
         << QStringList{QStringLiteral("A||||a|"), QStringLiteral("B|b.exe|||b|")};
@@ -91,16 +96,19 @@ private Q_SLOTS:
         readAll(m_path),
         QByteArray("[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe"
                    "\r\nproducent=Bethesda SoftWorks\r\nsciezka=/docs/Oblivion.ini\r\n"
-                   "SubDir=Oblivion\r\nikonka=/prog/Oblivion.bmp\r\n"));
+                   "SubDir=Oblivion\r\nikonka=/prog/Oblivion.bmp\r\ndomyslny=\r\n"));
     // Written again with all games: the first section in place, the new one at the end.
     GameEntry changed = oblivion;
     changed.ini = QStringLiteral("/other.ini");
+    changed.defaultIni = QStringLiteral(" /gry/Oblivion_default.ini ");
     GameList::write(m_path, {changed, other});
     const QByteArray bytes = readAll(m_path);
     QVERIFY(bytes.contains("EXE=C:\\Program Files") && bytes.contains("sciezka=/other.ini\r\n"));
+    QVERIFY(bytes.contains("\r\ndomyslny=/gry/Oblivion_default.ini\r\n[Gothic]"));
     QVERIFY(bytes.endsWith("[Gothic]\r\nnazwa=Gothic\r\nExe=g.exe\r\nproducent=\r\n"
-                           "sciezka=G\xC4\x85.ini\r\nSubDir=Gothic\r\nikonka=\r\n"));
+                           "sciezka=G\xC4\x85.ini\r\nSubDir=Gothic\r\nikonka=\r\ndomyslny=\r\n"));
     other.name = QStringLiteral("Gothic");
+    changed.defaultIni = QStringLiteral("/gry/Oblivion_default.ini");
     changed.section = "Oblivion";
     other.section = "Gothic";
     QCOMPARE(GameList::read(m_path), (QList<GameEntry>{changed, other}));
@@ -122,14 +130,14 @@ private Q_SLOTS:
     QCOMPARE(
         readAll(m_path),
         QByteArray("[Mism]\r\nnazwa=Full\r\nExe=f2.exe\r\nproducent=\r\nsciezka=\r\nSubDir=\r\n"
-                   "ikonka=\r\n[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"));
+                   "ikonka=\r\ndomyslny=\r\n[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"));
     GameList::eraseSection(m_path, games[0]);
     QCOMPARE(readAll(m_path), QByteArray("[Full]\r\nnazwa=Other\r\nExe=o.exe\r\n"));
     GameEntry added;
     added.name = QStringLiteral("New");
     GameList::write(m_path, {added});
     QVERIFY(readAll(m_path).endsWith("[New]\r\nnazwa=New\r\nExe=\r\nproducent=\r\nsciezka=\r\n"
-                                     "SubDir=\r\nikonka=\r\n"));
+                                     "SubDir=\r\nikonka=\r\ndomyslny=\r\n"));
     QCOMPARE(GameList::sectionOf(added), QByteArray("New"));
     QCOMPARE(GameList::sectionOf(games[1]), QByteArray("Full"));
   }
@@ -143,7 +151,7 @@ private Q_SLOTS:
     GameList::writeRenamed(m_path, b);
     QCOMPARE(readAll(m_path), QByteArray("[A]\r\nnazwa=A\r\n[Bee]\r\nnazwa=Bee\r\nExe=b.exe\r\n"
                                          "producent=\r\nsciezka=\r\nSubDir=\r\nikonka=\r\n"
-                                         "[C]\r\nnazwa=C\r\n"));
+                                         "domyslny=\r\n[C]\r\nnazwa=C\r\n"));
     QStringList names;
     for (const GameEntry &game : GameList::read(m_path))
       names << game.name;
@@ -298,13 +306,13 @@ private Q_SLOTS:
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("ascii");
     QTest::addColumn<bool>("unicode");
-    QTest::newRow("ASCII letters") << QStringLiteral("Gothic") << QStringLiteral("GOTHIC") << true
-                                   << true;
-    QTest::newRow("Polish letters") << QStringLiteral("Łódź") << QStringLiteral("łÓDŹ") << false
-                                    << true;
+    QTest::newRow("ASCII letters")
+        << QStringLiteral("Gothic") << QStringLiteral("GOTHIC") << true << true;
+    QTest::newRow("Polish letters")
+        << QStringLiteral("Łódź") << QStringLiteral("łÓDŹ") << false << true;
     QTest::newRow("Cyrillic") << QStringLiteral("Игра") << QStringLiteral("ИГРА") << false << true;
-    QTest::newRow("blanks around") << QStringLiteral(" Gra ") << QStringLiteral("gra") << true
-                                   << true;
+    QTest::newRow("blanks around")
+        << QStringLiteral(" Gra ") << QStringLiteral("gra") << true << true;
     QTest::newRow("other names") << QStringLiteral("Gra") << QStringLiteral("Gra2") << false
                                  << false;
   }

@@ -191,9 +191,9 @@ private Q_SLOTS:
                        QStringLiteral("FOblivionMain/BLDPZapisz.Left"),
                        QStringLiteral("FOblivionMain/BLDPZapisz.Width")};
     QTest::newRow("game dialog's button moved out")
-        << QByteArray("<FNowaGra><ENowaDodaj Top=\"411\" Height=\"412\"/></FNowaGra>")
-        << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top=411"),
-                       QStringLiteral("FNowaGra/ENowaDodaj.Height=412")}
+        << QByteArray("<FNowaGra><ENowaDodaj Top=\"482\" Height=\"483\"/></FNowaGra>")
+        << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top=482"),
+                       QStringLiteral("FNowaGra/ENowaDodaj.Height=483")}
         << QStringList{QStringLiteral("FNowaGra/ENowaDodaj.Top"),
                        QStringLiteral("FNowaGra/ENowaDodaj.Height")};
     QTest::newRow("caption and hint past their lengths")

@@ -84,6 +84,9 @@ void TFOblivionMain::connectKeyboard() {
   Zakocz1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   Zakocz1->setShortcutContext(Qt::WindowShortcut);
   addAction(Zakocz1);
+  PorownajDomyslny->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  PorownajDomyslny->setShortcutContext(Qt::WindowShortcut);
+  addAction(PorownajDomyslny);
 
   // The tree's own keys, shown in its pop-up menu.
   KasujLinie->setShortcut(QKeySequence::Delete);

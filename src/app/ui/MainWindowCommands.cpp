@@ -64,6 +64,7 @@ void TFOblivionMain::FormCreate() {
   IniModified = false;
   DragPanelKey->hide();
   DragPanelMove->hide();
+  updateDefaultIniCommands();
 
   // A second copy ends without a window: it neither reads nor writes the game list, and asks
   // nothing about the default game.

@@ -211,6 +211,8 @@ void TFOblivionMain::buildMenus() {
   Nowewyszukiwanie1 =
       addItem(CompareFilesIni, "Nowewyszukiwanie1", QStringLiteral("&Nowe wyszukiwanie"));
   Pokawyniki1 = addItem(CompareFilesIni, "Pokawyniki1", QStringLiteral("&Pokaż wyniki"));
+  PorownajDomyslny =
+      addItem(CompareFilesIni, "PorownajDomyslny", QStringLiteral("Porównaj z &domyślnym"));
 
   RunGame = named(MainMenuINI->addAction(QStringLiteral("&Uruchom grę")), "RunGame");
 
@@ -354,6 +356,8 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   DodajKINI = addItem(PopupMenutINI, "DodajKINI", QStringLiteral("Dodaj sublinię"));
   KasujLinie = addItem(PopupMenutINI, "KasujLinie", QStringLiteral("Kasuj linię"));
   PrzeniesWiersz = addItem(PopupMenutINI, "PrzeniesWiersz", QStringLiteral("Przenieś"));
+  PrzywrocDomyslna =
+      addItem(PopupMenutINI, "PrzywrocDomyslna", QStringLiteral("Przywróć wartość domyślną"));
   DrukujIDT = addItem(PopupMenutINI, "DrukujIDT", QStringLiteral("Drukuj"));
   DrukujIDT->setVisible(false);
   connect(TreeViewINI, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {

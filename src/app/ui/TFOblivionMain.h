@@ -6,7 +6,9 @@
 #include "descriptions/DescriptionTables.h"
 #include "games/GameList.h"
 #include "games/GameLocation.h"
+#include "ini/IniDefaults.h"
 #include "ini/IniTree.h"
+#include "platform/FileState.h"
 #include "platform/SingleInstance.h"
 
 #include <QMainWindow>
@@ -66,9 +68,11 @@ public:
   QString CompareFilePath;
   bool GameExeExists = false;
   bool DefaultGameActive = false;
-  // The game list: entry i of each list is game i; the six always have the same length.
+  // The game list: entry i of each list is game i; the lists always have the same length.
   QStringList GameNames, GameExePaths, GameProducers, GameIniPaths, GameSubDirs, GameIcons;
-  // Beside them, game i's section header in the game list file as read (empty until written).
+  // Beside them, game i's own default INI file (empty for none), and its section header in the
+  // game list file as read (empty until written).
+  QStringList GameDefaultIniPaths;
   QList<QByteArray> GameSections;
   // Game i's items in the Game menu, in "Edytuj" and in "Usuń"; each carries i as its data.
   static constexpr int FixedGameMenuItems = 4;
@@ -180,6 +184,19 @@ public:
   void StartInstalledGame();
   void RunGameClick();
 
+  // ---- games: the current game's default INI file ---------------------------------------------
+  // The file the current game ships its settings in (GameDefaults::DefaultIniPath); empty when
+  // the game has none. Found again whenever a game is made current or edited.
+  QString DefaultIniPath;
+  void findDefaultIni();
+  // The values of the default INI file: read once, and again only when the file changed since;
+  // null when there is no such file or it holds no key.
+  const IniDefaults *defaultValues();
+  // Why the default INI file cannot be used, or an empty text when it can.
+  QString defaultIniProblem() const;
+  // "Porównaj z domyślnym" follows whether the default INI file exists, its hint saying why not.
+  void updateDefaultIniCommands();
+
   // ---- games: adding, editing and removing ---------------------------------------------------
   void Add1Click();
   void EdytujGreMemu(int i);
@@ -203,6 +220,9 @@ public:
   void BLDPEditValueChange();
   // Writes key + "=" + value into the line the panel was filled from.
   void BLDPZapiszClick();
+  // Puts a new text into a key line, as "Zapisz" does: one change of one line, the document
+  // marked modified.
+  void writeKeyLine(IniNode line, const QByteArray &text);
   void BLDPZamknijClick();
   // Enter in the tree: the panel opens as on a double click, with the typing in its value field.
   void TreeViewINIEnter();
@@ -227,6 +247,10 @@ public:
   void DodajKINIClick();
   void KasujLinieClick();
   void PrzeniesWierszClick();
+  // Enables "Przywróć wartość domyślną" for a key line the default INI file holds.
+  void PopupMenutINIPopup();
+  // Sets the selected key line's value to the value of its key in the default INI file.
+  void PrzywrocDomyslnaClick();
   void BDPlMoveUpClick();
   void BDPlMoveDnClick();
   void BDPlMoveZamknijClick();
@@ -251,6 +275,8 @@ public:
   void ListBoxDiffDblClick();
   void ListBoxDiffKeyPress(int key);
   void Kopiujwarto1Click();
+  // The file as saved against the game's default INI file, into the difference list.
+  void PorownajDomyslnyClick();
 
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
@@ -262,6 +288,7 @@ public:
   QMenu *CompareFilesIni;
   QAction *Nowewyszukiwanie1;
   QAction *Pokawyniki1;
+  QAction *PorownajDomyslny = nullptr;
   QAction *RunGame;
   QMenu *Inne1;
   QMenu *VerLang1;
@@ -330,6 +357,7 @@ public:
   QAction *DodajKINI;
   QAction *KasujLinie;
   QAction *PrzeniesWiersz;
+  QAction *PrzywrocDomyslna = nullptr;
   QAction *DrukujIDT;
 
   QWidget *PG3;
@@ -390,6 +418,8 @@ private:
   // The tree line of the difference list's selected finding, in the finding's section; a null
   // node (after message 3) when the row names no key of the edited file.
   IniNode findSelectedDifference();
+  // Compares CurrentIniPath with file 2 and shows the findings in the difference list.
+  void compareWith(const QString &file2);
   void buildDescriptionPanel();
   // Shows the text of ActiveSet's current record in DBMText when it is the selected key's own
   // record; otherwise an empty memo.
@@ -438,6 +468,12 @@ private:
   // The game ActivateGame made current, or -1.
   int m_currentGame = -1;
   std::optional<DefaultGameLocation> m_gameLocation;
+  // The default INI file's values as last read, and the file's size and time then.
+  struct DefaultIniValues {
+    bool read = false;
+    FileStamp stamp;
+    IniDefaults values;
+  } m_defaultIni;
 
   QString m_instanceTitle; // names the lock and the socket of the open requests
   SingleInstance m_instance;

@@ -127,6 +127,16 @@ void TFOblivionMain::buildDifferencePanel() {
 
   connect(Nowewyszukiwanie1, &QAction::triggered, this, &TFOblivionMain::CompareINIExecute);
   connect(Pokawyniki1, &QAction::triggered, this, &TFOblivionMain::Pokawyniki1Click);
+  Hints::set(PorownajDomyslny,
+             QStringLiteral("Porównaj plik INI z domyślnym plikiem INI gry|[]Porównuje plik INI, "
+                            "tak jak jest zapisany na dysku, z domyślnym plikiem INI gry (dla gry "
+                            "Oblivion Oblivion_default.ini w katalogu instalacji gry). Lista "
+                            "różnic pokazuje każdy zmieniony klucz; [B]Kopiuj wartość[] na "
+                            "wartości z domyślnego pliku przenosi ją do edytowanego pliku."));
+  // A disabled item's tooltip says why it is disabled.
+  CompareFilesIni->setToolTipsVisible(true);
+  connect(CompareFilesIni, &QMenu::aboutToShow, this, &TFOblivionMain::updateDefaultIniCommands);
+  connect(PorownajDomyslny, &QAction::triggered, this, &TFOblivionMain::PorownajDomyslnyClick);
   connect(SBOKDiff, &QPushButton::clicked, this, &TFOblivionMain::SBOKDiffClick);
   connect(ListBoxDiff, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDiffDblClick(); });
   connect(Kopiujwarto1, &QAction::triggered, this, &TFOblivionMain::Kopiujwarto1Click);
@@ -158,23 +168,42 @@ void TFOblivionMain::CompareINIExecute() {
     // A cancelled choice compares again with the file chosen before, if any.
     if (CompareFilePath.trimmed().isEmpty())
       return;
-    IniCompare::Result result;
-    {
-      BusyCursor busy;
-      // A file that cannot be read is reported; the list stays as it was.
-      result = IniCompare::compare(CurrentIniPath, CompareFilePath);
-    }
-    Differences = std::move(result);
-    ListBoxDiff->clear();
-    for (const IniCompare::Line &line : Differences.lines)
-      ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
-    Pokawyniki1Click();
-    if (DragPanelDiff->isVisible()) {
-      ListBoxDiff->setFocus();
-      if (ListBoxDiff->count() > 1)
-        ListBoxDiff->setCurrentRow(1);
-    }
+    compareWith(CompareFilePath);
   });
+}
+
+void TFOblivionMain::PorownajDomyslnyClick() {
+  Guarded(this, [this] {
+    if (CurrentIniPath.isEmpty())
+      return;
+    // The file may have gone since the menu was built.
+    updateDefaultIniCommands();
+    if (const QString problem = defaultIniProblem(); !problem.isEmpty()) {
+      Dialogs::instance().warning(this, problem);
+      return;
+    }
+    // The file chosen for "Nowe wyszukiwanie" stays the one it repeats.
+    compareWith(DefaultIniPath);
+  });
+}
+
+void TFOblivionMain::compareWith(const QString &file2) {
+  IniCompare::Result result;
+  {
+    BusyCursor busy;
+    // A file that cannot be read is reported; the list stays as it was.
+    result = IniCompare::compare(CurrentIniPath, file2);
+  }
+  Differences = std::move(result);
+  ListBoxDiff->clear();
+  for (const IniCompare::Line &line : Differences.lines)
+    ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
+  Pokawyniki1Click();
+  if (DragPanelDiff->isVisible()) {
+    ListBoxDiff->setFocus();
+    if (ListBoxDiff->count() > 1)
+      ListBoxDiff->setCurrentRow(1);
+  }
 }
 
 void TFOblivionMain::Pokawyniki1Click() {

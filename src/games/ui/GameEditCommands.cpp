@@ -82,6 +82,7 @@ bool TFOblivionMain::EditGameEntry(int index) {
     GameIniPaths << game.ini;
     GameSubDirs << game.subDir;
     GameIcons << game.icon;
+    GameDefaultIniPaths << game.defaultIni;
     GameSections << QByteArray();
     const int n = int(GameNames.size());
     // Only the new game's section is written: the others are in the file as they were read.
@@ -89,8 +90,8 @@ bool TFOblivionMain::EditGameEntry(int index) {
       GameList::write(GameListFileName, {gameAt(n - 1)});
     } catch (const VeldrError &) {
       // The list in memory stays what the file holds.
-      for (QStringList *list :
-           {&GameNames, &GameExePaths, &GameProducers, &GameIniPaths, &GameSubDirs, &GameIcons})
+      for (QStringList *list : {&GameNames, &GameExePaths, &GameProducers, &GameIniPaths,
+                                &GameSubDirs, &GameIcons, &GameDefaultIniPaths})
         list->removeLast();
       GameSections.removeLast();
       throw;
@@ -155,6 +156,7 @@ bool TFOblivionMain::EditGameEntry(int index) {
     GameProducers[index] = saved.producer;
     GameIniPaths[index] = saved.ini;
     GameIcons[index] = saved.icon;
+    GameDefaultIniPaths[index] = saved.defaultIni;
     if (renamed) {
       // The section now bears the new name.
       saved.section.clear();
@@ -175,6 +177,8 @@ bool TFOblivionMain::EditGameEntry(int index) {
       DescriptionTableName = (saved.name + QStringLiteral(".dbf")).left(128);
       Descriptions.OpisyKluczy();
     }
+    if (current)
+      findDefaultIni();
     return true;
   }
   return false;
@@ -215,15 +219,17 @@ void TFOblivionMain::KasujGreMemu(int i) {
         (removal.folderRemoved && QDir::cleanPath(DescriptionDir) == QDir::cleanPath(folder)))
       DescriptionDir.clear();
 
-    for (QStringList *list :
-         {&GameExePaths, &GameNames, &GameProducers, &GameIniPaths, &GameSubDirs, &GameIcons})
+    for (QStringList *list : {&GameExePaths, &GameNames, &GameProducers, &GameIniPaths,
+                              &GameSubDirs, &GameIcons, &GameDefaultIniPaths})
       list->removeAt(i);
     GameSections.removeAt(i);
     removeGameItems(i);
-    if (m_currentGame == i)
+    if (m_currentGame == i) {
       m_currentGame = -1;
-    else if (m_currentGame > i)
+      findDefaultIni();
+    } else if (m_currentGame > i) {
       --m_currentGame;
+    }
 
     bool activated = false;
     for (int game = 0; game < GameNames.size(); ++game)

@@ -60,9 +60,9 @@ void TFOblivionMain::connectGameCommands() {
 }
 
 GameEntry TFOblivionMain::gameAt(int i) const {
-  return GameEntry{GameNames.value(i),    GameExePaths.value(i), GameProducers.value(i),
-                   GameIniPaths.value(i), GameSubDirs.value(i),  GameIcons.value(i),
-                   GameSections.value(i)};
+  return GameEntry{GameNames.value(i),           GameExePaths.value(i), GameProducers.value(i),
+                   GameIniPaths.value(i),        GameSubDirs.value(i),  GameIcons.value(i),
+                   GameDefaultIniPaths.value(i), GameSections.value(i)};
 }
 
 QList<GameEntry> TFOblivionMain::games() const {
@@ -84,6 +84,7 @@ void TFOblivionMain::LoadGameList() {
     GameIniPaths << game.ini;
     GameSubDirs << game.subDir;
     GameIcons << game.icon;
+    GameDefaultIniPaths << game.defaultIni;
     GameSections << game.section;
   }
   if (missing)
@@ -199,6 +200,7 @@ bool TFOblivionMain::ActivateGame(int i) {
     throw;
   }
   m_currentGame = i;
+  findDefaultIni();
   LVELDRINI->setText(CurrentIniPath);
   showFileInCaption(CurrentIniPath);
   SetState(6);

@@ -28,6 +28,7 @@ namespace {
 const QString kExeTitle = QStringLiteral("Przeglądaj");
 const QString kIconTitle = QStringLiteral("Ikonka gry w menu");
 const QString kChangeIconTitle = QStringLiteral("Zmień ikonkę gry");
+const QString kDefaultIniTitle = QStringLiteral("Domyślny plik INI gry");
 
 QString withoutQuotes(QString text) {
   return text.remove(u'"');
@@ -72,6 +73,8 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
   ENowaProducent = m_ui->ENowaProducent;
   LNowaSciezkaINI = m_ui->LNowaSciezkaINI;
   ENowaSciezkaINI = m_ui->ENowaSciezkaINI;
+  LNowaDomyslnyINI = m_ui->LNowaDomyslnyINI;
+  ENowaDomyslnyINI = m_ui->ENowaDomyslnyINI;
   LNowaSciezkaICO = m_ui->LNowaSciezkaICO;
   ENowaSciezkaICO = m_ui->ENowaSciezkaICO;
   LNowaICO = m_ui->LNowaICO;
@@ -82,11 +85,11 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
   ENowaZapisz = m_ui->ENowaZapisz;
 
   for (QLabel *label : {LNowaNameGame, LNowaSubKatalog, LNowaSciezkaEXE, LNowaProducent,
-                        LNowaSciezkaINI, LNowaSciezkaICO, LNowaICO})
+                        LNowaSciezkaINI, LNowaDomyslnyINI, LNowaSciezkaICO, LNowaICO})
     m_labelWidths.append({label, label->width()});
 
   // The client area is the form's; it does not grow or shrink.
-  setFixedSize(568, 411);
+  setFixedSize(568, 482);
   setWindowFlag(Qt::WindowContextHelpButtonHint, true);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -112,6 +115,7 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
 
   ENowaSciezkaEXEBrowse = addBrowseButton(ENowaSciezkaEXE, kExeTitle);
   ENowaSciezkaINIBrowse = addBrowseButton(ENowaSciezkaINI, IniBrowseTitle);
+  ENowaDomyslnyINIBrowse = addBrowseButton(ENowaDomyslnyINI, kDefaultIniTitle);
   ENowaSciezkaICOBrowse = addBrowseButton(ENowaSciezkaICO, kIconTitle);
 
   Hints::set(this, QStringLiteral("Nowa gra w menu|[]Dodawanie do menu szybkiego wyboru pliku "
@@ -126,6 +130,12 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
                                             "nazwa producenta gry"));
   Hints::set(ENowaSciezkaINI, QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku "
                                              "konfiguracyjnego gry (.INI lub .CFG)"));
+  Hints::set(ENowaDomyslnyINI,
+             QStringLiteral("Plik INI z ustawieniami domyślnymi gry; puste pole - brak|[]Plik INI "
+                            "z ustawieniami, z którymi gra została wydana (dla gry Oblivion "
+                            "Oblivion_default.ini w katalogu instalacji gry). Służy do porównania "
+                            "z domyślnym i do przywracania wartości domyślnych kluczy. Puste pole "
+                            "- gra nie ma pliku domyślnego."));
   Hints::set(ENowaSciezkaICO,
              QStringLiteral("Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
                             ".ico)|[]Ścieżka dostępu do ikony gry wyświetlanej w menu (format "
@@ -152,7 +162,8 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
   connect(ENowaNAmeGame, &QLineEdit::textChanged, this, &TFNowaGra::ENowaNAmeGameChange);
   connect(ENowaSubKatalog, &QLineEdit::textChanged, this, &TFNowaGra::ENowaNAmeGameChange);
   // The other fields only matter for characters the code page cannot hold.
-  for (QLineEdit *edit : {ENowaSciezkaEXE, ENowaProducent, ENowaSciezkaINI, ENowaSciezkaICO})
+  for (QLineEdit *edit :
+       {ENowaSciezkaEXE, ENowaProducent, ENowaSciezkaINI, ENowaDomyslnyINI, ENowaSciezkaICO})
     connect(edit, &QLineEdit::textChanged, this, &TFNowaGra::UpdateAddButton);
   for (QObject *watched :
        {static_cast<QObject *>(ENowaNAmeGame), static_cast<QObject *>(ENowaProducent),
@@ -167,6 +178,14 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
     browse(ENowaSciezkaINI,
            dialogOptions(IniBrowseTitle, QStringLiteral("*.ini| *.INI| *.cfg| *.CFG"),
                          IniStartFolder));
+  });
+  connect(ENowaDomyslnyINIBrowse, &QAction::triggered, this, [this] {
+    // A game's own default file usually lies beside its executable.
+    const QString exeFolder =
+        folderPart(GameList::storedValue(withoutQuotes(ENowaSciezkaEXE->text())));
+    browse(ENowaDomyslnyINI,
+           dialogOptions(ENowaDomyslnyINIBrowse->text(), QStringLiteral("*.ini| *.INI"),
+                         exeFolder.isEmpty() ? IniStartFolder : exeFolder));
   });
   connect(ENowaSciezkaICOBrowse, &QAction::triggered, this, [this] {
     browse(ENowaSciezkaICO, dialogOptions(kIconTitle, QStringLiteral("*.bmp| *.BMP"),
@@ -203,7 +222,7 @@ void TFNowaGra::prepareToAdd(const QList<GameEntry> &games) {
   m_index = -1;
   m_edited = GameEntry();
   for (QLineEdit *edit : {ENowaNAmeGame, ENowaSciezkaEXE, ENowaProducent, ENowaSciezkaINI,
-                          ENowaSciezkaICO, ENowaSubKatalog})
+                          ENowaDomyslnyINI, ENowaSciezkaICO, ENowaSubKatalog})
     edit->clear();
   ENowaSubKatalog->setEnabled(true);
   ENowaZapisz->setEnabled(false);
@@ -222,6 +241,7 @@ void TFNowaGra::prepareToEdit(const GameEntry &game, const QList<GameEntry> &gam
   ENowaSciezkaEXE->setText(game.exe);
   ENowaProducent->setText(game.producer);
   ENowaSciezkaINI->setText(game.ini);
+  ENowaDomyslnyINI->setText(game.defaultIni);
   ENowaSciezkaICO->setText(game.icon);
   ENowaSubKatalog->setText(game.subDir);
   // An existing game's folder holds its descriptions: it cannot be changed here.
@@ -240,7 +260,8 @@ GameEntry TFNowaGra::entry() const {
           .producer = value(ENowaProducent),
           .ini = value(ENowaSciezkaINI),
           .subDir = value(ENowaSubKatalog),
-          .icon = value(ENowaSciezkaICO)};
+          .icon = value(ENowaSciezkaICO),
+          .defaultIni = value(ENowaDomyslnyINI)};
 }
 
 QString TFNowaGra::folderToAdd(const GameEntry &game) const {
@@ -259,13 +280,16 @@ QString TFNowaGra::problem() const {
   if (problem.isEmpty() && EditMode && game.name != m_edited.name &&
       GameList::subDirProblem(m_edited.subDir).isEmpty())
     problem = GameFolder::renameProblem(ProgramDir + m_edited.subDir, m_edited.name, game.name);
-  for (const QString *value : {&game.exe, &game.producer, &game.ini, &game.icon}) {
+  for (const QString *value :
+       {&game.exe, &game.producer, &game.ini, &game.icon, &game.defaultIni}) {
     if (!problem.isEmpty())
       break;
     problem = GameList::valueProblem(*value);
   }
   if (problem.isEmpty())
     problem = GameList::iniFileProblem(game.ini);
+  if (problem.isEmpty())
+    problem = GameList::iniFileProblem(game.defaultIni);
   return problem;
 }
 
@@ -361,6 +385,8 @@ void TFNowaGra::browse(QLineEdit *edit, FileDialogOptions options) {
   edit->setText(picked);
   if (edit == ENowaSciezkaICO)
     ENowaSciezkaICOAfterDialog(picked);
+  else if (edit == ENowaDomyslnyINI)
+    UpdateAddButton();
   else
     ENowaSciezkaINIAfterDialog(picked);
 }

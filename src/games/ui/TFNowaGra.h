@@ -74,6 +74,8 @@ public:
   QLineEdit *ENowaProducent;
   QLabel *LNowaSciezkaINI;
   QLineEdit *ENowaSciezkaINI;
+  QLabel *LNowaDomyslnyINI;
+  QLineEdit *ENowaDomyslnyINI;
   QLabel *LNowaSciezkaICO;
   QLineEdit *ENowaSciezkaICO;
   QLabel *LNowaICO;
@@ -82,9 +84,10 @@ public:
   QPushButton *ENowaAnuluj;
   QPushButton *ENowaDodaj;
   QPushButton *ENowaZapisz;
-  // The browse buttons inside the three file-name fields.
+  // The browse buttons inside the four file-name fields.
   QAction *ENowaSciezkaEXEBrowse;
   QAction *ENowaSciezkaINIBrowse;
+  QAction *ENowaDomyslnyINIBrowse;
   QAction *ENowaSciezkaICOBrowse;
 
   // ---- handlers -------------------------------------------------------------------------------

@@ -245,8 +245,7 @@ void TFOblivionMain::BLDPZapiszClick() {
     if (!value)
       return;
     const QByteArray line = *key + '=' + *value;
-    Tree.setText(node, line);
-    SetState(4);
+    writeKeyLine(node, line);
     DragPanelKey->hide();
 
     // An empty table gets the key's record; a table with records has the current one written
@@ -267,6 +266,11 @@ void TFOblivionMain::BLDPZapiszClick() {
   });
   if (DragPanelKey->isHidden())
     keyPanelClosed(hadFocus);
+}
+
+void TFOblivionMain::writeKeyLine(IniNode line, const QByteArray &text) {
+  Tree.setText(line, text);
+  SetState(4);
 }
 
 void TFOblivionMain::BLDPZamknijClick() {

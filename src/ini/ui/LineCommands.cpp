@@ -5,8 +5,11 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "ini/IniTreeModel.h"
+#include "ini/KeyValue.h"
 #include "ini/LineOperations.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ErrorText.h"
+#include "platform/HintMarkup.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
@@ -143,6 +146,15 @@ void TFOblivionMain::connectLineCommands() {
   connect(DodajKINI, &QAction::triggered, this, &TFOblivionMain::DodajKINIClick);
   connect(KasujLinie, &QAction::triggered, this, &TFOblivionMain::KasujLinieClick);
   connect(PrzeniesWiersz, &QAction::triggered, this, &TFOblivionMain::PrzeniesWierszClick);
+  Hints::set(PrzywrocDomyslna,
+             QStringLiteral("Wartość klucza z domyślnego pliku INI gry|[]Ustawia wartość "
+                            "zaznaczonego klucza na wartość tego samego klucza w tej samej sekcji "
+                            "domyślnego pliku INI gry (dla gry Oblivion Oblivion_default.ini w "
+                            "katalogu instalacji gry)."));
+  // A disabled item's tooltip says why it is disabled.
+  PopupMenutINI->setToolTipsVisible(true);
+  connect(PopupMenutINI, &QMenu::aboutToShow, this, &TFOblivionMain::PopupMenutINIPopup);
+  connect(PrzywrocDomyslna, &QAction::triggered, this, &TFOblivionMain::PrzywrocDomyslnaClick);
   connect(BDPlMoveUp, &QToolButton::clicked, this, &TFOblivionMain::BDPlMoveUpClick);
   connect(BDPlMoveDn, &QToolButton::clicked, this, &TFOblivionMain::BDPlMoveDnClick);
   connect(BDPlMoveZamknij, &QPushButton::clicked, this, &TFOblivionMain::BDPlMoveZamknijClick);
@@ -234,4 +246,44 @@ void TFOblivionMain::BDPlMoveDnClick() {
 
 void TFOblivionMain::BDPlMoveZamknijClick() {
   Guarded(this, [&] { DragPanelMove->hide(); });
+}
+
+void TFOblivionMain::PopupMenutINIPopup() {
+  Guarded(this, [this] {
+    QString problem = defaultIniProblem();
+    if (problem.isEmpty()) {
+      const IniNode line = treeSelectedNode();
+      const std::optional<IniDefaults::LineKey> key = IniDefaults::keyOfLine(Tree, line);
+      const IniDefaults *defaults = defaultValues();
+      if (!key)
+        problem = ErrorText::text("The selected line is no key of a section.");
+      else if (!defaults || !defaults->value(key->section, key->key))
+        problem =
+            ErrorText::text("The default INI file has no key \"%1\" in the section [%2].")
+                .arg(IniTreeModel::shownText(key->key), IniTreeModel::shownText(key->section));
+    }
+    PrzywrocDomyslna->setEnabled(problem.isEmpty());
+    PrzywrocDomyslna->setToolTip(Hints::plainTooltip(
+        problem.isEmpty() ? HintMarkup::shortPart(Hints::of(PrzywrocDomyslna)) : problem));
+  });
+}
+
+void TFOblivionMain::PrzywrocDomyslnaClick() {
+  Guarded(this, [this] {
+    const IniNode line = treeSelectedNode();
+    const IniDefaults *defaults = defaultValues();
+    const std::optional<QByteArray> value =
+        line && defaults ? defaults->valueOfLine(Tree, line) : std::nullopt;
+    if (!value)
+      return;
+    const QByteArray old = Tree.text(line);
+    const QByteArray text = KeyValue::keyPart(old) + '=' + *value;
+    if (text == old)
+      return;
+    writeKeyLine(line, text);
+    // The key panel open on this line shows the value it now holds, so that its "Zapisz" does
+    // not write the old one back.
+    if (!DragPanelKey->isHidden() && m_keyPanelLine == line)
+      FillKeyPanel();
+  });
 }

@@ -6,6 +6,7 @@
 #include "ini/IniTreeModel.h"
 #include "ini/KeyName.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QLabel>
@@ -28,7 +29,16 @@ void TFOblivionMain::TreeViewINIClick() {
     DescriptionFound = active.isOpen() && DescriptionTables::FindKey(active, CurrentKeyName);
     StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(Tree.lineOf(SelectedNode)));
-    StatusBarIni->setPanelText(1, IniTreeModel::shownText(CurrentKeyName));
+    // The key's name, and its value as the game ships it when the default INI file has one.
+    QString keyText = IniTreeModel::shownText(CurrentKeyName);
+    if (const IniDefaults *defaults = defaultValues())
+      if (const std::optional<QByteArray> value = defaults->valueOfLine(Tree, SelectedNode)) {
+        while (keyText.endsWith(u' '))
+          keyText.chop(1);
+        keyText += QStringLiteral("  ") +
+                   ErrorText::text("default: %1").arg(IniTreeModel::shownText(*value));
+      }
+    StatusBarIni->setPanelText(1, keyText);
     // The memo shows the key's own record, or nothing when the key has none.
     showCurrentDescription();
   });

@@ -37,6 +37,10 @@ QString Hints::of(const QObject *object) {
   return object->property(kHintProperty).toString();
 }
 
+QString Hints::plainTooltip(const QString &text) {
+  return literalTooltip(text);
+}
+
 QAction *Hints::createWhatsThisAction(QObject *parent) {
   auto *action = new QAction(QStringLiteral("&Co to jest ?"), parent);
   action->setObjectName(QStringLiteral("CoToJest"));

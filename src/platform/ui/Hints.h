@@ -13,6 +13,8 @@ namespace Hints {
 void set(QWidget *widget, const QString &hint, bool withTooltip = true);
 void set(QAction *action, const QString &hint);
 QString of(const QObject *object);
+// A tooltip that shows the text's characters as they are, never as rich text.
+QString plainTooltip(const QString &text);
 
 // The What's This command "&Co to jest ?" (F1 and Shift+F1): the next click on a control shows
 // its long hint.

@@ -147,7 +147,8 @@ private Q_SLOTS:
     QCOMPARE(readAll(gameList()),
              "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe\r\n"
              "producent=Bethesda SoftWorks\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=" +
-                 QFile::encodeName(programFile(QStringLiteral("Oblivion.bmp"))) + "\r\n");
+                 QFile::encodeName(programFile(QStringLiteral("Oblivion.bmp"))) +
+                 "\r\ndomyslny=\r\n");
     QCOMPARE(captions(w().EditGameMnu), QStringList{QStringLiteral("Oblivion")});
     QCOMPARE(captions(w().Delete1), QStringList{QStringLiteral("Oblivion")});
     QVERIFY(!w().DefaultGameActive);

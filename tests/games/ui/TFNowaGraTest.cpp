@@ -132,23 +132,30 @@ private Q_SLOTS:
         QStringLiteral("Ścieżka dostępu do pliku konfiguracyjnego gry"),
         QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku konfiguracyjnego gry (.INI lub "
                        ".CFG)"));
-    row("LNowaSciezkaICO", {24, 287, 204, 19}, QStringLiteral("Ikona gry pokazywana w menu"));
-    row("ENowaSciezkaICO", {24, 312, 521, 27}, QStringLiteral("Ikonka gry"),
+    row("LNowaDomyslnyINI", {24, 287, 283, 19}, QStringLiteral("Domyślny plik INI gry"));
+    row("ENowaDomyslnyINI", {24, 311, 521, 27}, QString(),
+        QStringLiteral("Plik INI z ustawieniami domyślnymi gry; puste pole - brak|[]Plik INI z "
+                       "ustawieniami, z którymi gra została wydana (dla gry Oblivion "
+                       "Oblivion_default.ini w katalogu instalacji gry). Służy do porównania z "
+                       "domyślnym i do przywracania wartości domyślnych kluczy. Puste pole - gra "
+                       "nie ma pliku domyślnego."));
+    row("LNowaSciezkaICO", {24, 358, 204, 19}, QStringLiteral("Ikona gry pokazywana w menu"));
+    row("ENowaSciezkaICO", {24, 383, 521, 27}, QStringLiteral("Ikonka gry"),
         QStringLiteral("Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
                        ".ico)|[]Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp "
                        "lub .ico)"));
-    row("LNowaICO", {24, 345, 21, 19}, QStringLiteral("Ico"),
+    row("LNowaICO", {24, 416, 21, 19}, QStringLiteral("Ico"),
         QStringLiteral("Kliknij dwa razy by zmienić obrazek|[]Kliknij dwa razy by zmienić "
                        "obrazek"));
-    row("ImageIcoGame", {24, 368, 33, 28}, QString(),
+    row("ImageIcoGame", {24, 439, 33, 28}, QString(),
         QStringLiteral("Kliknij dwa razy by zmienić ścieżkę dostępu do ikony|[]Kliknij dwa razy "
                        "by zmienić ścieżkę dostępu do ikony"));
-    row("ENowaAnuluj", {250, 368, 75, 25}, QStringLiteral("Anuluj"),
+    row("ENowaAnuluj", {250, 439, 75, 25}, QStringLiteral("Anuluj"),
         QStringLiteral("Anuluj|[]Wycofaj zmiany i zamknij to okno"));
-    row("ENowaDodaj", {339, 368, 120, 25}, QStringLiteral("Dodaj"),
+    row("ENowaDodaj", {339, 439, 120, 25}, QStringLiteral("Dodaj"),
         QStringLiteral("Dodaj pozycję|[]Dodaj  pozycję do menu, zapisz zmiany i zamknij to "
                        "okno"));
-    row("ENowaZapisz", {472, 368, 73, 25}, QStringLiteral("Zapisz"),
+    row("ENowaZapisz", {472, 439, 73, 25}, QStringLiteral("Zapisz"),
         QStringLiteral("Dodaj pozycję do menu i zamknij.|[]Dodaj pozycję do menu i zamknij."));
   }
 
@@ -198,7 +205,7 @@ private Q_SLOTS:
     show();
     QCOMPARE(d().objectName(), QStringLiteral("FNowaGra"));
     QCOMPARE(d().windowTitle(), QStringLiteral("Nowa gra w menu"));
-    QCOMPARE(d().size(), QSize(568, 411));
+    QCOMPARE(d().size(), QSize(568, 482));
     QCOMPARE(d().palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::ToolTipBase));
     QCOMPARE(d().font().family(), QStringLiteral("Times New Roman"));
@@ -430,29 +437,38 @@ private Q_SLOTS:
     d().ENowaSciezkaINI->setText(QStringLiteral("\"/home/u/My Games/gra.ini\""));
     d().ENowaSubKatalog->setText(QStringLiteral("\" 'Gra 2' \""));
     d().ENowaSciezkaICO->setText(QStringLiteral("a\"b.bmp"));
+    d().ENowaDomyslnyINI->setText(QStringLiteral(" \"/gry/gra_default.ini\""));
     const GameEntry expected{.name = QStringLiteral("Gra 2"),
                              .exe = QStringLiteral("C:\\Gry\\gra.exe"),
                              .producer = QStringLiteral("Studio"),
                              .ini = QStringLiteral("/home/u/My Games/gra.ini"),
                              .subDir = QStringLiteral("Gra 2"),
-                             .icon = QStringLiteral("ab.bmp")};
+                             .icon = QStringLiteral("ab.bmp"),
+                             .defaultIni = QStringLiteral("/gry/gra_default.ini")};
     QCOMPARE(d().entry(), expected);
   }
 
-  // The INI file must be a regular file: a FIFO or a device named there would hang the program
-  // when the game is chosen.
+  // The INI file and the default INI file must be regular files: a FIFO or a device named there
+  // would hang the program when the game is chosen.
+  void iniFieldNamesNoRegularFile_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("INI") << QStringLiteral("ENowaSciezkaINI");
+    QTest::newRow("default INI") << QStringLiteral("ENowaDomyslnyINI");
+  }
   void iniFieldNamesNoRegularFile() {
+    QFETCH(QString, field);
+    auto *edit = d().findChild<QLineEdit *>(field);
     const QString fifo = path(QStringLiteral("fifo.ini"));
     FifoWatchdog watchdog(fifo);
     d().prepareToAdd(kGames);
     d().ENowaNAmeGame->setText(QStringLiteral("Nehrim"));
     for (const QString &file : {fifo, QStringLiteral("/dev/null"), m_dir->path()}) {
-      d().ENowaSciezkaINI->setText(file);
+      edit->setText(file);
       QVERIFY(!d().ENowaDodaj->isEnabled());
       QVERIFY2(d().LNowaProblem->text().contains(file), qPrintable(d().LNowaProblem->text()));
     }
     // A file that is not there yet may be named: the game may make it.
-    d().ENowaSciezkaINI->setText(path(QStringLiteral("new.ini")));
+    edit->setText(path(QStringLiteral("new.ini")));
     QVERIFY(d().ENowaDodaj->isEnabled());
     QVERIFY(!watchdog.rescued());
   }
@@ -520,7 +536,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("extension");
-    QTest::addColumn<QString>("start"); // "ini": IniStartFolder, "icons": ProgramDir + "Ikony/"
+    // "ini": IniStartFolder, "icons": ProgramDir + "Ikony/", "exe": the executable's folder
+    QTest::addColumn<QString>("start");
     QTest::newRow("executable") << QStringLiteral("ENowaSciezkaEXEBrowse")
                                 << QStringLiteral("Przeglądaj")
                                 << QStringLiteral("All files (*.*)|*.*") << QString() << QString();
@@ -528,6 +545,10 @@ private Q_SLOTS:
                          << QStringLiteral("Ścieżka do pliku INI/CFG gry")
                          << QStringLiteral("*.ini| *.INI| *.cfg| *.CFG") << QString()
                          << QStringLiteral("ini");
+    QTest::newRow("default INI") << QStringLiteral("ENowaDomyslnyINIBrowse")
+                                 << QStringLiteral("Domyślny plik INI gry")
+                                 << QStringLiteral("*.ini| *.INI") << QString()
+                                 << QStringLiteral("exe");
     QTest::newRow("icon") << QStringLiteral("ENowaSciezkaICOBrowse")
                           << QStringLiteral("Ikonka gry w menu") << QStringLiteral("*.bmp| *.BMP")
                           << QStringLiteral("bmp") << QStringLiteral("icons");
@@ -551,7 +572,8 @@ private Q_SLOTS:
     const QString startDir = start == QLatin1String("ini") ? d().IniStartFolder
                              : start == QLatin1String("icons")
                                  ? d().ProgramDir + QStringLiteral("Ikony/")
-                                 : QString();
+                             : start == QLatin1String("exe") ? QStringLiteral("C:\\Gry\\Oblivion\\")
+                                                             : QString();
     const QString picked = writePicture(path(QStringLiteral("picked.bmp")), {5, 5});
 
     // Cancelled: nothing changes.
@@ -570,7 +592,7 @@ private Q_SLOTS:
     QCOMPARE(field->text(), picked);
     const bool icon = field == d().ENowaSciezkaICO;
     // The icon picker's folder follows the INI or executable file last picked.
-    QCOMPARE(d().LastPickedPath, icon ? d().ProgramDir : picked);
+    QCOMPARE(d().LastPickedPath, icon || field == d().ENowaDomyslnyINI ? d().ProgramDir : picked);
     QCOMPARE(d().ImageIcoGame->pixmap().isNull(), !icon);
     QVERIFY(d().ENowaZapisz->isEnabled());
   }
