@@ -31,11 +31,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -333,6 +335,44 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
           guarded([this] { VerSearchNextClick(false); }));
   connect(VerSearchNext, &QToolButton::clicked, this,
           guarded([this] { VerSearchNextClick(true); }));
+
+  // The tool bar's commands by keyboard, wherever the focus is in the window. F3 and Shift+F3
+  // search as the arrow buttons do once a search dialog has been opened; before that they open
+  // the find dialog.
+  const auto shortcut = [this, &guarded](const QKeySequence &keys, auto handler) {
+    auto *key = new QShortcut(keys, this);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, guarded(handler));
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenButtonClick(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveButtonClick(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { JvSpeedButton2Click(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { JvSpeedButton3Click(); });
+  for (const bool down : {true, false})
+    shortcut(down ? QKeySequence(Qt::Key_F3) : QKeySequence(Qt::SHIFT | Qt::Key_F3), [this, down] {
+      if ((down ? VerSearchNext : VerSearchPrev)->isEnabled())
+        VerSearchNextClick(down);
+      else
+        JvSpeedButton2Click();
+    });
+  VerSynEdit->installEventFilter(this);
+}
+
+bool TFVerLanguage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == VerSynEdit && event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+      focusNextPrevChild(true);
+      return true;
+    }
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        (modifiers & Qt::ControlModifier)) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TFVerLanguage::~TFVerLanguage() = default;

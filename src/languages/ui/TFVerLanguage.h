@@ -195,6 +195,8 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  // The editor keeps Tab for indenting; Ctrl+Tab, Ctrl+Shift+Tab and Escape move the focus out.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   // The unsaved-edits question before a command that would drop them: true when the command
