@@ -88,6 +88,7 @@ TVerFindDialog::TVerFindDialog(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Znajdź"));
   setModal(false);
   auto *label = new QLabel(QStringLiteral("Znajdź:"), this);
+  label->setObjectName(QStringLiteral("FindLabel"));
   label->setTextFormat(Qt::PlainText);
   FindText = new QLineEdit(this);
   FindText->setObjectName(QStringLiteral("FindText"));
@@ -97,6 +98,7 @@ TVerFindDialog::TVerFindDialog(QWidget *parent) : QDialog(parent) {
   WholeWord = new QCheckBox(QStringLiteral("Tylko całe wyrazy"), this);
   WholeWord->setObjectName(QStringLiteral("WholeWord"));
   auto *direction = new QGroupBox(QStringLiteral("Kierunek"), this);
+  direction->setObjectName(QStringLiteral("Direction"));
   DirectionUp = new QRadioButton(QStringLiteral("W górę"), direction);
   DirectionUp->setObjectName(QStringLiteral("DirectionUp"));
   DirectionDown = new QRadioButton(QStringLiteral("W dół"), direction);
@@ -134,11 +136,13 @@ TVerReplaceDialog::TVerReplaceDialog(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Zamień"));
   setModal(false);
   auto *findLabel = new QLabel(QStringLiteral("Znajdź:"), this);
+  findLabel->setObjectName(QStringLiteral("FindLabel"));
   findLabel->setTextFormat(Qt::PlainText);
   FindText = new QLineEdit(this);
   FindText->setObjectName(QStringLiteral("FindText"));
   findLabel->setBuddy(FindText);
   auto *replaceLabel = new QLabel(QStringLiteral("Zamień na:"), this);
+  replaceLabel->setObjectName(QStringLiteral("ReplaceLabel"));
   replaceLabel->setTextFormat(Qt::PlainText);
   ReplaceText = new QLineEdit(this);
   ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
@@ -235,6 +239,10 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
   EVerXMLBrowse = new QAction(look->standardIcon(QStyle::SP_DirOpenIcon), kBrowseTitle, EVerXML);
   EVerXMLBrowse->setObjectName(QStringLiteral("EVerXMLBrowse"));
   EVerXML->addAction(EVerXMLBrowse, QLineEdit::TrailingPosition);
+  // The open and save dialogs' titles, which a translation reaches by these names; the browse
+  // dialog is titled as its button.
+  OpenDialog = DialogTitle(this, "OpenDialog", kOpenTitle);
+  SaveDialog = DialogTitle(this, "SaveDialog", kSaveTitle);
 
   Hints::set(EVerLang, QStringLiteral("Nazwa języka w menu|[]Nazwa języka w menu"));
   Hints::set(LabEdit, QStringLiteral("Skrót nazwy języka|[]Skrót nazwy języka"));
@@ -318,7 +326,7 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
   connect(EVerXML, &QLineEdit::textChanged, this, guarded([this] { EVerXMLChange(); }));
   connect(EVerXMLBrowse, &QAction::triggered, this, guarded([this] {
             const QString picked = Dialogs::instance().openFileName(
-                this, dialogOptions(kBrowseTitle, kOpenFilter, startDir(),
+                this, dialogOptions(EVerXMLBrowse->text(), kOpenFilter, startDir(),
                                     existingFile(EVerXML->text())));
             if (!picked.isEmpty())
               EVerXMLAfterDialog(picked);
@@ -647,7 +655,8 @@ void TFVerLanguage::VerSBAddClick() {
 
 void TFVerLanguage::OpenButtonClick() {
   const QString picked = Dialogs::instance().openFileName(
-      this, dialogOptions(kOpenTitle, kOpenFilter, startDir(), existingFile(EVerXML->text())));
+      this,
+      dialogOptions(OpenDialog->text(), kOpenFilter, startDir(), existingFile(EVerXML->text())));
   if (picked.isEmpty() || !settleEdits(false))
     return;
   if (Guarded(this, [&] { loadFile(picked); }))
@@ -657,7 +666,7 @@ void TFVerLanguage::OpenButtonClick() {
 bool TFVerLanguage::SaveButtonClick() {
   const QString proposed = m_path.isEmpty() ? existingFile(EVerXML->text()) : m_path;
   const QString chosen = Dialogs::instance().saveFileName(
-      this, dialogOptions(kSaveTitle, kSaveFilter, startDir(), proposed));
+      this, dialogOptions(SaveDialog->text(), kSaveFilter, startDir(), proposed));
   if (chosen.isEmpty())
     return false;
   QString target = withXmlExtension(chosen);

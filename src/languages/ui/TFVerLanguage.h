@@ -158,6 +158,9 @@ public:
   QAction *CutItm;
   QAction *CopyItm;
   QAction *PasteItm;
+  // The titles of the open and save dialogs (never shown as controls).
+  QAction *OpenDialog;
+  QAction *SaveDialog;
   TVerFindDialog *FindDialog;
   TVerReplaceDialog *ReplaceDialog;
 
