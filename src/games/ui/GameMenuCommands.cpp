@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,10 @@ bool isFile(const QString &path) {
 } // namespace
 
 void TFOblivionMain::connectGameCommands() {
+  Add1->setIcon(themeIcon("list-add", style(), QStyle::SP_FileDialogNewFolder));
+  EditGameMnu->menuAction()->setIcon(
+      themeIcon("document-properties", style(), QStyle::SP_FileDialogDetailedView));
+  Delete1->menuAction()->setIcon(themeIcon("list-remove", style(), QStyle::SP_TrashIcon));
   connect(Add1, &QAction::triggered, this, &TFOblivionMain::Add1Click);
   connect(RunGame, &QAction::triggered, this, &TFOblivionMain::RunGameClick);
 }

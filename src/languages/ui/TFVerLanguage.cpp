@@ -21,6 +21,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,10 +74,6 @@ FileDialogOptions dialogOptions(const QString &title, const QString &filter,
   options.startDir = startDir;
   options.fileName = fileName;
   return options;
-}
-
-QIcon themeIcon(const char *name, QStyle *style, QStyle::StandardPixmap fallback) {
-  return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
 }
 
 } // namespace

@@ -153,6 +153,10 @@ private Q_SLOTS:
     QVERIFY(!w().DefaultGameActive);
     QVERIFY(!w().Descriptions.ActiveSet.isOpen());
     QVERIFY(!w().RunGame->isEnabled());
+    // The fixed items carry their pictures.
+    QVERIFY(!w().Add1->icon().isNull());
+    QVERIFY(!w().EditGameMnu->menuAction()->icon().isNull());
+    QVERIFY(!w().Delete1->menuAction()->icon().isNull());
   }
 
   // The program in a folder whose name the code page cannot hold: the first start writes the

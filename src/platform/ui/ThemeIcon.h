@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QStyle>
+
+// A picture of the desktop's icon theme by its freedesktop name, else the style's own picture.
+inline QIcon themeIcon(const char *name, const QStyle *style, QStyle::StandardPixmap fallback) {
+  return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
