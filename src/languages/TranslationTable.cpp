@@ -93,6 +93,8 @@ QList<Window> buildWindows() {
            c("MenuItemSave", Kind::Action),
            c("UzupelnijOpis1", Kind::Action),
            c("UzupelnijProgramu1", Kind::Action),
+           // The title of the dialog that saves the shown descriptions under another name.
+           c("SaveDialogOpis", Kind::Action),
            // The key edit panel. LDPlSectionE shows the line's section.
            c("DragPanelKey", Kind::Panel),
            placedIn("LDPlSection", Kind::Label, kKeyPanel),
@@ -186,6 +188,8 @@ QList<Window> buildWindows() {
            placedIn("ENowaDodaj", Kind::Button, kGameDialog),
            placedIn("ENowaZapisz", Kind::Button, kGameDialog),
            c("FNowaGraCoToJest", Kind::Action),
+           // The title of the dialog that picks another icon.
+           c("OpenPictureDialogICO", Kind::Action),
        }},
       // The translation file editor. Its fields follow their labels; the editor's text is the
       // file being edited, never a translation's.
@@ -219,6 +223,36 @@ QList<Window> buildWindows() {
            c("CopyItm", Kind::Action),
            c("PasteItm", Kind::Action),
            c("FVerLanguageCoToJest", Kind::Action),
+           // The titles of the open and save dialogs.
+           c("OpenDialog", Kind::Action),
+           c("SaveDialog", Kind::Action),
+       }},
+      // The translation editor's find and replace dialogs, open beside it.
+      {QStringLiteral("VerFindDialog"),
+       {
+           c("FindLabel", Kind::Label),
+           c("FindText", Kind::EditField),
+           c("MatchCase", Kind::CheckBox),
+           c("WholeWord", Kind::CheckBox),
+           c("Direction", Kind::Label),
+           c("DirectionUp", Kind::CheckBox),
+           c("DirectionDown", Kind::CheckBox),
+           c("FindNextButton", Kind::Button),
+           c("CancelButton", Kind::Button),
+       }},
+      {QStringLiteral("VerReplaceDialog"),
+       {
+           c("FindLabel", Kind::Label),
+           c("FindText", Kind::EditField),
+           c("ReplaceLabel", Kind::Label),
+           c("ReplaceText", Kind::EditField),
+           c("MatchCase", Kind::CheckBox),
+           c("WholeWord", Kind::CheckBox),
+           c("Down", Kind::CheckBox),
+           c("FindNextButton", Kind::Button),
+           c("ReplaceButton", Kind::Button),
+           c("ReplaceAllButton", Kind::Button),
+           c("CancelButton", Kind::Button),
        }},
   };
 }

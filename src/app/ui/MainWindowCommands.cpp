@@ -202,7 +202,9 @@ bool TFOblivionMain::restoreWindowState() {
       return seen.height() == topEdge.height() && seen.width() >= std::min(100, width());
     });
     if (reachable) {
-      move(topEdge.topLeft());
+      // The place is the client area's, as saved: the frame is not known before the window is
+      // first shown, and a frame position would move the window by the title bar every start.
+      setGeometry(QRect(topEdge.topLeft(), size()));
     } else {
       const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
       move(primary.x() + std::max(0, (primary.width() - width()) / 2),
@@ -228,8 +230,8 @@ void TFOblivionMain::saveWindowState() {
   // A maximised window keeps its normal size for the next start, and the flag beside it.
   const QRect normal = isMaximized() ? normalGeometry() : geometry();
   state.Height = normal.height();
-  state.Left = isMaximized() ? normal.x() : x();
-  state.Top = isMaximized() ? normal.y() : y();
+  state.Left = normal.x();
+  state.Top = normal.y();
   state.Width = normal.width();
   state.DescriptionHeight = descriptionAreaHeight();
   if (isMaximized())

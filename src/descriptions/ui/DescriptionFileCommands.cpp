@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ void TFOblivionMain::MenuItemSaveClick() {
     // What was typed last goes into the copy too.
     postPendingDescription();
     FileDialogOptions options;
-    options.title = QStringLiteral("Zapis pliku");
+    options.title = findChild<QAction *>(QStringLiteral("SaveDialogOpis"))->text();
     options.filter = QStringLiteral("*.dbf| *.DBF");
     options.defaultExtension = QStringLiteral("dbf");
     options.startDir = Settings.Paths.ProgramDir;

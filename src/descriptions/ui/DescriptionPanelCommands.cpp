@@ -109,6 +109,8 @@ void TFOblivionMain::buildDescriptionPanel() {
   item("UzupelnijProgramu1", QStringLiteral("Uzupełnij opisami programu"),
        QStringLiteral("Opisy kluczy dołączone do programu."));
 
+  DialogTitle(this, "SaveDialogOpis", QStringLiteral("Zapis pliku"));
+
   connect(back, &QAction::triggered, this, [this] { SetState(3); });
   connect(findChild<QAction *>(QStringLiteral("MenuItemLoad")), &QAction::triggered, this,
           &TFOblivionMain::MenuItemLoadClick);

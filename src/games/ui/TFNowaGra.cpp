@@ -27,7 +27,6 @@ namespace {
 
 const QString kExeTitle = QStringLiteral("Przeglądaj");
 const QString kIconTitle = QStringLiteral("Ikonka gry w menu");
-const QString kChangeIconTitle = QStringLiteral("Zmień ikonkę gry");
 const QString kDefaultIniTitle = QStringLiteral("Domyślny plik INI gry");
 
 QString withoutQuotes(QString text) {
@@ -117,6 +116,9 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
   ENowaSciezkaINIBrowse = addBrowseButton(ENowaSciezkaINI, IniBrowseTitle);
   ENowaDomyslnyINIBrowse = addBrowseButton(ENowaDomyslnyINI, kDefaultIniTitle);
   ENowaSciezkaICOBrowse = addBrowseButton(ENowaSciezkaICO, kIconTitle);
+  OpenPictureDialogICO =
+      DialogTitle(this, "OpenPictureDialogICO", QStringLiteral("Zmień ikonkę gry"));
+  m_problemLeft = LNowaProblem->x();
 
   Hints::set(this, QStringLiteral("Nowa gra w menu|[]Dodawanie do menu szybkiego wyboru pliku "
                                   ".INI nowej pozycji"));
@@ -172,7 +174,9 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
     watched->installEventFilter(this);
 
   connect(ENowaSciezkaEXEBrowse, &QAction::triggered, this, [this] {
-    browse(ENowaSciezkaEXE, dialogOptions(kExeTitle, QStringLiteral("All files (*.*)|*.*")));
+    // Each browse dialog is titled as its button, whose text a translation may change.
+    browse(ENowaSciezkaEXE,
+           dialogOptions(ENowaSciezkaEXEBrowse->text(), QStringLiteral("All files (*.*)|*.*")));
   });
   connect(ENowaSciezkaINIBrowse, &QAction::triggered, this, [this] {
     browse(ENowaSciezkaINI,
@@ -188,8 +192,9 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
                          exeFolder.isEmpty() ? IniStartFolder : exeFolder));
   });
   connect(ENowaSciezkaICOBrowse, &QAction::triggered, this, [this] {
-    browse(ENowaSciezkaICO, dialogOptions(kIconTitle, QStringLiteral("*.bmp| *.BMP"),
-                                          m_iconStartDir, QStringLiteral("bmp")));
+    browse(ENowaSciezkaICO,
+           dialogOptions(ENowaSciezkaICOBrowse->text(), QStringLiteral("*.bmp| *.BMP"),
+                         m_iconStartDir, QStringLiteral("bmp")));
   });
 
   connect(ENowaAnuluj, &QPushButton::clicked, this, [this] { done(CancelResult); });
@@ -315,6 +320,11 @@ void TFNowaGra::FormShow() {
     edit->move(label->x() + label->width() + 3, edit->y());
   ENowaProducent->resize(ENowaSciezkaEXE->width() - LNowaProducent->width() - 3,
                          ENowaProducent->height());
+  // The reason a game cannot be added starts after the icon caption and keeps its right end.
+  const QRect problem = LNowaProblem->geometry();
+  const int problemLeft = std::max(m_problemLeft, LNowaICO->geometry().right() + 1 + 6);
+  LNowaProblem->setGeometry(problemLeft, problem.y(), problem.right() + 1 - problemLeft,
+                            problem.height());
   ENowaDodaj->setEnabled(false);
   m_iconStartDir = LastPickedPath + QStringLiteral("Ikony") + QDir::separator();
   ENowaNAmeGame->setFocus(Qt::OtherFocusReason);
@@ -361,8 +371,8 @@ void TFNowaGra::LNowaICODblClick() {
 
 void TFNowaGra::pickIcon() {
   const QString picked = Dialogs::instance().openFileName(
-      this,
-      dialogOptions(kChangeIconTitle, QStringLiteral("*.bmp|*.BMP"), folderPart(LastPickedPath)));
+      this, dialogOptions(OpenPictureDialogICO->text(), QStringLiteral("*.bmp|*.BMP"),
+                          folderPart(LastPickedPath)));
   if (picked.isEmpty())
     return;
   ENowaSciezkaICO->setText(picked);

@@ -86,6 +86,8 @@ public:
   QPushButton *ENowaZapisz;
   // The browse buttons inside the four file-name fields.
   QAction *ENowaSciezkaEXEBrowse;
+  // The title of the dialog that picks another icon (never shown as a control).
+  QAction *OpenPictureDialogICO;
   QAction *ENowaSciezkaINIBrowse;
   QAction *ENowaDomyslnyINIBrowse;
   QAction *ENowaSciezkaICOBrowse;
@@ -125,6 +127,8 @@ private:
   GameEntry m_edited;
   // The captions' widths in the form: FormShow widens a caption only when its text needs more.
   QList<std::pair<QLabel *, int>> m_labelWidths;
+  // Where the form puts the reason a game cannot be added.
+  int m_problemLeft = 0;
   // Where the icon field's browse dialog starts.
   QString m_iconStartDir;
 };

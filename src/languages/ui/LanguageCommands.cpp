@@ -108,7 +108,13 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   Settings.LangActive = index;
   Settings.ActiveLanguageFile = Settings.LanguageFiles.value(index);
   const QString path = LanguageList::findFile(Settings.ActiveLanguageFile, languageFolders());
-  const QList<QWidget *> windows{this, AboutBox, ZAnulujClose, FNowaGra, FVerLanguage};
+  const QList<QWidget *> windows{this,
+                                 AboutBox,
+                                 ZAnulujClose,
+                                 FNowaGra,
+                                 FVerLanguage,
+                                 FVerLanguage->FindDialog,
+                                 FVerLanguage->ReplaceDialog};
   QList<QWidget *> present;
   for (QWidget *window : windows)
     if (window)

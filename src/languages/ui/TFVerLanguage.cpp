@@ -32,11 +32,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -83,6 +85,7 @@ TVerFindDialog::TVerFindDialog(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Znajdź"));
   setModal(false);
   auto *label = new QLabel(QStringLiteral("Znajdź:"), this);
+  label->setObjectName(QStringLiteral("FindLabel"));
   label->setTextFormat(Qt::PlainText);
   FindText = new QLineEdit(this);
   FindText->setObjectName(QStringLiteral("FindText"));
@@ -92,6 +95,7 @@ TVerFindDialog::TVerFindDialog(QWidget *parent) : QDialog(parent) {
   WholeWord = new QCheckBox(QStringLiteral("Tylko całe wyrazy"), this);
   WholeWord->setObjectName(QStringLiteral("WholeWord"));
   auto *direction = new QGroupBox(QStringLiteral("Kierunek"), this);
+  direction->setObjectName(QStringLiteral("Direction"));
   DirectionUp = new QRadioButton(QStringLiteral("W górę"), direction);
   DirectionUp->setObjectName(QStringLiteral("DirectionUp"));
   DirectionDown = new QRadioButton(QStringLiteral("W dół"), direction);
@@ -129,11 +133,13 @@ TVerReplaceDialog::TVerReplaceDialog(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Zamień"));
   setModal(false);
   auto *findLabel = new QLabel(QStringLiteral("Znajdź:"), this);
+  findLabel->setObjectName(QStringLiteral("FindLabel"));
   findLabel->setTextFormat(Qt::PlainText);
   FindText = new QLineEdit(this);
   FindText->setObjectName(QStringLiteral("FindText"));
   findLabel->setBuddy(FindText);
   auto *replaceLabel = new QLabel(QStringLiteral("Zamień na:"), this);
+  replaceLabel->setObjectName(QStringLiteral("ReplaceLabel"));
   replaceLabel->setTextFormat(Qt::PlainText);
   ReplaceText = new QLineEdit(this);
   ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
@@ -230,6 +236,10 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
   EVerXMLBrowse = new QAction(look->standardIcon(QStyle::SP_DirOpenIcon), kBrowseTitle, EVerXML);
   EVerXMLBrowse->setObjectName(QStringLiteral("EVerXMLBrowse"));
   EVerXML->addAction(EVerXMLBrowse, QLineEdit::TrailingPosition);
+  // The open and save dialogs' titles, which a translation reaches by these names; the browse
+  // dialog is titled as its button.
+  OpenDialog = DialogTitle(this, "OpenDialog", kOpenTitle);
+  SaveDialog = DialogTitle(this, "SaveDialog", kSaveTitle);
 
   Hints::set(EVerLang, QStringLiteral("Nazwa języka w menu|[]Nazwa języka w menu"));
   Hints::set(LabEdit, QStringLiteral("Skrót nazwy języka|[]Skrót nazwy języka"));
@@ -313,7 +323,7 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
   connect(EVerXML, &QLineEdit::textChanged, this, guarded([this] { EVerXMLChange(); }));
   connect(EVerXMLBrowse, &QAction::triggered, this, guarded([this] {
             const QString picked = Dialogs::instance().openFileName(
-                this, dialogOptions(kBrowseTitle, kOpenFilter, startDir(),
+                this, dialogOptions(EVerXMLBrowse->text(), kOpenFilter, startDir(),
                                     existingFile(EVerXML->text())));
             if (!picked.isEmpty())
               EVerXMLAfterDialog(picked);
@@ -330,6 +340,44 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
           guarded([this] { VerSearchNextClick(false); }));
   connect(VerSearchNext, &QToolButton::clicked, this,
           guarded([this] { VerSearchNextClick(true); }));
+
+  // The tool bar's commands by keyboard, wherever the focus is in the window. F3 and Shift+F3
+  // search as the arrow buttons do once a search dialog has been opened; before that they open
+  // the find dialog.
+  const auto shortcut = [this, &guarded](const QKeySequence &keys, auto handler) {
+    auto *key = new QShortcut(keys, this);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, guarded(handler));
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenButtonClick(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveButtonClick(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { JvSpeedButton2Click(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { JvSpeedButton3Click(); });
+  for (const bool down : {true, false})
+    shortcut(down ? QKeySequence(Qt::Key_F3) : QKeySequence(Qt::SHIFT | Qt::Key_F3), [this, down] {
+      if ((down ? VerSearchNext : VerSearchPrev)->isEnabled())
+        VerSearchNextClick(down);
+      else
+        JvSpeedButton2Click();
+    });
+  VerSynEdit->installEventFilter(this);
+}
+
+bool TFVerLanguage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == VerSynEdit && event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+      focusNextPrevChild(true);
+      return true;
+    }
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        (modifiers & Qt::ControlModifier)) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TFVerLanguage::~TFVerLanguage() = default;
@@ -604,7 +652,8 @@ void TFVerLanguage::VerSBAddClick() {
 
 void TFVerLanguage::OpenButtonClick() {
   const QString picked = Dialogs::instance().openFileName(
-      this, dialogOptions(kOpenTitle, kOpenFilter, startDir(), existingFile(EVerXML->text())));
+      this,
+      dialogOptions(OpenDialog->text(), kOpenFilter, startDir(), existingFile(EVerXML->text())));
   if (picked.isEmpty() || !settleEdits(false))
     return;
   if (Guarded(this, [&] { loadFile(picked); }))
@@ -614,7 +663,7 @@ void TFVerLanguage::OpenButtonClick() {
 bool TFVerLanguage::SaveButtonClick() {
   const QString proposed = m_path.isEmpty() ? existingFile(EVerXML->text()) : m_path;
   const QString chosen = Dialogs::instance().saveFileName(
-      this, dialogOptions(kSaveTitle, kSaveFilter, startDir(), proposed));
+      this, dialogOptions(SaveDialog->text(), kSaveFilter, startDir(), proposed));
   if (chosen.isEmpty())
     return false;
   QString target = withXmlExtension(chosen);

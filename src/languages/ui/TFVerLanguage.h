@@ -158,6 +158,9 @@ public:
   QAction *CutItm;
   QAction *CopyItm;
   QAction *PasteItm;
+  // The titles of the open and save dialogs (never shown as controls).
+  QAction *OpenDialog;
+  QAction *SaveDialog;
   TVerFindDialog *FindDialog;
   TVerReplaceDialog *ReplaceDialog;
 
@@ -195,6 +198,8 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  // The editor keeps Tab for indenting; Ctrl+Tab, Ctrl+Shift+Tab and Escape move the focus out.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   // The unsaved-edits question before a command that would drop them: true when the command

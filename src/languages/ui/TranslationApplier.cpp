@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -42,6 +43,8 @@ QString captionOf(const QObject *object, const QWidget *window) {
     return button->text();
   if (auto *menu = qobject_cast<const QMenu *>(object))
     return menu->title();
+  if (auto *group = qobject_cast<const QGroupBox *>(object))
+    return group->title();
   if (auto *action = qobject_cast<const QAction *>(object))
     return action->text();
   return QString();
@@ -81,6 +84,8 @@ void setCaption(QObject *object, QWidget *window, const QString &text) {
     button->setText(withNewLines(text));
   } else if (auto *menu = qobject_cast<QMenu *>(object)) {
     menu->setTitle(withNewLines(text));
+  } else if (auto *group = qobject_cast<QGroupBox *>(object)) {
+    group->setTitle(oneLine(text));
   } else if (auto *action = qobject_cast<QAction *>(object)) {
     action->setText(withNewLines(text));
   }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <QAction>
+
 #include "platform/FileNames.h"
 
 #include <QApplication>
@@ -148,4 +150,10 @@ Dialogs &Dialogs::instance() {
 
 void Dialogs::install(Dialogs *dialogs) {
   g_installed = dialogs;
+}
+
+QAction *DialogTitle(QObject *owner, const char *name, const QString &title) {
+  auto *action = new QAction(title, owner);
+  action->setObjectName(QLatin1String(name));
+  return action;
 }

@@ -6,7 +6,9 @@
 
 #include <optional>
 
+class QAction;
 class QDialog;
+class QObject;
 class QWidget;
 
 // What a file dialog is given: a title, a filter in the form "description|pattern" (pairs
@@ -18,6 +20,10 @@ struct FileDialogOptions {
   QString startDir;
   QString fileName;
 };
+
+// The title of a file dialog the program opens, as a text a translation file reaches by name: an
+// action that is never shown, named after the dialog, whose text is the title.
+QAction *DialogTitle(QObject *owner, const char *name, const QString &title);
 
 // Every modal interaction of the program goes through this seam: the program uses the Qt
 // implementation; tests install a scripted one that answers from a queue.

@@ -297,14 +297,24 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
     QCOMPARE(window().size(), QSize(720, 500));
     const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(window().pos(), kept
-                                 ? QPoint(left, top)
-                                 : QPoint(primary.x() + std::max(0, (primary.width() - 720) / 2),
-                                          primary.y() + std::max(0, (primary.height() - 500) / 2)));
+    // The saved place is the client area's; the centred one is the window's.
+    if (kept)
+      QCOMPARE(window().geometry().topLeft(), QPoint(left, top));
+    else
+      QCOMPARE(window().pos(), QPoint(primary.x() + std::max(0, (primary.width() - 720) / 2),
+                                      primary.y() + std::max(0, (primary.height() - 500) / 2)));
     QTRY_COMPARE(child<QWidget>("RPG22")->height(), 120);
     // The language list chose the button's caption and the language-version menu.
     QCOMPARE(child<QToolButton>("ABLng")->text(), QStringLiteral("ENU"));
     QVERIFY(child<QMenu>("VerLang1")->menuAction()->isVisible());
+    // Closed where it came back, it is saved where it was: no drift from start to start.
+    QVERIFY(window().close());
+    const auto state = WindowState::Load(settingsFile());
+    QVERIFY(state);
+    if (kept) {
+      QCOMPARE(state->Left, left);
+      QCOMPARE(state->Top, top);
+    }
   }
 
   // The search strip's two check boxes come back at the next start, as the window's size does.
@@ -337,7 +347,7 @@ private Q_SLOTS:
     QVERIFY(state);
     QCOMPARE(state->Width, 800);
     QCOMPARE(state->Height, 600);
-    QCOMPARE(state->Left, window().x());
+    QCOMPARE(state->Left, window().geometry().x()); // the client area's place
     QCOMPARE(state->DescriptionHeight, child<QWidget>("RPG22")->height());
     QVERIFY(!readAll(settingsFile()).contains("stale"));
   }

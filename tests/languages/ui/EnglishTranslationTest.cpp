@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -109,8 +110,13 @@ class EnglishTranslationTest : public QObject, protected WindowFixture {
   Q_OBJECT
 
   QList<QWidget *> windows() const {
-    return {m_window.get(), m_window->AboutBox, m_window->ZAnulujClose, m_window->FNowaGra,
-            m_window->FVerLanguage};
+    return {m_window.get(),
+            m_window->AboutBox,
+            m_window->ZAnulujClose,
+            m_window->FNowaGra,
+            m_window->FVerLanguage,
+            m_window->FVerLanguage->FindDialog,
+            m_window->FVerLanguage->ReplaceDialog};
   }
 
   QList<Shown> shownTexts() const {
@@ -165,6 +171,8 @@ private Q_SLOTS:
     }
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
     QCOMPARE(m_window->Messages.message(20), QStringLiteral("Save changes?"));
+    // Removing a protected entry is refused, and says so.
+    QCOMPARE(m_window->Messages.message(18), QStringLiteral("This entry cannot be removed."));
     // The file gives every error text, in the English the program raises it in.
     for (const ErrorText::Entry &entry : ErrorText::entries())
       QCOMPARE(ErrorText::text(entry.english), QString::fromUtf8(entry.english));
@@ -215,6 +223,46 @@ private Q_SLOTS:
     QCOMPARE(yesNo(), QStringLiteral("&Ja/&Nein"));
     m_window->ApplyLanguage(1, false);
     QCOMPARE(yesNo(), QStringLiteral("&Yes/&No"));
+  }
+
+  // The file dialogs the program opens are titled in the language too.
+  void fileDialogTitles() {
+    m_window->ApplyLanguage(1, false);
+    TFVerLanguage &editor = *m_window->FVerLanguage;
+    m_dialogs->expectOpenFile(QStringLiteral("Browse"), QString());
+    editor.EVerXMLBrowse->trigger();
+    m_dialogs->expectOpenFile(QStringLiteral("Open an *.XML file"), QString());
+    editor.OpenButtonClick();
+    m_dialogs->expectSaveFile(QStringLiteral("Save the *.XML file"), QString());
+    editor.SaveButtonClick();
+    m_dialogs->expectSaveFile(QStringLiteral("Save file"), QString());
+    m_window->MenuItemSaveClick();
+    TFNowaGra &game = *m_window->FNowaGra;
+    m_dialogs->expectOpenFile(QStringLiteral("Browse"), QString());
+    game.ENowaSciezkaEXEBrowse->trigger();
+    m_dialogs->expectOpenFile(QStringLiteral("Game icon in the menu"), QString());
+    game.ENowaSciezkaICOBrowse->trigger();
+    m_dialogs->expectOpenFile(QStringLiteral("Change the game's icon"), QString());
+    game.ImageIcoGameDblClick();
+  }
+
+  // The game dialog's icon caption shows its whole text, clear of the text beside it that says
+  // why a game cannot be added, in English and with a longer caption a translation may give.
+  void gameDialogIconCaption() {
+    m_window->ApplyLanguage(1, false);
+    TFNowaGra &game = *m_window->FNowaGra;
+    const int problemRight = game.LNowaProblem->geometry().right();
+    QCOMPARE(game.LNowaICO->text(), QStringLiteral("Icon"));
+    for (const QString &caption : {QStringLiteral("Icon"), QStringLiteral("Icon of the game")}) {
+      game.LNowaICO->setText(caption);
+      game.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&game));
+      QVERIFY(game.LNowaICO->width() >= game.LNowaICO->sizeHint().width());
+      QVERIFY2(!game.LNowaICO->geometry().intersects(game.LNowaProblem->geometry()),
+               qPrintable(caption));
+      QCOMPARE(game.LNowaProblem->geometry().right(), problemRight);
+      game.hide();
+    }
   }
 
   // Every title and item of the main menu has a letter of its own in its menu (Alt and the

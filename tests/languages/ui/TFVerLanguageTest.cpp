@@ -974,6 +974,60 @@ private Q_SLOTS:
     });
   }
 
+  // The keyboard: Tab indents in the editor, while Ctrl+Tab and Escape leave it (a second
+  // Escape closes the window); Ctrl+O, Ctrl+S, Ctrl+F, Ctrl+H and F3 (Shift+F3 up) are the
+  // tool bar's commands.
+  void keyboard() {
+    writeAll(path(QStringLiteral("search.xml")), kSearchText.toLatin1());
+    showEditing(path(QStringLiteral("search.xml")));
+    QVERIFY(editor().hasFocus());
+    sci(QsciScintillaBase::SCI_GOTOPOS, 0);
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    QVERIFY(editor().hasFocus());
+    QVERIFY(editor().text().startsWith(u'\t') || editor().text().startsWith(u' '));
+    QTest::keyClick(&editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor().text(), kSearchText);
+
+    QTest::keyClick(&editor(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(!editor().hasFocus());
+    QVERIFY(d().isVisible());
+    editor().setFocus();
+    QTest::keyClick(&editor(), Qt::Key_Escape);
+    QVERIFY(!editor().hasFocus());
+    QVERIFY(d().isVisible());
+    editor().setFocus();
+
+    m_dialogs->expectOpenFile(kOpenTitle, QString());
+    QTest::keyClick(&editor(), Qt::Key_O, Qt::ControlModifier);
+    m_dialogs->expectSaveFile(kSaveTitle, QString());
+    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(m_dialogs->verify());
+
+    // F3 before any search opens the find dialog, as Ctrl+F does.
+    QTest::keyClick(&editor(), Qt::Key_F3);
+    QVERIFY(d().FindDialog->isVisible());
+    d().FindDialog->hide();
+    QTest::keyClick(&editor(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(d().FindDialog->isVisible());
+    d().FindDialog->FindText->setText(QStringLiteral("alpha"));
+    d().activateWindow();
+    editor().setFocus();
+    sci(QsciScintillaBase::SCI_GOTOPOS, 1);
+    QTest::keyClick(&editor(), Qt::Key_F3);
+    QCOMPARE(selectionStart(), 11L);
+    QTest::keyClick(&editor(), Qt::Key_F3);
+    QCOMPARE(selectionStart(), 17L);
+    QTest::keyClick(&editor(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(selectionStart(), 11L);
+    QTest::keyClick(&editor(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(d().ReplaceDialog->isVisible());
+
+    // Outside the editor, Escape closes the window.
+    d().VerSearchNext->setFocus();
+    QTest::keyClick(d().VerSearchNext, Qt::Key_Escape);
+    QVERIFY(!d().isVisible());
+  }
+
   void replace_data() {
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replacement");

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QString>
@@ -13,6 +14,8 @@ inline QString captionOf(const QObject *object) {
     return action->text();
   if (auto *menu = qobject_cast<const QMenu *>(object))
     return menu->title();
+  if (auto *group = qobject_cast<const QGroupBox *>(object))
+    return group->title();
   if (auto *label = qobject_cast<const QLabel *>(object))
     return label->text();
   if (auto *button = qobject_cast<const QAbstractButton *>(object))
