@@ -426,6 +426,8 @@ private:
   void showCurrentDescription();
   // Shows or hides LOpisyPlik as the shown table is another file or the own one.
   void showShownFile();
+  // The memo's greyed hint and the label naming a shown description file, in the language in use.
+  void showDescriptionHints();
   // The path bar and the window's caption name CurrentIniPath.
   void showCurrentFile();
   // Puts a text into DBMText as the program's, not the user's, change.

@@ -158,13 +158,19 @@ void TFOblivionMain::showShownFile() {
   LOpisyPlik->setVisible(other);
 }
 
+void TFOblivionMain::showDescriptionHints() {
+  // An empty memo that takes typing says what to do, greyed; the key's record comes with the
+  // first change.
+  DBMText->setPlaceholderText(DBMText->isReadOnly()
+                                  ? QString()
+                                  : ErrorText::text("Key description - correct it or clear it"));
+  showShownFile();
+}
+
 void TFOblivionMain::showDescription(const QString &text, bool readOnly) {
   QScopedValueRollback<bool> showing(m_showingDescription, true);
   DBMText->setReadOnly(readOnly);
-  // An empty memo that takes typing says what to do, greyed; the key's record comes with the
-  // first change.
-  DBMText->setPlaceholderText(
-      readOnly ? QString() : ErrorText::text("Key description - correct it or clear it"));
+  showDescriptionHints();
   DBMText->setPlainText(text);
   m_shownDescription = text;
 }

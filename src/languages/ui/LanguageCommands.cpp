@@ -158,6 +158,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   Messages.RebuildMessages();
   // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
   QtTranslation::use(LanguageList::qtLanguageFor(code));
+  showDescriptionHints();
 }
 
 void TFOblivionMain::useActiveLanguageErrorTexts() {

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -202,6 +203,17 @@ private Q_SLOTS:
     m_window->ApplyLanguage(2, false);
     QCOMPARE(loadError(),
              QStringLiteral("Datei \"%1\" nicht lesbar: Plik nie istnieje.").arg(shown));
+  }
+
+  // The memo's greyed hint, set by the program rather than by a translation, follows a switch.
+  void memoHintFollowsTheLanguage() {
+    m_window->DBMText->setReadOnly(false);
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(m_window->DBMText->placeholderText(),
+             QStringLiteral("Key description - correct it or clear it"));
+    m_window->ApplyLanguage(0, false);
+    QCOMPARE(m_window->DBMText->placeholderText(),
+             QStringLiteral("Opis klucza - popraw lub wyczyść"));
   }
 
   // Qt's own texts (the standard buttons, the file dialogs) follow the language both ways: the
