@@ -11,6 +11,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -89,6 +90,22 @@ public:
     default:
       return Answer::Cancel;
     }
+  }
+  int choose(QWidget *parent, const QString &text, const QStringList &buttons) override {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::NoButton, parent);
+    // The text names files: it is shown as it stands, never as mark-up.
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> added;
+    for (const QString &caption : buttons)
+      added << box.addButton(caption,
+                             added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
+    if (!added.isEmpty()) {
+      box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+      box.setEscapeButton(added.last());
+    }
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
   }
   void error(QWidget *parent, const QString &text) override {
     ask(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,6 +40,9 @@ public:
   virtual bool confirm(QWidget *parent, const QString &text) = 0;
   // A question with Yes, No and Cancel.
   virtual Answer confirmOrCancel(QWidget *parent, const QString &text) = 0;
+  // A question whose answers are the given buttons, the first the default and the last the one
+  // Escape stands for; the index of the button chosen, -1 when the box was closed otherwise.
+  virtual int choose(QWidget *parent, const QString &text, const QStringList &buttons) = 0;
   // The standard error box for an error no handler caught.
   virtual void error(QWidget *parent, const QString &text) = 0;
   // The chosen path, or an empty text when the dialog was cancelled. The save dialog adds no

@@ -6,6 +6,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +48,7 @@ private Q_SLOTS:
     QTest::newRow("question") << 1;
     QTest::newRow("question with Cancel") << 2;
     QTest::newRow("error") << 3;
+    QTest::newRow("choice") << 4;
   }
 
   void boxesShowPlainText() {
@@ -73,12 +75,46 @@ private Q_SLOTS:
           case 2:
             dialogs.confirmOrCancel(nullptr, text);
             break;
-          default:
+          case 3:
             dialogs.error(nullptr, text);
+            break;
+          default:
+            dialogs.choose(nullptr, text, {QStringLiteral("A"), QStringLiteral("B")});
           }
         });
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, text);
+  }
+
+  // A question with buttons of its own: they come in the order given, the first is the default,
+  // Escape stands for the last, and the answer is the index of the button pressed.
+  void choiceButtons() {
+    const QStringList captions{QStringLiteral("Zapisz"), QStringLiteral("Wczytaj"),
+                               QStringLiteral("Anuluj")};
+    for (int pressed : {0, 1, -1}) {
+      int answer = -2;
+      withQtDialogs(
+          [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QStringList shown;
+            for (QAbstractButton *button : box->buttons())
+              shown << button->text();
+            for (const QString &caption : captions)
+              QVERIFY(shown.contains(caption));
+            QCOMPARE(box->defaultButton()->text(), captions.first());
+            QCOMPARE(box->escapeButton()->text(), captions.last());
+            if (pressed >= 0) {
+              for (QAbstractButton *button : box->buttons())
+                if (button->text() == captions[pressed])
+                  button->click();
+            } else {
+              QTest::keyClick(box, Qt::Key_Escape);
+            }
+          },
+          [&] { answer = Dialogs::instance().choose(nullptr, QStringLiteral("?"), captions); });
+      QCOMPARE(answer, pressed >= 0 ? pressed : 2);
+    }
   }
 
   // The font dialog opens at the font the control really shows (a family asked for that is not

@@ -6,8 +6,8 @@
 namespace {
 const char *kindName(int kind) {
   static const char *const names[] = {
-      "warning", "confirm", "confirm-or-cancel", "error",       "open file", "save file",
-      "font",    "color",   "font with colour",  "modal window"};
+      "warning", "confirm", "confirm-or-cancel", "error",        "open file", "save file",
+      "font",    "color",   "font with colour",  "modal window", "choice"};
   return names[kind];
 }
 } // namespace
@@ -42,6 +42,12 @@ ScriptedDialogs &ScriptedDialogs::expectConfirmContaining(const QString &part, b
 
 ScriptedDialogs &ScriptedDialogs::expectConfirmOrCancel(const QString &text, Answer answer) {
   m_queue.push_back({.kind = Kind::ConfirmOrCancel, .match = text, .answer = answer});
+  return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::expectChoice(const QString &text, int answer,
+                                               const QStringList &buttons) {
+  m_queue.push_back({.kind = Kind::Choice, .match = text, .result = answer, .buttons = buttons});
   return *this;
 }
 
@@ -134,6 +140,16 @@ bool ScriptedDialogs::confirm(QWidget *, const QString &text) {
 Dialogs::Answer ScriptedDialogs::confirmOrCancel(QWidget *, const QString &text) {
   const auto next = take(Kind::ConfirmOrCancel, text);
   return next ? next->answer : Answer::Cancel;
+}
+
+int ScriptedDialogs::choose(QWidget *, const QString &text, const QStringList &buttons) {
+  const auto next = take(Kind::Choice, text);
+  if (!next)
+    return -1;
+  if (!next->buttons.isEmpty() && next->buttons != buttons)
+    fail(QStringLiteral("the choice \"%1\" offered %2 while %3 were expected")
+             .arg(text, buttons.join(u'/'), next->buttons.join(u'/')));
+  return next->result;
 }
 
 void ScriptedDialogs::error(QWidget *, const QString &text) {

@@ -25,6 +25,9 @@ public:
   // A question whose text holds `part` (texts made by the program, naming a file).
   ScriptedDialogs &expectConfirmContaining(const QString &part, bool yes);
   ScriptedDialogs &expectConfirmOrCancel(const QString &text, Answer answer);
+  // A question with buttons of its own; `answer` is the index of the button chosen (-1: closed),
+  // and the buttons must be those given when any are.
+  ScriptedDialogs &expectChoice(const QString &text, int answer, const QStringList &buttons = {});
   // The error box; `part` must occur in its text.
   ScriptedDialogs &expectError(const QString &part);
   // File dialogs, matched by title; an empty answer cancels. `check` may look at the options.
@@ -47,6 +50,7 @@ public:
   void warning(QWidget *parent, const QString &text) override;
   bool confirm(QWidget *parent, const QString &text) override;
   Answer confirmOrCancel(QWidget *parent, const QString &text) override;
+  int choose(QWidget *parent, const QString &text, const QStringList &buttons) override;
   void error(QWidget *parent, const QString &text) override;
   QString openFileName(QWidget *parent, const FileDialogOptions &options) override;
   QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
@@ -67,7 +71,8 @@ private:
     Font,
     Color,
     FontWithColor,
-    Exec
+    Exec,
+    Choice
   };
   struct Expectation {
     Kind kind = Kind::Warning;
@@ -82,6 +87,7 @@ private:
     std::optional<FontChoice> fontChoiceAnswer = {};
     std::function<void(const FileDialogOptions &)> fileCheck = {};
     std::function<void(QDialog *)> during = {};
+    QStringList buttons = {};
   };
 
   // The next expectation when it is of that kind and matches `subject`; otherwise records the
