@@ -104,10 +104,12 @@ bool IniLoader::isSectionLine(QByteArrayView line) {
   return IniLines::isSectionLine(line);
 }
 
-IniLoader::Result IniLoader::load(const QString &path, IniTree &tree, ContentHash *hash) {
+IniLoader::Result IniLoader::load(const QString &path, IniTree &tree, FileStamp *stamp) {
   const QFileInfo info(path);
   if (!info.exists()) {
     tree.clear();
+    if (stamp)
+      *stamp = FileStamp();
     return Result::Missing;
   }
   // Only a regular file is opened: a FIFO would block the open, a device might never end.
@@ -116,14 +118,22 @@ IniLoader::Result IniLoader::load(const QString &path, IniTree &tree, ContentHas
   if (!info.isFile())
     throw VeldrError(
         fileError("Cannot open file", path, ErrorText::text("It is not a regular file.")));
+  // Size and time are taken before the read: a change while the file is read then shows as a
+  // change of them, and the hash of what was read tells it.
+  FileStamp read = stamp ? FileStamp::taken(path) : FileStamp();
+  ContentHash hash;
   // The file is read into a tree of its own, which replaces the document only once the whole
   // file was read.
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw VeldrError(fileError("Cannot open file", path, file.errorString()));
   IniTree fresh;
-  readInto(file, path, fresh, hash);
+  readInto(file, path, fresh, stamp ? &hash : nullptr);
   tree.takeContent(fresh);
+  if (stamp) {
+    read.hash = hash.result();
+    *stamp = read;
+  }
   return Result::Loaded;
 }
 

@@ -6,7 +6,7 @@
 #include <QIODevice>
 #include <QString>
 
-class ContentHash;
+struct FileStamp;
 
 // Reads an INI or CFG file into an IniTree, one node per non-empty line, without interpreting
 // keys or values. The lines are those IniLines splits:
@@ -25,8 +25,9 @@ enum class Result { Loaded, Missing };
 // returns Missing. A file that cannot be opened or read, or one that begins with a UTF-16
 // byte-order mark (its bytes are no 8-bit lines; saved back they would be ruined), throws
 // VeldrError with the file's name and the reason, and the tree keeps what it held before. Given a
-// hash, every byte read goes into it as well (the file's own bytes, before they become lines).
-Result load(const QString &path, IniTree &tree, ContentHash *hash = nullptr);
+// stamp, a load sets it to the file's as read: its size and time from before the read, the hash
+// of the bytes read (a missing file: a stamp that does not exist).
+Result load(const QString &path, IniTree &tree, FileStamp *stamp = nullptr);
 // The same over a device open for reading (a QBuffer over bytes in memory, say), read to its end;
 // errors name the file as `name`.
 void load(QIODevice &device, const QString &name, IniTree &tree);

@@ -64,6 +64,23 @@ const QList<Entry> kEntries = {
      "The line the key panel was opened on is no longer in the file, so nothing was written.",
      "Linii, dla której otwarto okno edycji klucza, nie ma już w pliku, więc niczego nie "
      "zapisano."},
+    {"IniChangedOnDisk",
+     "The file \"%1\" was changed on disk by another program since it was read. Write your edits "
+     "over that version (it is kept among the backups first), open that version (your edits are "
+     "dropped), or cancel?",
+     "Plik \"%1\" został zmieniony na dysku przez inny program, odkąd go wczytano. Zapisać Twoje "
+     "zmiany w miejsce tamtej wersji (zostanie ona najpierw zachowana wśród kopii zapasowych), "
+     "wczytać tamtą wersję (Twoje zmiany przepadną) czy anulować?"},
+    {"IniChangedBar",
+     "The file \"%1\" was changed on disk by another program. Your edits are not saved.",
+     "Plik \"%1\" został zmieniony na dysku przez inny program. Twoje zmiany nie są zapisane."},
+    {"IniReadAgain", "The file \"%1\" was changed on disk by another program and was read again.",
+     "Plik \"%1\" został zmieniony na dysku przez inny program i wczytano go ponownie."},
+    {"IniReadOnly", "The file \"%1\" is read-only. Write it anyway? It stays read-only.",
+     "Plik \"%1\" jest tylko do odczytu. Zapisać go mimo to? Pozostanie tylko do odczytu."},
+    {"IniNoBackup", "No backup of the file could be made. %1",
+     "Nie udało się utworzyć kopii zapasowej pliku. %1"},
+    {"IniSaveWithoutBackup", "Save it without a backup?", "Zapisać go bez kopii zapasowej?"},
     {"NewDescription", "Key description - correct it or clear it",
      "Opis klucza - popraw lub wyczyść"},
     {"OtherDescriptionsShown",

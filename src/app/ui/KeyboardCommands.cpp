@@ -50,8 +50,8 @@ private:
 } // namespace
 
 void TFOblivionMain::connectKeyboard() {
-  windowShortcut(this, QKeySequence::Open, [this] { CzytajVELDRIniExecute(); });
-  windowShortcut(this, QKeySequence::Save, [this] { Zapisz_INIExecute(); });
+  // Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+Z and Ctrl+Y are the shortcuts of the "Plik" and "Edycja"
+  // menus' items.
   // Into the search box, as a click there: its focus step runs.
   windowShortcut(this, QKeySequence::Find,
                  [this] { SearchText->setFocus(Qt::ShortcutFocusReason); });

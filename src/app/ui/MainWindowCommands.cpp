@@ -96,9 +96,9 @@ bool TFOblivionMain::FormCloseQuery() {
   case TZAnulujClose::SaveAndClose:
     if (!Dialogs::instance().confirm(this, Messages.message(20)))
       return true;
-    // Only a save that wrote the file lets the program end; a cancelled dialog, a declined
-    // overwrite or a failed write keep the edits on screen.
-    return Zapisz_INIExecute();
+    // Only a save that wrote the file lets the program end; a cancelled question or a failed
+    // write keep the edits on screen.
+    return ZapiszExecute();
   case TZAnulujClose::CloseWithoutSaving:
   default: // the dialog's own close box
     return true;
@@ -121,6 +121,7 @@ void TFOblivionMain::SetState(quint8 code) {
     break;
   case 4:
     IniModified = true;
+    showModifiedState();
     break;
   case 6:
     RunGame->setEnabled(GameExeExists && DefaultGameActive);

@@ -5,6 +5,7 @@
 #include "TZAnulujClose.h"
 #include "games/ui/TFNowaGra.h"
 #include "ini/IniTreeModel.h"
+#include "ini/ui/TFKopieZapasowe.h"
 #include "languages/ui/TFVerLanguage.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
@@ -27,6 +28,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -175,6 +177,7 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
   ZAnulujClose = new TZAnulujClose(this);
   FNowaGra = new TFNowaGra(this);
   FVerLanguage = new TFVerLanguage(this);
+  FKopieZapasowe = new TFKopieZapasowe(this);
 }
 
 TFOblivionMain::~TFOblivionMain() {
@@ -185,6 +188,10 @@ TFOblivionMain::~TFOblivionMain() {
   // A description still being typed is written while the window is whole.
   Guarded(this, [this] { postPendingDescription(); });
   hide();
+  // The undo history goes quietly: its steps name lines of Tree, and the buttons it updates may
+  // be gone before it.
+  UndoStack->disconnect(this);
+  delete UndoStack;
   // The model listens to Tree, which goes before the window's children do.
   TreeViewINI->setModel(nullptr);
   delete TreeModel;
@@ -236,6 +243,7 @@ void TFOblivionMain::buildMenus() {
   // menu opens.
   for (QMenu *menu : {Gra1, CompareFilesIni, Inne1})
     Mnemonics::keepComplete(menu);
+  buildDocumentMenus();
 }
 
 void TFOblivionMain::buildToolBar(QWidget *central) {
@@ -261,6 +269,7 @@ void TFOblivionMain::buildToolBar(QWidget *central) {
                  QStringLiteral("Zapisz plik konfiguracyjny|Zapisz plik konfiguracyjny"));
   connect(BWczytajPolik, &QToolButton::clicked, this, &TFOblivionMain::CzytajVELDRIniExecute);
   connect(BZapiszPolik, &QToolButton::clicked, this, [this] { Zapisz_INIExecute(); });
+  buildUndoButtons();
 
   PopupMenuLng = named(new QMenu(this), "PopupMenuLng");
   lngENU = addItem(PopupMenuLng, "lngENU", QStringLiteral("Angielski"));
@@ -285,6 +294,9 @@ void TFOblivionMain::buildToolBar(QWidget *central) {
   row->addWidget(BWczytajPolik);
   row->addWidget(spacer(APTBar, 4));
   row->addWidget(BZapiszPolik);
+  row->addWidget(spacer(APTBar, 4));
+  row->addWidget(BCofnij);
+  row->addWidget(BPonow);
   row->addWidget(spacer(APTBar, 4));
   row->addWidget(ABLng);
   row->addWidget(spacer(APTBar, 4));
@@ -334,6 +346,7 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   TreeViewINI->viewport()->installEventFilter(this);
   TreeViewINI->installEventFilter(this);
   treeFill->addWidget(TreeViewINI);
+  buildChangedFileBar();
   RPG21->installEventFilter(this);
 
   RPG22 = named(new QWidget(SplitterINI), "RPG22");

@@ -6,12 +6,14 @@
 #include "descriptions/DescriptionTables.h"
 #include "games/GameList.h"
 #include "games/GameLocation.h"
+#include "ini/IniBackups.h"
 #include "ini/IniDefaults.h"
 #include "ini/IniTree.h"
 #include "platform/FileState.h"
 #include "platform/SingleInstance.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -21,6 +23,8 @@ class DragPanel;
 class IniTreeModel;
 class QAction;
 class QCheckBox;
+class QFileSystemWatcher;
+class QUndoStack;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -36,6 +40,7 @@ class QWidget;
 class TStatusBarIni;
 class TAboutBox;
 class TFNowaGra;
+class TFKopieZapasowe;
 class TFVerLanguage;
 class TZAnulujClose;
 class InstanceChannel;
@@ -147,6 +152,29 @@ public:
   void OpenIniFile(const QString &path);
   // The save command; true when it wrote the file.
   bool Zapisz_INIExecute();
+  // "Zapisz": writes the document over CurrentIniPath with no dialog (the file being edited), or
+  // runs the save command when there is no path yet; true when it wrote the file. Both saves
+  // first copy an existing file into History/INI once a run, ask before writing over what
+  // another program wrote since the file was read, and before writing a read-only file.
+  bool ZapiszExecute();
+  // The backups of the edited file: one compared with the file on disk, or restored into the
+  // tree as one undoable step.
+  void KopieZapasowe1Click();
+  // The edited file changed on disk: an unmodified document is read again, a modified one shows
+  // the bar PanelZmianaPliku above the tree with the three choices below.
+  void IniFileChangedOnDisk();
+  // Writes the edits over the other program's version, which is copied into History/INI first.
+  void BZmianaZapiszClick();
+  // Reads the version on disk; the edits are asked about first ("Zapisać ?").
+  void BZmianaWczytajClick();
+  void BZmianaAnulujClick();
+
+  // ---- undo and redo --------------------------------------------------------------------------
+  // The document's undo history: every command that changes the tree is one step of it. Opening,
+  // reloading and choosing another game clear it; IniModified follows its clean state.
+  QUndoStack *UndoStack = nullptr;
+  void Cofnij1Click();
+  void Ponow1Click();
   // Asked by every command that refills the tree from disk: while the document holds unsaved
   // edits, "Zapisać ?" with Yes (save, and go on only when written), No (drop them) and Cancel.
   // True when the command may go on.
@@ -280,6 +308,22 @@ public:
 
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
+  QMenu *Plik1 = nullptr;
+  QAction *Otworz1 = nullptr;
+  QAction *Zapisz1 = nullptr;
+  QAction *ZapiszJako1 = nullptr;
+  QAction *KopieZapasowe1 = nullptr;
+  QMenu *Edycja1 = nullptr;
+  QAction *Cofnij1 = nullptr;
+  QAction *Ponow1 = nullptr;
+  // The tree's line commands in the "Edycja" menu.
+  QAction *EdRozwinListe = nullptr;
+  QAction *EdZwinListe = nullptr;
+  QAction *EdDuplikat = nullptr;
+  QAction *EdDodajLinie = nullptr;
+  QAction *EdDodajSublinie = nullptr;
+  QAction *EdKasujLinie = nullptr;
+  QAction *EdPrzenies = nullptr;
   QMenu *Gra1;
   QAction *Add1;
   QMenu *EditGameMnu;
@@ -304,6 +348,8 @@ public:
   QWidget *APTBar;
   QToolButton *BWczytajPolik;
   QToolButton *BZapiszPolik;
+  QToolButton *BCofnij = nullptr;
+  QToolButton *BPonow = nullptr;
   QToolButton *ABLng;
   QMenu *PopupMenuLng;
   QAction *lngENU;
@@ -314,6 +360,12 @@ public:
   QSplitter *SplitterINI;
   QWidget *RPG20;
   QWidget *RPG21;
+  // Above the tree while the edited file changed on disk under unsaved edits.
+  QWidget *PanelZmianaPliku = nullptr;
+  QLabel *LZmianaPliku = nullptr;
+  QPushButton *BZmianaZapisz = nullptr;
+  QPushButton *BZmianaWczytaj = nullptr;
+  QPushButton *BZmianaAnuluj = nullptr;
   QTreeView *TreeViewINI;
   QWidget *RPG22;
   QPlainTextEdit *DBMText;
@@ -374,6 +426,7 @@ public:
   TFNowaGra *FNowaGra = nullptr;
   TAboutBox *AboutBox = nullptr;
   TFVerLanguage *FVerLanguage = nullptr;
+  TFKopieZapasowe *FKopieZapasowe = nullptr;
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -405,6 +458,40 @@ private:
   void listenForOpenRequests();
   void openWhenIdle(const QString &path);
   void readIniFile(const QString &path);
+  // The menus "Plik" and "Edycja", the undo buttons, the bar of a file changed on disk.
+  void buildDocumentMenus();
+  void buildUndoButtons();
+  void buildChangedFileBar();
+  // After the document was filled from CurrentIniPath: the undo history goes, and the file is
+  // stamped as read.
+  void documentRead(const FileStamp &stamp);
+  // The file the document was read from or written to, as it was then; the watcher watches it.
+  void stampFile(const QString &path, const FileStamp &stamp);
+  // Reads CurrentIniPath into the tree as the file is on disk now (a refill, no question asked).
+  void readCurrentFile();
+  // Writes the document to the file; the backup, the questions about another program's change
+  // and about a read-only file come first. True when written.
+  bool writeIniFile(const QString &path);
+  // Copies the file into History/INI unless that was done in this run (always when forced); when
+  // no copy can be made, asks whether to go on. True when the save may go on.
+  bool backUpBeforeWriting(const QString &path, bool force);
+  // The undo buttons' and items' state and hints, with the names of the steps they would take.
+  void showUndoState();
+  // After an undo or redo: the panels of lines that left the tree close, the changed line is
+  // selected and shown, and the selection step runs.
+  void showStepLine(IniNode line);
+  // The window's caption and the path bar tell whether the document holds unsaved edits.
+  void showModifiedState();
+  // Restores a backup into the tree as one undoable step.
+  void restoreBackup(const IniBackups::Entry &backup);
+  // What the document was read from or last written to, as it was then.
+  QString m_stampedPath;
+  FileStamp m_diskStamp;
+  // The files copied into History/INI in this run, before their first overwrite.
+  QSet<QString> m_backedUp;
+  QFileSystemWatcher *m_watcher = nullptr;
+  // Set while the edits are written over another program's version the user chose to overwrite.
+  bool m_overwriteAgreed = false;
   // The window's caption: its prefix (which a translation may change) and the INI file's name.
   void showFileInCaption(const QString &path);
   const QString m_builtInCaptionPrefix = QStringLiteral("Plik konfiguracyjny gry: ");

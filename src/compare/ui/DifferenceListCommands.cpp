@@ -7,6 +7,7 @@
 #include "ini/IniTreeModel.h"
 #include "ini/Search.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
@@ -61,15 +62,6 @@ protected:
 
 private:
   TFOblivionMain *m_window;
-};
-
-// The busy cursor while files are read; the previous cursor comes back however the work ends.
-class BusyCursor {
-public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor &) = delete;
-  BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
 } // namespace

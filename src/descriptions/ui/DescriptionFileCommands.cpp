@@ -6,25 +6,16 @@
 #include "descriptions/DescriptionFiles.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorText.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
 namespace {
-
-// The busy cursor while tables are read; the previous cursor comes back however the work ends.
-class BusyCursor {
-public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor &) = delete;
-  BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 QString keysOf(const QList<QByteArray> &keys) {
   QStringList names;

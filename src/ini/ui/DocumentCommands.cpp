@@ -6,6 +6,7 @@
 #include "app/PathFunc.h"
 #include "ini/IniLoader.h"
 #include "ini/IniWriter.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
@@ -18,15 +19,6 @@ namespace {
 
 const QString kIniFilter = QStringLiteral("*.ini| *.INI");
 
-// The busy cursor while files are worked on; the previous cursor comes back however the work ends.
-class BusyCursor {
-public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor &) = delete;
-  BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
 QString folderOf(const QString &path) {
   return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
@@ -35,14 +27,17 @@ QString folderOf(const QString &path) {
 
 void TFOblivionMain::INIToTreeView() {
   // A file that cannot be read leaves the tree and the selection as they were.
-  IniLoader::load(CurrentIniPath, Tree);
+  FileStamp stamp;
+  IniLoader::load(CurrentIniPath, Tree, &stamp);
   SelectedNode = IniNode();
+  documentRead(stamp);
 }
 
 void TFOblivionMain::ReloadGame(int /*game*/) {
   // The INI file is read first: when it cannot be, neither the tables nor the tree change.
   IniTree read;
-  IniLoader::load(CurrentIniPath, read);
+  FileStamp stamp;
+  IniLoader::load(CurrentIniPath, read, &stamp);
   // A game's table is opened only once a game is current and has its description folder.
   if (!DescriptionDir.isEmpty())
     Descriptions.OpisyKluczy();
@@ -50,13 +45,14 @@ void TFOblivionMain::ReloadGame(int /*game*/) {
   SelectedNode = IniNode();
   // The tree holds the file as it is on disk again; edits were saved or dropped before.
   IniModified = false;
+  documentRead(stamp);
   showCurrentFile();
   SetState(6);
 }
 
 void TFOblivionMain::showCurrentFile() {
-  LVELDRINI->setText(CurrentIniPath);
   showFileInCaption(CurrentIniPath);
+  showModifiedState();
 }
 
 bool TFOblivionMain::MayDropEdits() {
@@ -64,7 +60,7 @@ bool TFOblivionMain::MayDropEdits() {
     return true;
   switch (Dialogs::instance().confirmOrCancel(this, Messages.message(20))) {
   case Dialogs::Answer::Yes:
-    return Zapisz_INIExecute();
+    return ZapiszExecute();
   case Dialogs::Answer::No:
     return true;
   case Dialogs::Answer::Cancel:
@@ -103,11 +99,13 @@ void TFOblivionMain::readIniFile(const QString &chosen) {
   // The file is read first: when it cannot be, the document, its path, the captions and the
   // modified flag all stay as they were.
   const QString path = chosen.trimmed();
-  IniLoader::load(path, Tree);
+  FileStamp stamp;
+  IniLoader::load(path, Tree, &stamp);
   SelectedNode = IniNode();
   CurrentIniPath = path;
   CurrentExePath.clear();
   IniModified = false;
+  documentRead(stamp);
   showCurrentFile();
   // The key and Move panels showed a line of the file that is gone.
   DragPanelKey->hide();
@@ -132,10 +130,7 @@ bool TFOblivionMain::Zapisz_INIExecute() {
       SetState(4);
       return;
     }
-    BusyCursor busy;
-    IniWriter::save(Tree, CurrentIniPath);
-    IniModified = false;
-    written = true;
+    written = writeIniFile(CurrentIniPath);
     showCurrentFile();
   });
   return written;

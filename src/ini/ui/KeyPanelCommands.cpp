@@ -1,6 +1,8 @@
 // The key edit panel: a movable panel over the tree that edits one line as key and value, with
 // a check of the value against the type the key's first letter announces.
 
+#include "IniUndoStep.h"
+
 #include "app/ui/TFOblivionMain.h"
 
 #include "ini/IniTreeModel.h"
@@ -245,7 +247,12 @@ void TFOblivionMain::BLDPZapiszClick() {
     if (!value)
       return;
     const QByteArray line = *key + '=' + *value;
-    writeKeyLine(node, line);
+    {
+      // "Zapisz fDefaultFOV"
+      const QByteArray name = key->trimmed();
+      UndoStep step(*this, BLDPZapisz, name.isEmpty() ? line : name);
+      writeKeyLine(node, line);
+    }
     DragPanelKey->hide();
 
     // An empty table gets the key's record; a table with records has the current one written

@@ -1,9 +1,11 @@
 // The tree's pop-up menu and the Move panel: thin handlers over LineOperations. Each reads the
-// selection, lets the core change the document, then shows the result in the view (the changed
-// line's section expanded, the line selected) and marks the document modified.
+// selection, lets the core change the document (one step of the undo history), then shows the
+// result in the view (the changed line's section expanded, the line selected) and marks the
+// document modified.
+
+#include "IniUndoStep.h"
 
 #include "app/ui/TFOblivionMain.h"
-
 #include "ini/IniTreeModel.h"
 #include "ini/KeyValue.h"
 #include "ini/LineOperations.h"
@@ -174,6 +176,7 @@ void TFOblivionMain::DuplikatRExecute() {
     if (!node)
       return;
     DragPanelKey->hide();
+    UndoStep step(*this, KopiaRow, Tree.text(node));
     const LineOperations::Outcome outcome = LineOperations::duplicate(Tree, node);
     if (!outcome.changed)
       return;
@@ -193,12 +196,16 @@ void TFOblivionMain::DodajSINIClick() {
     const IniNode node = treeSelectedNode();
     if (!node)
       return;
+    UndoStep step(*this, DodajSINI);
     showOutcome(*this, LineOperations::addLine(Tree, node));
   });
 }
 
 void TFOblivionMain::DodajKINIClick() {
-  Guarded(this, [&] { showOutcome(*this, LineOperations::addSubLine(Tree, treeSelectedNode())); });
+  Guarded(this, [&] {
+    UndoStep step(*this, DodajKINI);
+    showOutcome(*this, LineOperations::addSubLine(Tree, treeSelectedNode()));
+  });
 }
 
 void TFOblivionMain::KasujLinieClick() {
@@ -209,6 +216,7 @@ void TFOblivionMain::KasujLinieClick() {
     const QString question =
         Messages.message(12) + IniTreeModel::shownText(Tree.textView(node)) + QStringLiteral(" ?");
     if (Dialogs::instance().confirm(this, question)) {
+      UndoStep step(*this, KasujLinie, Tree.text(node));
       LineOperations::deleteLine(Tree, node);
       if (!Tree.contains(SelectedNode))
         SelectedNode = IniNode();
@@ -234,12 +242,16 @@ void TFOblivionMain::PrzeniesWierszClick() {
 
 void TFOblivionMain::BDPlMoveUpClick() {
   Guarded(this, [&] {
+    UndoStep step(*this, PrzeniesWiersz,
+                  Tree.contains(SelectedNode) ? Tree.text(SelectedNode) : QByteArray());
     showOutcome(*this, LineOperations::moveUp(Tree, SelectedNode, expandedInView(*this)));
   });
 }
 
 void TFOblivionMain::BDPlMoveDnClick() {
   Guarded(this, [&] {
+    UndoStep step(*this, PrzeniesWiersz,
+                  Tree.contains(SelectedNode) ? Tree.text(SelectedNode) : QByteArray());
     showOutcome(*this, LineOperations::moveDown(Tree, SelectedNode, expandedInView(*this)));
   });
 }
@@ -280,7 +292,11 @@ void TFOblivionMain::PrzywrocDomyslnaClick() {
     const QByteArray text = KeyValue::keyPart(old) + '=' + *value;
     if (text == old)
       return;
-    writeKeyLine(line, text);
+    {
+      // "Przywróć wartość domyślną fDefaultFOV"
+      UndoStep step(*this, PrzywrocDomyslna, KeyValue::keyPart(old).trimmed());
+      writeKeyLine(line, text);
+    }
     // The key panel open on this line shows the value it now holds, so that its "Zapisz" does
     // not write the old one back.
     if (!DragPanelKey->isHidden() && m_keyPanelLine == line)

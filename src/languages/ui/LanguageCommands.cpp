@@ -7,6 +7,7 @@
 #include "app/ui/TAboutBox.h"
 #include "app/ui/TZAnulujClose.h"
 #include "games/ui/TFNowaGra.h"
+#include "ini/ui/TFKopieZapasowe.h"
 #include "languages/LanguageList.h"
 #include "languages/Translation.h"
 #include "languages/ui/QtTranslation.h"
@@ -114,7 +115,8 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
                                  FNowaGra,
                                  FVerLanguage,
                                  FVerLanguage->FindDialog,
-                                 FVerLanguage->ReplaceDialog};
+                                 FVerLanguage->ReplaceDialog,
+                                 FKopieZapasowe};
   QList<QWidget *> present;
   for (QWidget *window : windows)
     if (window)
@@ -159,6 +161,8 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
   QtTranslation::use(LanguageList::qtLanguageFor(code));
   showDescriptionHints();
+  // The undo buttons' hints name their steps after the translated hints.
+  showUndoState();
 }
 
 void TFOblivionMain::useActiveLanguageErrorTexts() {
@@ -297,5 +301,6 @@ void TFOblivionMain::DeleteLanguageKey(int index) {
 }
 
 void TFOblivionMain::showFileInCaption(const QString &path) {
-  setWindowTitle(m_captionPrefix + QFileInfo(path).fileName());
+  // "[*]" shows the mark of unsaved edits.
+  setWindowTitle(m_captionPrefix + QFileInfo(path).fileName() + QStringLiteral("[*]"));
 }

@@ -164,7 +164,9 @@ private Q_SLOTS:
     QStringList bar;
     for (QAction *item : window().menuBar()->actions())
       bar << item->text();
-    QCOMPARE(bar, (QStringList{QStringLiteral("&Gra"), QStringLiteral("P&orównaj INI"),
+    // "Plik" and "Edycja" at the left.
+    QCOMPARE(bar, (QStringList{QStringLiteral("&Plik"), QStringLiteral("&Edycja"),
+                               QStringLiteral("&Gra"), QStringLiteral("P&orównaj INI"),
                                QStringLiteral("&Uruchom grę"), QStringLiteral("&Inne"),
                                QStringLiteral("&Wyjście")}));
     QVERIFY(!child<QAction>("EdycjaListyGame")->isVisible());
@@ -512,7 +514,7 @@ private Q_SLOTS:
     QVERIFY(child<DragPanel>("DragPanelKey")->isHidden());
     QCOMPARE(window().CurrentIniPath, file);
     QVERIFY(!window().IniModified);
-    QVERIFY(window().windowTitle().endsWith(QStringLiteral("Other.ini")));
+    QVERIFY(window().windowTitle().endsWith(QStringLiteral("Other.ini[*]")));
     QCOMPARE(window().Tree.text(window().Tree.child(IniNode(), 0)), QByteArray("[Other]"));
     // A file that cannot be read changes nothing.
     QDir().mkpath(m_dir->filePath(QStringLiteral("folder.ini")));

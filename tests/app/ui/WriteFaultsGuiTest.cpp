@@ -42,11 +42,14 @@ class WriteFaultsGuiTest : public QObject, protected WindowFixture {
     int operations = 0;
     bool written = false;
   };
-  // Saves over the loaded file with the seam failing operation failAt (0: none).
+  // Saves over the loaded file with the seam failing operation failAt (0: none) of the file's own
+  // write; the copy into the backups before it is not counted.
   Save save(int failAt) {
     Save result;
-    FileFaults::setHook(
-        [&](FileFaults::Operation, const QString &) { return ++result.operations == failAt; });
+    const QString backups = QDir(m_dir->path()).filePath(QStringLiteral("History"));
+    FileFaults::setHook([&](FileFaults::Operation, const QString &path) {
+      return !path.startsWith(backups) && ++result.operations == failAt;
+    });
     m_dialogs->expectSaveFile(kSaveTitle, iniPath()).expectConfirm(kOverwrite, true);
     if (failAt > 0)
       m_dialogs->expectError(QString()); // its text is the system's, in the interface language

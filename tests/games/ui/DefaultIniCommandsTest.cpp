@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -198,6 +199,12 @@ private Q_SLOTS:
     QVERIFY(w().IniModified);
     QCOMPARE(changes.texts, 1);
     QCOMPARE(changes.others, 0);
+    // One step of the undo history, named after the command and the key.
+    QCOMPARE(w().BCofnij->toolTip(), u"Cofnij: Przywróć wartość domyślną ISIZE W"_s);
+    w().Cofnij1->trigger();
+    QVERIFY(lineOf("ISIZE W = 800"));
+    w().Ponow1->trigger();
+    QVERIFY(lineOf("ISIZE W =1024"));
 
     select("sMine=1");
     Q_EMIT w().PopupMenutINI->aboutToShow();

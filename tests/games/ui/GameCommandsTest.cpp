@@ -32,8 +32,6 @@ const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego g
                                        "się od zdefiniowanej w liście gier, poprawić ?");
 const QString kNoGameIni = QStringLiteral("W domyślnym katalogu brak pliku INI !");
 const QString kSave = QStringLiteral("Zapisać ?");
-const QString kSaveTitle = QStringLiteral("Zapis pliku konfiguracyjnego");
-const QString kOverwrite = QStringLiteral("Ten plik istnieje - nadpisać ?");
 const QString kAdoptFolder = QStringLiteral("readme.txt");
 
 // Remembers what the program would start.
@@ -224,7 +222,7 @@ private Q_SLOTS:
     startProgram();
     QCOMPARE(counter.opens(), 1);
     w().GameMenuItems[1]->trigger();
-    QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: Gothic.ini"_s);
+    QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: Gothic.ini[*]"_s);
     QCOMPARE(counter.opens(), 1);
   }
 
@@ -330,14 +328,16 @@ private Q_SLOTS:
     w().RunGame->trigger();
     QVERIFY(shell.started.isEmpty());
 
+    // Yes saves the game's file in place; a save that writes nothing (a read-only file the user
+    // does not want written) starts nothing.
+    QVERIFY(QFile::setPermissions(iniIn(prefix), QFile::ReadOwner));
     m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes)
-        .expectSaveFile(kSaveTitle, QString());
+        .expectConfirmContaining(QStringLiteral("jest tylko do odczytu"), false);
     w().RunGame->trigger();
     QVERIFY(shell.started.isEmpty());
+    QVERIFY(QFile::setPermissions(iniIn(prefix), QFile::ReadOwner | QFile::WriteOwner));
 
-    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes)
-        .expectSaveFile(kSaveTitle, iniIn(prefix))
-        .expectConfirm(kOverwrite, true);
+    m_dialogs->expectConfirmOrCancel(kSave, Dialogs::Answer::Yes);
     w().RunGame->trigger();
     QCOMPARE(shell.started.size(), 1);
     QVERIFY(readAll(iniIn(prefix)).endsWith("iSize W=800\r\n"));
@@ -390,7 +390,7 @@ private Q_SLOTS:
     QCOMPARE(w().GameNames.size(), 2);
     w().GameMenuItems[1]->trigger();
     QCOMPARE(w().Tree.size(), 2);
-    QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Gothic.ini"));
+    QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Gothic.ini[*]"));
     QCOMPARE(w().Descriptions.ActiveSet.filePath(),
              programFile(QStringLiteral("GothicOpisy/Gothic.dbf")));
     QVERIFY(!w().DefaultGameActive);
@@ -466,7 +466,7 @@ private Q_SLOTS:
     QVERIFY(QFileInfo(programFile(QStringLiteral("Shared"))).isDir());
     // The item behind it now stands for the game one place up.
     w().GameMenuItems[1]->trigger();
-    QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Risen2.ini"));
+    QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Risen2.ini[*]"));
     QCOMPARE(captions(w().Gra1).mid(3), w().GameNames);
   }
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,7 +76,8 @@ private Q_SLOTS:
     QCOMPARE(window().CurrentExePath, QString());
     QVERIFY(!window().IniModified);
     // The path bar and the caption name the file as it was opened, blanks around the name gone.
-    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Oblivion.ini"));
+    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Oblivion.ini[*]"));
+    QVERIFY(!window().isWindowModified());
     QCOMPARE(window().LVELDRINI->text(), path("Oblivion.ini"));
     QCOMPARE(window().TreeViewINI->model()->rowCount(), 3);
   }
@@ -84,10 +86,13 @@ private Q_SLOTS:
     writeAll(path("a.ini"), "[A]\r\nx=1\r\n");
     open(path("a.ini"));
     window().SetState(4);
+    // The save writes nothing (a read-only file, not to be written): nothing may be dropped.
+    QVERIFY(QFile::setPermissions(path("a.ini"), QFile::ReadOwner));
     m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::Yes)
-        .expectSaveFile(kSaveTitle, QString()); // the save is cancelled: nothing may be dropped
+        .expectConfirmContaining(QStringLiteral("jest tylko do odczytu"), false);
     window().BWczytajPolik->click();
     QVERIFY(window().IniModified);
+    QVERIFY(QFile::setPermissions(path("a.ini"), QFile::ReadOwner | QFile::WriteOwner));
 
     window().IniModified = false;
     open(QString());
@@ -144,9 +149,8 @@ private Q_SLOTS:
     open(path("a.ini"));
     window().Tree.setText(window().Tree.last(), "x=2");
     window().SetState(4);
+    // Yes saves the file being edited in place, with no dialog.
     m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::Yes)
-        .expectSaveFile(kSaveTitle, path("a.ini"))
-        .expectConfirm(kOverwrite, true)
         .expectOpenFile(kOpenTitle, path("b.ini"));
     window().BWczytajPolik->click();
     QCOMPARE(readAll(path("a.ini")), QByteArray("[A]\r\nx=2\r\n"));
@@ -160,7 +164,7 @@ private Q_SLOTS:
     open(path("new.ini"));
     QVERIFY(window().Tree.isEmpty());
     QCOMPARE(window().CurrentIniPath, path("new.ini"));
-    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: new.ini"));
+    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: new.ini[*]"));
   }
 
   void unreadableFileGoesToTheErrorBox() {
@@ -210,7 +214,8 @@ private Q_SLOTS:
     // The save does not reload the tree; the path bar and the caption name the file written,
     // which the editor now edits.
     QCOMPARE(window().LVELDRINI->text(), m_dir->filePath(written));
-    QCOMPARE(window().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: ") + written);
+    QCOMPARE(window().windowTitle(),
+             QStringLiteral("Plik konfiguracyjny gry: ") + written + QStringLiteral("[*]"));
   }
 
   void declinedOverwriteMarksModified() {

@@ -189,10 +189,10 @@ private Q_SLOTS:
   void menuBarByKeyboard() {
     focusLine("a1");
     QTest::keyClick(w().TreeViewINI, Qt::Key_F10);
-    QTRY_VERIFY(w().Gra1->isVisible());
-    QCOMPARE(w().MainMenuINI->activeAction(), w().Gra1->menuAction());
-    w().Gra1->close();
-    QTRY_VERIFY(!w().Gra1->isVisible());
+    QTRY_VERIFY(w().Plik1->isVisible());
+    QCOMPARE(w().MainMenuINI->activeAction(), w().Plik1->menuAction());
+    w().Plik1->close();
+    QTRY_VERIFY(!w().Plik1->isVisible());
     QTest::keyClick(w().TreeViewINI, Qt::Key_I, Qt::AltModifier);
     QTRY_VERIFY(w().Inne1->isVisible());
     w().Inne1->close();

@@ -5,6 +5,8 @@
 #include "app/ui/TAboutBox.h"
 #include "app/ui/TZAnulujClose.h"
 #include "games/ui/TFNowaGra.h"
+#include "ini/IniTreeModel.h"
+#include "ini/ui/TFKopieZapasowe.h"
 #include "languages/ui/QtTranslation.h"
 #include "languages/ui/TFVerLanguage.h"
 #include "platform/Error.h"
@@ -26,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
 
@@ -117,7 +120,8 @@ class EnglishTranslationTest : public QObject, protected WindowFixture {
             m_window->FNowaGra,
             m_window->FVerLanguage,
             m_window->FVerLanguage->FindDialog,
-            m_window->FVerLanguage->ReplaceDialog};
+            m_window->FVerLanguage->ReplaceDialog,
+            m_window->FKopieZapasowe};
   }
 
   QList<Shown> shownTexts() const {
@@ -148,7 +152,7 @@ private Q_SLOTS:
     QtTranslation::use(QString());
   }
 
-  // Switching to English leaves no Polish text in any of the five windows or in the message
+  // Switching to English leaves no Polish text in any of the windows or in the message
   // table: no Polish letter, and no Polish text shown unchanged.
   void noPolishLeft() {
     QStringList polish;
@@ -177,6 +181,26 @@ private Q_SLOTS:
     // The file gives every error text, in the English the program raises it in.
     for (const ErrorText::Entry &entry : ErrorText::entries())
       QCOMPARE(ErrorText::text(entry.english), QString::fromUtf8(entry.english));
+  }
+
+  // The undo button's hint names its step with the interface's own words, in either language.
+  void undoHintFollowsTheLanguage() {
+    const QString ini = m_dir->filePath(QStringLiteral("Oblivion.ini"));
+    writeAll(ini, "[Display]\r\nfDefaultFOV=75.0000\r\n");
+    m_window->CurrentIniPath = ini;
+    m_window->Descriptions.DescriptionDir = m_dir->filePath(QStringLiteral("Oblivion"));
+    m_window->ReloadGame(0);
+    m_window->TreeViewINI->expandAll();
+    m_window->TreeViewINI->setCurrentIndex(
+        m_window->TreeModel->indexOf(m_window->Tree.nodeAtLine(1)));
+    m_window->TreeViewINIClick();
+    m_window->TreeViewINIDblClick();
+    m_window->BLDPEditValue->setText(QStringLiteral("90.0000"));
+    m_window->BLDPZapisz->click();
+    QCOMPARE(m_window->BCofnij->toolTip(), QStringLiteral("Cofnij: Zapisz fDefaultFOV"));
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(m_window->BCofnij->toolTip(), QStringLiteral("Undo: Save fDefaultFOV"));
+    m_window->IniModified = false;
   }
 
   // The window reports errors in Polish; a translation replaces the texts it names, and the next

@@ -1,0 +1,370 @@
+// The "Plik" and "Edycja" menus, saving in place and what guards every save of the INI file: a
+// backup before the first overwrite in a run, another program's change and a read-only file asked
+// about; the file watched while it is open; the backups of the file, compared and restored.
+
+#include "IniUndoStep.h"
+#include "TFKopieZapasowe.h"
+
+#include "app/ui/TFOblivionMain.h"
+#include "app/ui/TStatusBarIni.h"
+#include "descriptions/DescriptionFiles.h"
+#include "ini/IniBackups.h"
+#include "ini/IniLoader.h"
+#include "ini/IniWriter.h"
+#include "platform/Error.h"
+#include "platform/ErrorText.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DragPanel.h"
+#include "platform/ui/ErrorGuard.h"
+#include "platform/ui/Hints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+// The status bar's note that the file was read again stays this long.
+constexpr int kNoteMilliseconds = 10000;
+// A change on disk is looked at once the writing program is done: events come in bursts.
+constexpr int kSettleMilliseconds = 300;
+
+QAction *item(QMenu *menu, const char *name, const QString &caption, const QString &hint) {
+  QAction *action = menu->addAction(caption);
+  action->setObjectName(QLatin1String(name));
+  Hints::set(action, hint);
+  return action;
+}
+
+// Both paths name the same existing file.
+bool sameFile(const QString &a, const QString &b) {
+  if (a.isEmpty() || b.isEmpty())
+    return false;
+  const QString canonical = QFileInfo(a).canonicalFilePath();
+  return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+QString shownPath(const QString &path) {
+  return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+void TFOblivionMain::buildDocumentMenus() {
+  UndoStack = new QUndoStack(this);
+
+  // At the left of the main menu, before "Gra".
+  Plik1 = new QMenu(QStringLiteral("&Plik"), MainMenuINI);
+  Plik1->setObjectName(QStringLiteral("Plik1"));
+  Otworz1 = item(Plik1, "Otworz1", QStringLiteral("&Otwórz…"),
+                 QStringLiteral("Wczytaj plik konfiguracyjny|Wczytaj plik konfiguracyjny"));
+  Otworz1->setShortcut(QKeySequence::Open);
+  Zapisz1 = item(Plik1, "Zapisz1", QStringLiteral("&Zapisz"),
+                 QStringLiteral("Zapisz edytowany plik|Zapisuje zmiany w edytowanym pliku, bez "
+                                "pytania o nazwę. Przed pierwszym nadpisaniem pliku w danym "
+                                "uruchomieniu programu jego kopia trafia do kopii zapasowych."));
+  Zapisz1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  ZapiszJako1 = item(Plik1, "ZapiszJako1", QStringLiteral("Zapisz &jako…"),
+                     QStringLiteral("Zapisz pod nazwą|Pyta o nazwę zapisywanego pliku."));
+  ZapiszJako1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  Plik1->addSeparator();
+  KopieZapasowe1 = item(Plik1, "KopieZapasowe1", QStringLiteral("&Kopie zapasowe…"),
+                        QStringLiteral("Kopie zapasowe edytowanego pliku|Pokazuje kopie "
+                                       "edytowanego pliku zrobione przed jego nadpisaniem: można "
+                                       "porównać kopię z plikiem na dysku, przywrócić ją albo "
+                                       "otworzyć ich folder."));
+  Plik1->addSeparator();
+  // The program's end, the same command as at the right of the main menu.
+  Plik1->addAction(Zakocz1);
+
+  Edycja1 = new QMenu(QStringLiteral("&Edycja"), MainMenuINI);
+  Edycja1->setObjectName(QStringLiteral("Edycja1"));
+  Cofnij1 = item(Edycja1, "Cofnij1", QStringLiteral("&Cofnij"),
+                 QStringLiteral("Cofnij|Cofa ostatnią zmianę linii pliku INI. Opisy kluczy nie są "
+                                "cofane."));
+  Cofnij1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Ponow1 = item(Edycja1, "Ponow1", QStringLiteral("&Ponów"),
+                QStringLiteral("Ponów|Ponawia ostatnio cofniętą zmianę linii pliku INI."));
+  Ponow1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  Edycja1->addSeparator();
+  // The tree's line commands, as its pop-up menu has them.
+  EdRozwinListe = item(Edycja1, "EdRozwinListe", QStringLiteral("&Rozwiń listę"),
+                       QStringLiteral("Rozwiń wszystkie sekcje"));
+  EdZwinListe = item(Edycja1, "EdZwinListe", QStringLiteral("&Zwiń listę"),
+                     QStringLiteral("Zwiń wszystkie sekcje"));
+  EdDuplikat = item(Edycja1, "EdDuplikat", QStringLiteral("&Duplikat"),
+                    QStringLiteral("Zakomentowana kopia zaznaczonej linii"));
+  EdDodajLinie = item(Edycja1, "EdDodajLinie", QStringLiteral("Dodaj &linię"),
+                      QStringLiteral("Nowa linia za zaznaczoną linią"));
+  EdDodajSublinie = item(Edycja1, "EdDodajSublinie", QStringLiteral("Dodaj &sublinię"),
+                         QStringLiteral("Nowa sublinia zaznaczonej linii"));
+  EdKasujLinie = item(Edycja1, "EdKasujLinie", QStringLiteral("&Kasuj linię"),
+                      QStringLiteral("Kasuje zaznaczoną linię z jej sublinami"));
+  EdPrzenies = item(Edycja1, "EdPrzenies", QStringLiteral("Prze&nieś"),
+                    QStringLiteral("Przenosi zaznaczoną linię w górę lub w dół"));
+
+  const QList<QAction *> items = MainMenuINI->actions();
+  QAction *first = items.isEmpty() ? nullptr : items.first();
+  MainMenuINI->insertMenu(first, Plik1);
+  MainMenuINI->insertMenu(first, Edycja1);
+
+  connect(Otworz1, &QAction::triggered, this, &TFOblivionMain::CzytajVELDRIniExecute);
+  connect(Zapisz1, &QAction::triggered, this, [this] { ZapiszExecute(); });
+  connect(ZapiszJako1, &QAction::triggered, this, [this] { Zapisz_INIExecute(); });
+  connect(KopieZapasowe1, &QAction::triggered, this, &TFOblivionMain::KopieZapasowe1Click);
+  connect(Cofnij1, &QAction::triggered, this, &TFOblivionMain::Cofnij1Click);
+  connect(Ponow1, &QAction::triggered, this, &TFOblivionMain::Ponow1Click);
+  connect(EdRozwinListe, &QAction::triggered, this, &TFOblivionMain::RozwinListeClick);
+  connect(EdZwinListe, &QAction::triggered, this, &TFOblivionMain::ZwinListeClick);
+  connect(EdDuplikat, &QAction::triggered, this, &TFOblivionMain::DuplikatRExecute);
+  connect(EdDodajLinie, &QAction::triggered, this, &TFOblivionMain::DodajSINIClick);
+  connect(EdDodajSublinie, &QAction::triggered, this, &TFOblivionMain::DodajKINIClick);
+  connect(EdKasujLinie, &QAction::triggered, this, &TFOblivionMain::KasujLinieClick);
+  connect(EdPrzenies, &QAction::triggered, this, &TFOblivionMain::PrzeniesWierszClick);
+
+  m_watcher = new QFileSystemWatcher(this);
+  auto *settle = new QTimer(this);
+  settle->setSingleShot(true);
+  settle->setInterval(kSettleMilliseconds);
+  connect(m_watcher, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
+  connect(m_watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
+  connect(settle, &QTimer::timeout, this, [this, settle] {
+    // Not in the middle of a question or a dialog: the look waits until it is closed.
+    if (QApplication::activeModalWidget())
+      settle->start();
+    else
+      IniFileChangedOnDisk();
+  });
+}
+
+void TFOblivionMain::buildChangedFileBar() {
+  auto *bar = new QFrame(RPG21);
+  PanelZmianaPliku = bar;
+  bar->setObjectName(QStringLiteral("PanelZmianaPliku"));
+  bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  bar->setAutoFillBackground(true);
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, QColor(255, 244, 196));
+  palette.setColor(QPalette::WindowText, Qt::black);
+  bar->setPalette(palette);
+  auto *row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 3, 6, 3);
+  LZmianaPliku = new QLabel(bar);
+  LZmianaPliku->setObjectName(QStringLiteral("LZmianaPliku"));
+  LZmianaPliku->setTextFormat(Qt::PlainText);
+  LZmianaPliku->setWordWrap(true);
+  row->addWidget(LZmianaPliku, 1);
+  const auto button = [bar, row](const char *name, const QString &caption, const QString &hint) {
+    auto *push = new QPushButton(caption, bar);
+    push->setObjectName(QLatin1String(name));
+    Hints::set(push, hint);
+    row->addWidget(push);
+    return push;
+  };
+  BZmianaZapisz = button("BZmianaZapisz", QStringLiteral("Zapisz moje zmiany"),
+                         QStringLiteral("Zapisz moje zmiany|Zapisuje Twoje zmiany w miejsce "
+                                        "wersji z dysku; tamta wersja trafia najpierw do kopii "
+                                        "zapasowych."));
+  BZmianaWczytaj = button("BZmianaWczytaj", QStringLiteral("Wczytaj wersję z dysku"),
+                          QStringLiteral("Wczytaj wersję z dysku|Wczytuje plik tak, jak go "
+                                         "zapisał inny program; Twoje niezapisane zmiany "
+                                         "przepadną (po pytaniu, czy je zapisać)."));
+  BZmianaAnuluj = button("BZmianaAnuluj", QStringLiteral("Anuluj"),
+                         QStringLiteral("Anuluj|Ukrywa ten pasek; zapis zapyta ponownie."));
+  connect(BZmianaZapisz, &QPushButton::clicked, this, &TFOblivionMain::BZmianaZapiszClick);
+  connect(BZmianaWczytaj, &QPushButton::clicked, this, &TFOblivionMain::BZmianaWczytajClick);
+  connect(BZmianaAnuluj, &QPushButton::clicked, this, &TFOblivionMain::BZmianaAnulujClick);
+  bar->hide();
+  if (auto *column = qobject_cast<QVBoxLayout *>(RPG21->layout()))
+    column->insertWidget(0, bar);
+}
+
+void TFOblivionMain::showModifiedState() {
+  // Qt's "[*]" in the caption shows the mark (a caption without a file has none); the path bar
+  // shows the same one.
+  if (windowTitle().contains(QLatin1String("[*]")))
+    setWindowModified(IniModified);
+  LVELDRINI->setText(IniModified && !CurrentIniPath.isEmpty() ? CurrentIniPath + u'*'
+                                                              : CurrentIniPath);
+}
+
+void TFOblivionMain::documentRead(const FileStamp &stamp) {
+  UndoStack->clear();
+  stampFile(CurrentIniPath, stamp);
+}
+
+void TFOblivionMain::stampFile(const QString &path, const FileStamp &stamp) {
+  m_stampedPath = path;
+  m_diskStamp = stamp;
+  PanelZmianaPliku->hide();
+  if (!m_watcher->files().isEmpty())
+    m_watcher->removePaths(m_watcher->files());
+  if (!m_watcher->directories().isEmpty())
+    m_watcher->removePaths(m_watcher->directories());
+  if (path.isEmpty())
+    return;
+  const QFileInfo file(path);
+  // The folder too: a program that replaces the file (a rename over it, as this one saves) ends
+  // the watch of the file itself, and the folder's change brings it back.
+  if (file.absoluteDir().exists())
+    m_watcher->addPath(file.absolutePath());
+  if (file.exists())
+    m_watcher->addPath(file.absoluteFilePath());
+}
+
+void TFOblivionMain::readCurrentFile() {
+  BusyCursor busy;
+  FileStamp stamp;
+  // A file that cannot be read changes nothing.
+  IniLoader::load(CurrentIniPath, Tree, &stamp);
+  SelectedNode = IniNode();
+  IniModified = false;
+  DragPanelKey->hide();
+  DragPanelMove->hide();
+  documentRead(stamp);
+  showCurrentFile();
+}
+
+bool TFOblivionMain::ZapiszExecute() {
+  // Without a file of its own the document needs a name.
+  if (CurrentIniPath.trimmed().isEmpty())
+    return Zapisz_INIExecute();
+  bool written = false;
+  Guarded(this, [&] { written = writeIniFile(CurrentIniPath); });
+  return written;
+}
+
+bool TFOblivionMain::writeIniFile(const QString &path) {
+  const bool exists = QFileInfo::exists(path);
+  bool backUpAgain = m_overwriteAgreed;
+  // Another program wrote the file since it was read: its version is not lost unasked.
+  if (exists && !m_overwriteAgreed && sameFile(path, m_stampedPath) &&
+      !m_diskStamp.matches(m_stampedPath)) {
+    const QString question =
+        ErrorText::text("The file \"%1\" was changed on disk by another program since it was "
+                        "read. Write your edits over that version (it is kept among the backups "
+                        "first), open that version (your edits are dropped), or cancel?")
+            .arg(shownPath(path));
+    switch (Dialogs::instance().choose(
+        this, question, {BZmianaZapisz->text(), BZmianaWczytaj->text(), BZmianaAnuluj->text()})) {
+    case 0:
+      backUpAgain = true;
+      break;
+    case 1: {
+      // The edits go after "Zapisać ?", as before every read of a file; its Yes writes them
+      // over that version after all.
+      const bool wasModified = IniModified;
+      m_overwriteAgreed = true;
+      const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
+      if (!MayDropEdits())
+        return false;
+      if (wasModified && !IniModified)
+        return true;
+      readCurrentFile();
+      return false;
+    }
+    default:
+      return false;
+    }
+  }
+  if (exists && IsReadOnlyFile(path) &&
+      !Dialogs::instance().confirm(
+          this,
+          ErrorText::text("The file \"%1\" is read-only. Write it anyway? It stays read-only.")
+              .arg(shownPath(path))))
+    return false;
+  if (exists && !backUpBeforeWriting(path, backUpAgain))
+    return false;
+
+  BusyCursor busy;
+  FileStamp stamp;
+  IniWriter::save(Tree, path, &stamp);
+  // The document is the file now: its stamp and watch, and the history's clean state.
+  stampFile(path, stamp);
+  UndoStack->setClean();
+  IniModified = false;
+  return true;
+}
+
+bool TFOblivionMain::backUpBeforeWriting(const QString &path, bool again) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (!again && m_backedUp.contains(file))
+    return true;
+  try {
+    IniBackups::backUp(path, IniBackups::folderIn(HistoryDir(Settings.Paths.ProgramDir)));
+  } catch (const VeldrError &error) {
+    return Dialogs::instance().confirm(
+        this, ErrorText::text("No backup of the file could be made. %1").arg(error.message()) +
+                  QStringLiteral("\n\n") + ErrorText::text("Save it without a backup?"));
+  }
+  m_backedUp.insert(file);
+  return true;
+}
+
+void TFOblivionMain::IniFileChangedOnDisk() {
+  Guarded(this, [this] {
+    // A replaced file was dropped from the watch; the watch follows the file again.
+    const QFileInfo file(m_stampedPath);
+    if (!m_stampedPath.isEmpty() && file.exists() &&
+        !m_watcher->files().contains(file.absoluteFilePath()))
+      m_watcher->addPath(file.absoluteFilePath());
+    // This program's own writes, and a write of the same bytes, are no change.
+    if (m_stampedPath.isEmpty() || !sameFile(m_stampedPath, CurrentIniPath) ||
+        m_diskStamp.matches(m_stampedPath))
+      return;
+    // A file that went away (deleted, or between another program's delete and its new copy)
+    // leaves the document as it is: a save writes it back.
+    if (!file.exists())
+      return;
+    if (!IniModified) {
+      readCurrentFile();
+      StatusBarIni->showMessage(
+          ErrorText::text("The file \"%1\" was changed on disk by another program and was read "
+                          "again.")
+              .arg(shownPath(CurrentIniPath)),
+          kNoteMilliseconds);
+      return;
+    }
+    LZmianaPliku->setText(
+        ErrorText::text(
+            "The file \"%1\" was changed on disk by another program. Your edits are not saved.")
+            .arg(shownPath(CurrentIniPath)));
+    PanelZmianaPliku->show();
+  });
+}
+
+void TFOblivionMain::BZmianaZapiszClick() {
+  m_overwriteAgreed = true;
+  const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
+  ZapiszExecute();
+}
+
+void TFOblivionMain::BZmianaWczytajClick() {
+  Guarded(this, [this] {
+    // As the save's question does: "Zapisać ?" first, whose Yes writes the edits over that
+    // version after all.
+    m_overwriteAgreed = true;
+    const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
+    const bool wasModified = IniModified;
+    if (!MayDropEdits() || (wasModified && !IniModified))
+      return;
+    readCurrentFile();
+  });
+}
+
+void TFOblivionMain::BZmianaAnulujClick() {
+  PanelZmianaPliku->hide();
+}
