@@ -52,6 +52,7 @@ QList<Window> buildWindows() {
            c("EdDodajSublinie", Kind::Action),
            c("EdKasujLinie", Kind::Action),
            c("EdPrzenies", Kind::Action),
+           c("EdPrzywrocDomyslna", Kind::Action),
            c("Gra1", Kind::Menu),
            c("Add1", Kind::Action),
            c("EditGameMnu", Kind::Menu),

@@ -324,6 +324,7 @@ public:
   QAction *EdDodajSublinie = nullptr;
   QAction *EdKasujLinie = nullptr;
   QAction *EdPrzenies = nullptr;
+  QAction *EdPrzywrocDomyslna = nullptr;
   QMenu *Gra1;
   QAction *Add1;
   QMenu *EditGameMnu;

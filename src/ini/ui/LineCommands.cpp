@@ -274,9 +274,13 @@ void TFOblivionMain::PopupMenutINIPopup() {
             ErrorText::text("The default INI file has no key \"%1\" in the section [%2].")
                 .arg(IniTreeModel::shownText(key->key), IniTreeModel::shownText(key->section));
     }
-    PrzywrocDomyslna->setEnabled(problem.isEmpty());
-    PrzywrocDomyslna->setToolTip(Hints::plainTooltip(
-        problem.isEmpty() ? HintMarkup::shortPart(Hints::of(PrzywrocDomyslna)) : problem));
+    for (QAction *restore : {PrzywrocDomyslna, EdPrzywrocDomyslna}) {
+      if (!restore)
+        continue;
+      restore->setEnabled(problem.isEmpty());
+      restore->setToolTip(Hints::plainTooltip(
+          problem.isEmpty() ? HintMarkup::shortPart(Hints::of(restore)) : problem));
+    }
   });
 }
 

@@ -115,6 +115,9 @@ void TFOblivionMain::buildDocumentMenus() {
                       QStringLiteral("Kasuje zaznaczoną linię z jej sublinami"));
   EdPrzenies = item(Edycja1, "EdPrzenies", QStringLiteral("Prze&nieś"),
                     QStringLiteral("Przenosi zaznaczoną linię w górę lub w dół"));
+  EdPrzywrocDomyslna =
+      item(Edycja1, "EdPrzywrocDomyslna", QStringLiteral("Przywróć &wartość domyślną"),
+           QStringLiteral("Wartość klucza z domyślnego pliku INI gry"));
 
   const QList<QAction *> items = MainMenuINI->actions();
   QAction *first = items.isEmpty() ? nullptr : items.first();
@@ -134,6 +137,9 @@ void TFOblivionMain::buildDocumentMenus() {
   connect(EdDodajSublinie, &QAction::triggered, this, &TFOblivionMain::DodajKINIClick);
   connect(EdKasujLinie, &QAction::triggered, this, &TFOblivionMain::KasujLinieClick);
   connect(EdPrzenies, &QAction::triggered, this, &TFOblivionMain::PrzeniesWierszClick);
+  connect(EdPrzywrocDomyslna, &QAction::triggered, this, &TFOblivionMain::PrzywrocDomyslnaClick);
+  // Whether the selected line has a default to restore, as the tree's pop-up menu tells it.
+  connect(Edycja1, &QMenu::aboutToShow, this, &TFOblivionMain::PopupMenutINIPopup);
 
   m_watcher = new QFileSystemWatcher(this);
   auto *settle = new QTimer(this);

@@ -206,7 +206,17 @@ private Q_SLOTS:
     w().Ponow1->trigger();
     QVERIFY(lineOf("ISIZE W =1024"));
 
+    // The "Edycja" menu's item is the same command, enabled as the pop-up's.
+    select("ISIZE W =1024");
+    Q_EMIT w().Edycja1->aboutToShow();
+    QVERIFY(w().EdPrzywrocDomyslna->isEnabled());
+    w().Cofnij1->trigger();
+    w().EdPrzywrocDomyslna->trigger();
+    QVERIFY(lineOf("ISIZE W =1024"));
+
     select("sMine=1");
+    Q_EMIT w().Edycja1->aboutToShow();
+    QVERIFY(!w().EdPrzywrocDomyslna->isEnabled());
     Q_EMIT w().PopupMenutINI->aboutToShow();
     QVERIFY(!w().PrzywrocDomyslna->isEnabled());
     QCOMPARE(w().PrzywrocDomyslna->toolTip(),
