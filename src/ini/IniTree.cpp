@@ -693,23 +693,8 @@ void IniTree::takeContent(IniTree &source) {
   notify(&IniTreeListener::treeAboutToBeReset);
   source.notify(&IniTreeListener::treeAboutToBeReset);
   resetContent();
-  m_slots.swap(source.m_slots);
-  m_block.swap(source.m_block);
-  m_texts.swap(source.m_texts);
-  m_top.swap(source.m_top);
-  m_childLists.swap(source.m_childLists);
-  m_flatChildren.swap(source.m_flatChildren);
-  m_freeChildLists.swap(source.m_freeChildLists);
-  std::swap(m_count, source.m_count);
-  m_gapBytes.swap(source.m_gapBytes);
-  m_gaps.swap(source.m_gaps);
-  m_oddEnds.swap(source.m_oddEnds);
-  m_linesAsRead.swap(source.m_linesAsRead);
-  m_removals.swap(source.m_removals);
+  swapLines(source);
   std::swap(m_nextRemoval, source.m_nextRemoval);
-  m_emptyLinesAtEnd.swap(source.m_emptyLinesAtEnd);
-  m_afterText.swap(source.m_afterText);
-  m_newLineEnd.swap(source.m_newLineEnd);
   // The nodes keep their slots and so their shape; only their ids start at this tree's base.
   source.resetContent();
   shapeChanged();
@@ -733,6 +718,14 @@ void IniTree::exchangeContent(IniTree &other) {
     m_issued = other.idEnd();
   }
   std::swap(m_base, other.m_base);
+  swapLines(other);
+  shapeChanged();
+  other.shapeChanged();
+  other.notify(&IniTreeListener::treeReset);
+  notify(&IniTreeListener::treeReset);
+}
+
+void IniTree::swapLines(IniTree &other) {
   m_slots.swap(other.m_slots);
   m_block.swap(other.m_block);
   m_texts.swap(other.m_texts);
@@ -749,10 +742,6 @@ void IniTree::exchangeContent(IniTree &other) {
   m_emptyLinesAtEnd.swap(other.m_emptyLinesAtEnd);
   m_afterText.swap(other.m_afterText);
   m_newLineEnd.swap(other.m_newLineEnd);
-  shapeChanged();
-  other.shapeChanged();
-  other.notify(&IniTreeListener::treeReset);
-  notify(&IniTreeListener::treeReset);
 }
 
 IniNode IniTree::quietAppend(qint32 parentIndex, qint64 text, qsizetype length, quint8 end) {

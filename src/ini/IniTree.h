@@ -356,6 +356,9 @@ private:
   void passTakenIds();
   IniNode quietAppend(qint32 parentIndex, qint64 text, qsizetype length, quint8 end = kEndNew);
   void resetContent();
+  // Swaps the lines and every byte kept beside them (not the ids' base nor the removal serials):
+  // the one list of what a content is, for takeContent() and exchangeContent().
+  void swapLines(IniTree &other);
   void renumberRows(qint32 parentIndex, int from);
   void ensureLines() const;
   void shapeChanged() { m_linesValid = false; }
