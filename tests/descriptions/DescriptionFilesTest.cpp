@@ -22,24 +22,12 @@ namespace {
 
 using Rows = QList<QPair<QByteArray, QByteArray>>;
 using TestRegistry::readAll;
+using TestRegistry::writeDescriptionTable;
 
 const QString kKey = DescriptionTable::keyField();
 const QString kText = DescriptionTable::textField();
 // Debian installs the oracle modules for its own interpreter only.
 const QString kPython = QStringLiteral("/usr/bin/python3");
-
-void writeTable(const QString &path, const Rows &rows) {
-  DbfCursor cursor;
-  cursor.setTableName(path);
-  QVERIFY(DescriptionTables::CreateDescriptionTable(cursor));
-  cursor.open();
-  for (const auto &[key, text] : rows) {
-    cursor.insert();
-    cursor.setFieldText(kKey, key);
-    cursor.setMemoText(kText, text);
-    cursor.post();
-  }
-}
 
 // Every record in record order.
 Rows readTable(const QString &path) {
@@ -105,7 +93,7 @@ struct Program {
     const QString game = dir.filePath(QStringLiteral("Oblivion"));
     QDir().mkdir(game);
     ownTable = game + QStringLiteral("/Oblivion.dbf");
-    writeTable(ownTable, own);
+    writeDescriptionTable(ownTable, own);
     tables.DescriptionDir = game;
     tables.OpisyKluczy();
   }
@@ -246,7 +234,7 @@ private Q_SLOTS:
     Program program(ownRows());
     const QString friendTable = program.path(QStringLiteral("friend/Oblivion.dbf"));
     QVERIFY(QDir().mkdir(program.path(QStringLiteral("friend"))));
-    writeTable(friendTable, otherRows());
+    writeDescriptionTable(friendTable, otherRows());
     const QByteArray friendBefore = tableBytes(friendTable);
     const QByteArray ownBefore = tableBytes(program.ownTable);
 
@@ -288,7 +276,7 @@ private Q_SLOTS:
   void mergePostsTextTypedIntoTheShownFile() {
     Program program(Rows{{"SNAME", ""}});
     const QString other = program.path(QStringLiteral("inne.dbf"));
-    writeTable(other, {{"SNAME", "stary"}});
+    writeDescriptionTable(other, {{"SNAME", "stary"}});
     DescriptionTables &tables = program.tables;
     QCOMPARE(tables.LoadDescriptionFile(other), DescriptionTables::LoadResult::Loaded);
     QVERIFY(DescriptionTables::FindKey(tables.ActiveSet, "SNAME"));
@@ -340,8 +328,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("b"))));
-    writeTable(dir.filePath(QStringLiteral("a/T.dbf")), {});
-    writeTable(dir.filePath(QStringLiteral("b/T.dbf")), {});
+    writeDescriptionTable(dir.filePath(QStringLiteral("a/T.dbf")), {});
+    writeDescriptionTable(dir.filePath(QStringLiteral("b/T.dbf")), {});
     QCOMPARE(SameTable(dir.filePath(a), dir.filePath(b)), same);
   }
 
@@ -349,8 +337,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     const QString other = dir.filePath(QStringLiteral("other.dbf"));
-    writeTable(own, {{"ISIZE", "w"}, {"ISIZE HH", ""}});
-    writeTable(other, {{"ISIZE H", "h"}, {"isiz", "i"}});
+    writeDescriptionTable(own, {{"ISIZE", "w"}, {"ISIZE HH", ""}});
+    writeDescriptionTable(other, {{"ISIZE H", "h"}, {"isiz", "i"}});
     const MergeReport report = merge(own, other, dir.filePath(QStringLiteral("History")));
     QCOMPARE(report.missing, 2);
     QCOMPARE(readTable(own), (Rows{{"ISIZE", "w"}, {"ISIZE HH", ""}}));
@@ -362,8 +350,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     const QString other = dir.filePath(QStringLiteral("other.dbf"));
-    writeTable(own, {{"A", "a"}});
-    writeTable(other, {{"A", "a"}, {"bNew", "b"}, {"C", ""}, {"", "no key"}});
+    writeDescriptionTable(own, {{"A", "a"}});
+    writeDescriptionTable(other, {{"A", "a"}, {"bNew", "b"}, {"C", ""}, {"", "no key"}});
     const auto mergeAdding = [&] {
       DbfCursor ownCursor, otherCursor;
       ownCursor.setTableName(own);
@@ -385,8 +373,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     const QString other = dir.filePath(QStringLiteral("other.dbf"));
-    writeTable(own, {{"A", ""}, {"B", "b"}, {"C", ""}});
-    writeTable(other, {{"A", "a"}, {"B", "x"}, {"C", "c"}});
+    writeDescriptionTable(own, {{"A", ""}, {"B", "b"}, {"C", ""}});
+    writeDescriptionTable(other, {{"A", "a"}, {"B", "x"}, {"C", "c"}});
     setMemoPointer(other, 1, "999");  // past the end of the memo file
     setMemoPointer(other, 2, "12ab"); // no block number
     const MergeReport report = merge(own, other, dir.filePath(QStringLiteral("History")));
@@ -413,8 +401,8 @@ private Q_SLOTS:
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     const QString other = dir.filePath(QStringLiteral("other.dbf"));
     const QString history = dir.filePath(QStringLiteral("History"));
-    writeTable(own, {{"A", ""}, {"B", "b"}});
-    writeTable(other, {{"A", "a"}, {"B", "x"}});
+    writeDescriptionTable(own, {{"A", ""}, {"B", "b"}});
+    writeDescriptionTable(other, {{"A", "a"}, {"B", "x"}});
     if (fault == QStringLiteral("own pointer"))
       setMemoPointer(own, 1, "40");
     if (fault == QStringLiteral("own read-only"))
@@ -467,8 +455,8 @@ private Q_SLOTS:
       ownRows.append({key, i % 2 ? QByteArray("own") : QByteArray()});
       otherRows.append({key, "other " + key});
     }
-    writeTable(own, ownRows);
-    writeTable(other, otherRows);
+    writeDescriptionTable(own, ownRows);
+    writeDescriptionTable(other, otherRows);
     const QByteArray before = tableBytes(own);
     const QString history = dir.filePath(QStringLiteral("History"));
     const FaultHook hook([&](FileFaults::Operation at, const QString &path) {
@@ -494,7 +482,7 @@ private Q_SLOTS:
   void hardLinkIsTheSameTable() {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
-    writeTable(own, {{"A", "a"}});
+    writeDescriptionTable(own, {{"A", "a"}});
     const QString linked = dir.filePath(QStringLiteral("linked.dbf"));
     QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
     QVERIFY(SameTable(own, linked));
@@ -522,7 +510,7 @@ private Q_SLOTS:
     QFETCH(int, number);
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("Gra.ver.dbf"));
-    writeTable(table, {{"K", "opis"}});
+    writeDescriptionTable(table, {{"K", "opis"}});
     const QString history = dir.filePath(QStringLiteral("History"));
     QVERIFY(QDir().mkdir(history));
     for (const QString &name : existing) {
@@ -542,7 +530,7 @@ private Q_SLOTS:
   void backupFindsTheMemoFileInAnyCaseAndRefusesAFullHistory() {
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("Gra.dbf"));
-    writeTable(table, {{"K", "opis"}});
+    writeDescriptionTable(table, {{"K", "opis"}});
     QVERIFY(QFile::rename(dir.filePath(QStringLiteral("Gra.dbt")),
                           dir.filePath(QStringLiteral("GRA.DBT"))));
     const QString history = dir.filePath(QStringLiteral("History"));
@@ -610,14 +598,14 @@ private Q_SLOTS:
   void saveAsCopiesTheShownTable() {
     Program program(Rows{{"SOWN", "own"}});
     const QString other = program.path(QStringLiteral("inne.dbf"));
-    writeTable(other, {{"ZETA", "z"}, {"alfa", "a"}, {"BETA", ""}});
+    writeDescriptionTable(other, {{"ZETA", "z"}, {"alfa", "a"}, {"BETA", ""}});
     DescriptionTables &tables = program.tables;
     QCOMPARE(tables.LoadDescriptionFile(other), DescriptionTables::LoadResult::Loaded);
     QVERIFY(DescriptionTables::FindKey(tables.ActiveSet, "BETA"));
     tables.ActiveSet.edit();
     tables.ActiveSet.setMemoText(kText, "wpisany");
     // An old pair in another letter case is the one replaced.
-    writeTable(program.path(QStringLiteral("KOPIA.DBF")), {{"OLD", "old"}});
+    writeDescriptionTable(program.path(QStringLiteral("KOPIA.DBF")), {{"OLD", "old"}});
 
     const QString target = DescriptionSaveName(program.path(QStringLiteral("kopia.txt")));
     QVERIFY(DescriptionFilesExist(target));
@@ -641,7 +629,7 @@ private Q_SLOTS:
     QFETCH(QString, target);
     Program program(Rows{{"SOWN", "own"}});
     const QString other = program.path(QStringLiteral("inne.dbf"));
-    writeTable(other, {{"K", "inne"}});
+    writeDescriptionTable(other, {{"K", "inne"}});
     QVERIFY(QFile::link(program.ownTable, program.path(QStringLiteral("link.dbf"))));
     QVERIFY(QFile::link(DbfTable::memoPathFor(program.ownTable),
                         program.path(QStringLiteral("memo.dbt"))));
@@ -661,7 +649,7 @@ private Q_SLOTS:
     DescriptionTables &tables = program.tables;
     const QStringList *memo = watchMemo(tables);
     const QString other = program.path(QStringLiteral("Inne.dbf"));
-    writeTable(other, {{"K", "inne"}});
+    writeDescriptionTable(other, {{"K", "inne"}});
     QVERIFY(QFile::rename(program.path(QStringLiteral("Inne.dbt")),
                           program.path(QStringLiteral("INNE.DBT"))));
     QVERIFY(IsLoadableDescriptionFile(other));
@@ -696,7 +684,7 @@ private Q_SLOTS:
     Program program(Rows{{"SOWN", "own"}});
     DescriptionTables &tables = program.tables;
     const QString shown = program.path(QStringLiteral("inne.dbf"));
-    writeTable(shown, {{"K", "inne"}});
+    writeDescriptionTable(shown, {{"K", "inne"}});
     QCOMPARE(tables.LoadDescriptionFile(shown), DescriptionTables::LoadResult::Loaded);
     QVERIFY(DescriptionTables::FindKey(tables.ActiveSet, "K"));
     tables.ActiveSet.edit();
@@ -706,7 +694,7 @@ private Q_SLOTS:
       const QString name = file.section(QLatin1Char('='), 0, 0);
       const QString bytes = file.section(QLatin1Char('='), 1);
       if (bytes == QStringLiteral("table")) {
-        writeTable(program.path(name), {{"K", "zly"}});
+        writeDescriptionTable(program.path(name), {{"K", "zly"}});
         QVERIFY(QFile::remove(DbfTable::memoPathFor(program.path(name))));
       } else if (bytes == QStringLiteral("plain")) {
         DbfCursor cursor;
@@ -739,7 +727,7 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("Oblivion.dbf"));
     const QString other = dir.filePath(QStringLiteral("THEIRS.DBF"));
-    writeTable(own, ownRows());
+    writeDescriptionTable(own, ownRows());
     QStringList rows;
     for (const auto &[key, text] : otherRows())
       rows << QString::fromLatin1(key.toHex() + ':' + text.toHex());
@@ -761,8 +749,8 @@ private Q_SLOTS:
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("friend"))));
     const QString own = dir.filePath(QStringLiteral("Oblivion/Oblivion.dbf"));
     const QString other = dir.filePath(QStringLiteral("friend/Oblivion.dbf"));
-    writeTable(own, ownRows());
-    writeTable(other, otherRows());
+    writeDescriptionTable(own, ownRows());
+    writeDescriptionTable(other, otherRows());
     const QByteArray ownBefore = tableBytes(own);
     const QString history = QDir::toNativeSeparators(dir.filePath(QStringLiteral("History")));
 
@@ -811,8 +799,8 @@ private Q_SLOTS:
     QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("gra"))));
     const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
     const QString own = path("gra/own.dbf");
-    writeTable(own, {{"A", ""}});
-    writeTable(path("gra/other.dbf"), {{"A", "a"}});
+    writeDescriptionTable(own, {{"A", ""}});
+    writeDescriptionTable(path("gra/other.dbf"), {{"A", "a"}});
     TestRegistry::writeAll(path("gra/damaged.dbf"), "\x83 short");
     TestRegistry::writeAll(path("histfile"), "file");
     const QMap<QString, QString> paths = {{u"OWN"_s, own},

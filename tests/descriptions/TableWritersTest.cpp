@@ -18,24 +18,12 @@ namespace {
 
 using TestRegistry::readAll;
 using TestRegistry::runCli;
+using TestRegistry::writeDescriptionTable;
 
 const QString kKey = DescriptionTable::keyField();
 const QString kText = DescriptionTable::textField();
 
 using Rows = QList<QPair<QByteArray, QByteArray>>;
-
-void writeTable(const QString &path, const Rows &rows) {
-  DbfCursor cursor;
-  cursor.setTableName(path);
-  QVERIFY(DescriptionTables::CreateDescriptionTable(cursor));
-  cursor.open();
-  for (const auto &[key, text] : rows) {
-    cursor.insert();
-    cursor.setFieldText(kKey, key);
-    cursor.setMemoText(kText, text);
-    cursor.post();
-  }
-}
 
 // The table as another program reads it: "KEY\ttext" lines from veldr-ini-cli.
 QByteArray listed(const QString &path) {
@@ -88,7 +76,7 @@ private Q_SLOTS:
   void aBusyTableIsNotWritten() {
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("Oblivion.dbf"));
-    writeTable(table, {{"SNAME", "old"}});
+    writeDescriptionTable(table, {{"SNAME", "old"}});
     const QByteArray before = readAll(table) + readAll(DbfTable::memoPathFor(table));
     {
       HeldLock other(table);
@@ -125,7 +113,7 @@ private Q_SLOTS:
   void aRecordChangedElsewhereIsNotOverwritten() {
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("Oblivion.dbf"));
-    writeTable(table, {{"SNAME", "old"}, {"SOTHER", "other"}});
+    writeDescriptionTable(table, {{"SNAME", "old"}, {"SOTHER", "other"}});
     DbfCursor cursor;
     openIndexed(cursor, table);
     QVERIFY(DescriptionTables::FindKey(cursor, "SNAME"));
@@ -169,8 +157,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     const QString other = dir.filePath(QStringLiteral("other.dbf"));
-    writeTable(own, {{"SNAME", ""}, {"SOTHER", "kept"}});
-    writeTable(other, {{"SNAME", "merged"}});
+    writeDescriptionTable(own, {{"SNAME", ""}, {"SOTHER", "kept"}});
+    writeDescriptionTable(other, {{"SNAME", "merged"}});
     DbfCursor cursor;
     openIndexed(cursor, own);
     // An edit started before the merge, of a record whose text the merge leaves alone.
@@ -202,11 +190,11 @@ private Q_SLOTS:
       aRows.append({key, "a:" + key});
       bRows.append({key, "b:" + key});
     }
-    writeTable(own, ownRows);
+    writeDescriptionTable(own, ownRows);
     const QString a = dir.filePath(QStringLiteral("a.dbf"));
     const QString b = dir.filePath(QStringLiteral("b.dbf"));
-    writeTable(a, aRows);
-    writeTable(b, bRows);
+    writeDescriptionTable(a, aRows);
+    writeDescriptionTable(b, bRows);
     const QString history = dir.filePath(QStringLiteral("History"));
     QProcess first, second;
     first.start(cli(), {QStringLiteral("merge-descriptions"), own, a, QStringLiteral("--history"),
@@ -232,7 +220,7 @@ private Q_SLOTS:
   void insertAddsNoSecondRecordForAKey() {
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("Oblivion.dbf"));
-    writeTable(table, {});
+    writeDescriptionTable(table, {});
     DbfCursor cursor;
     openIndexed(cursor, table);
     const QByteArray lookup = "IMINGRASSSIZE" + QByteArray(35, ' ');

@@ -28,6 +28,7 @@ namespace {
 using FileFaults::Operation;
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
+using TestRegistry::writeDescriptionTable;
 using Files = QMap<QString, QByteArray>;
 
 // Every file under the folder, by relative path, with its bytes. Folders themselves do not count:
@@ -68,19 +69,6 @@ Attempt runFailing(int failAt, const std::function<void()> &command) {
 const QString kKey = DescriptionTable::keyField();
 const QString kText = DescriptionTable::textField();
 using Rows = QList<std::pair<QByteArray, QByteArray>>;
-
-void writeTable(const QString &path, const Rows &rows) {
-  DbfCursor cursor;
-  cursor.setTableName(path);
-  QVERIFY(DescriptionTables::CreateDescriptionTable(cursor));
-  cursor.open();
-  for (const auto &[key, text] : rows) {
-    cursor.insert();
-    cursor.setFieldText(kKey, key);
-    cursor.setMemoText(kText, text);
-    cursor.post();
-  }
-}
 
 // The records a cursor shows, in record order.
 Rows rowsOf(DbfCursor &cursor) {
@@ -136,9 +124,9 @@ WholeFileCommand wholeFileCommand(const QString &name) {
   if (name.startsWith(QLatin1String("table copy")) ||
       name == QLatin1String("save-as of descriptions"))
     return {[=](const QString &folder) {
-              writeTable(at(folder, "source.dbf"), kOldRows);
+              writeDescriptionTable(at(folder, "source.dbf"), kOldRows);
               if (!name.endsWith(QLatin1String("new pair")))
-                writeTable(at(folder, "copy.dbf"), {{"OLD", "old text"}});
+                writeDescriptionTable(at(folder, "copy.dbf"), {{"OLD", "old text"}});
             },
             [=](const QString &folder) {
               DbfCursor cursor;
@@ -150,7 +138,7 @@ WholeFileCommand wholeFileCommand(const QString &name) {
                 cursor.copyTo(at(folder, "copy.dbf"));
             }};
   if (name == QLatin1String("description backup"))
-    return {[=](const QString &folder) { writeTable(at(folder, "Gra.dbf"), kOldRows); },
+    return {[=](const QString &folder) { writeDescriptionTable(at(folder, "Gra.dbf"), kOldRows); },
             [=](const QString &folder) {
               BackupDescriptionTable(at(folder, "Gra.dbf"), at(folder, "History"));
             }};
@@ -274,7 +262,7 @@ private Q_SLOTS:
     {
       QTemporaryDir dir;
       const QString path = dir.filePath(QStringLiteral("Gra.dbf"));
-      writeTable(path, kOldRows);
+      writeDescriptionTable(path, kOldRows);
       DbfCursor cursor;
       cursor.setTableName(path);
       cursor.open();
@@ -289,7 +277,7 @@ private Q_SLOTS:
       const QString context = QStringLiteral("write %1 of %2 failed").arg(failAt).arg(operations);
       QTemporaryDir dir;
       const QString path = dir.filePath(QStringLiteral("Gra.dbf"));
-      writeTable(path, kOldRows);
+      writeDescriptionTable(path, kOldRows);
       DbfCursor cursor;
       cursor.setTableName(path);
       cursor.open();

@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "descriptions/DescriptionTables.h"
+#include "platform/DbfCursor.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -128,4 +130,18 @@ void TestRegistry::failOnException(const std::source_location &where) {
   }
   QTest::qFail(qPrintable(QStringLiteral("An exception escaped the row: ") + what),
                where.file_name(), int(where.line()));
+}
+
+void TestRegistry::writeDescriptionTable(const QString &path,
+                                         const QList<std::pair<QByteArray, QByteArray>> &rows) {
+  DbfCursor cursor;
+  cursor.setTableName(path);
+  QVERIFY(DescriptionTables::CreateDescriptionTable(cursor));
+  cursor.open();
+  for (const auto &[key, text] : rows) {
+    cursor.insert();
+    cursor.setFieldText(DescriptionTable::keyField(), key);
+    cursor.setMemoText(DescriptionTable::textField(), text);
+    cursor.post();
+  }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <source_location>
+#include <utility>
 
 // Every test class of a subsystem registers itself here, so one executable per subsystem runs
 // them all without a hand-kept list.
@@ -31,6 +33,11 @@ QString ownFixture(const QString &relative);
 QByteArray readAll(const QString &path);
 // Writes the bytes, replacing the file; a failure fails the running test.
 void writeAll(const QString &path, const QByteArray &bytes);
+
+// A description table at `path`, made by the program's own engine, holding (key, text) records in
+// the order given.
+void writeDescriptionTable(const QString &path,
+                           const QList<std::pair<QByteArray, QByteArray>> &rows);
 
 // One run of veldr-ini-cli from the build folder.
 struct CliRun {
