@@ -211,6 +211,16 @@ private Q_SLOTS:
     QTest::newRow("part of a line is no block")
         << QByteArray("A\r\nB one\r\n") << QByteArray("one") << appended
         << QByteArray("A\r\nB one\r\n\r\none\r\n");
+    // A block ends where a line ends: the start of a longer line is another text.
+    QTest::newRow("the start of a line is no line")
+        << QByteArray("Domy\x9Clnie 10.") << QByteArray("Domy\x9Clnie 1") << appended
+        << QByteArray("Domy\x9Clnie 10.\r\nDomy\x9Clnie 1\r\n");
+    QTest::newRow("the start of a line inside the text is no line")
+        << QByteArray("A\r\nDomy\x9Clnie 10.\r\nB\r\n") << QByteArray("Domy\x9Clnie 1") << appended
+        << QByteArray("A\r\nDomy\x9Clnie 10.\r\nB\r\n\r\nDomy\x9Clnie 1\r\n");
+    QTest::newRow("the same words on a line of their own")
+        << QByteArray("Domy\x9Clnie 10.\r\nDomy\x9Clnie 1\r\n") << QByteArray("Domy\x9Clnie 1")
+        << unchanged << QByteArray();
     QTest::newRow("unreadable other into empty own")
         << QByteArray() << QByteArray() << filled << QByteArray("\r\n");
     QTest::newRow("unreadable other into own")
