@@ -2,6 +2,7 @@
 
 #include "DescriptionTables.h"
 #include "app/PathFunc.h"
+#include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <filesystem>
@@ -110,6 +113,147 @@ bool holdsBlock(const QByteArray &own, const QByteArray &other) {
       return true;
   }
   return false;
+}
+
+// The code page that a table's language driver byte declares, as the converter names it; nullptr
+// for a byte that stands for no code page known here.
+const char *declaredCodePage(unsigned char driver) {
+  struct Driver {
+    unsigned char driver;
+    const char *name;
+  };
+  static constexpr Driver kDrivers[] = {
+      {0x01, "IBM437"},         {0x02, "IBM850"},
+      {0x03, "windows-1252"},   {0x04, "macintosh"},
+      {0x08, "IBM865"},         {0x09, "IBM437"},
+      {0x0A, "IBM850"},         {0x0B, "IBM437"},
+      {0x0D, "IBM437"},         {0x0E, "IBM850"},
+      {0x0F, "IBM437"},         {0x10, "IBM850"},
+      {0x11, "IBM437"},         {0x12, "IBM850"},
+      {0x13, "Shift_JIS"},      {0x14, "IBM850"},
+      {0x15, "IBM437"},         {0x16, "IBM850"},
+      {0x17, "IBM865"},         {0x18, "IBM437"},
+      {0x19, "IBM437"},         {0x1A, "IBM850"},
+      {0x1B, "IBM437"},         {0x1C, "IBM863"},
+      {0x1D, "IBM850"},         {0x1F, "IBM852"},
+      {0x22, "IBM852"},         {0x23, "IBM852"},
+      {0x24, "IBM860"},         {0x25, "IBM850"},
+      {0x26, "IBM866"},         {0x37, "IBM850"},
+      {0x40, "IBM852"},         {0x4D, "GBK"},
+      {0x4E, "EUC-KR"},         {0x4F, "Big5"},
+      {0x50, "windows-874"},    {0x58, "windows-1252"},
+      {0x59, "windows-1252"},   {0x64, "IBM852"},
+      {0x65, "IBM866"},         {0x66, "IBM865"},
+      {0x67, "IBM861"},         {0x6A, "IBM737"},
+      {0x6B, "IBM857"},         {0x78, "Big5"},
+      {0x79, "EUC-KR"},         {0x7A, "GBK"},
+      {0x7B, "Shift_JIS"},      {0x7C, "windows-874"},
+      {0x7D, "windows-1255"},   {0x7E, "windows-1256"},
+      {0x87, "IBM852"},         {0x88, "IBM857"},
+      {0x96, "x-mac-cyrillic"}, {0x97, "x-mac-centraleurroman"},
+      {0x98, "x-mac-greek"},    {0xC9, "windows-1251"},
+      {0xCA, "windows-1254"},   {0xCB, "windows-1253"},
+      {0xCC, "windows-1257"},
+  };
+  for (const Driver &known : kDrivers)
+    if (known.driver == driver)
+      return known.name;
+  return nullptr;
+}
+
+QString driverByte(unsigned char driver) {
+  return QStringLiteral("0x") + QString::number(driver, 16).rightJustified(2, u'0').toUpper();
+}
+
+// Turns the other table's key and text bytes into the program's code page. The driver bytes 0x00
+// (none declared), 0x57 (the system's ANSI code page) and 0xC8 (windows-1250) mean the program's
+// own code page: those bytes are taken as they are. A code page not known here, bytes that are no
+// text in the declared one, or a character that windows-1250 cannot hold refuse the whole merge,
+// naming the table and its code page: no text ever comes in as the wrong letters.
+class OtherCodePage {
+public:
+  OtherCodePage(const DbfCursor &other, const QString &ownPath)
+      : m_table(other.filePath()), m_own(ownPath) {
+    const unsigned char driver = DbfTable::open(m_table)->languageDriver();
+    if (driver == 0x00 || driver == 0x57 || driver == 0xC8)
+      return;
+    m_page = declaredCodePage(driver);
+    if (!m_page || !QStringDecoder(m_page).isValid())
+      refuse(ErrorText::text("the table %1 declares its code page with the byte %2, which the "
+                             "program does not know.")
+                 .arg(shown(m_table), driverByte(driver)));
+  }
+
+  QByteArray convert(const QByteArray &bytes, const QByteArray &key) const {
+    if (!m_page || bytes.isEmpty())
+      return bytes;
+    QStringDecoder decoder(m_page, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    QStringEncoder encoder(m_page, QStringEncoder::Flag::Stateless);
+    const QByteArray back = encoder.encode(text);
+    // A byte the code page gives no character either vanishes or becomes U+FFFD; either way the
+    // text does not come back as the bytes it was.
+    if (decoder.hasError() || encoder.hasError() || back != bytes ||
+        text.contains(QChar::ReplacementCharacter))
+      refuse(ErrorText::text("the text of %1 in the table %2 is not written in its code page %3.")
+                 .arg(keyName(key), shown(m_table), QLatin1String(m_page)));
+    QByteArray converted;
+    converted.reserve(bytes.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t unit = text[i].unicode();
+      if (unit < 0x80) {
+        converted.append(char(unit));
+        continue;
+      }
+      const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      const QString character = text.mid(i, length);
+      const AnsiCodec::Encoded encoded = AnsiCodec::encode(character);
+      if (!encoded.ok())
+        refuse(ErrorText::text("the table %1 is written in the code page %2, and the text of %3 "
+                               "holds the character \"%4\", which windows-1250 lacks.")
+                   .arg(shown(m_table), QLatin1String(m_page), keyName(key), character));
+      converted += encoded.bytes;
+      i += length - 1;
+    }
+    return converted;
+  }
+
+private:
+  QString keyName(const QByteArray &key) const {
+    if (!m_page)
+      return AnsiCodec::toUnicode(key);
+    return QStringDecoder(m_page).decode(key);
+  }
+  [[noreturn]] void refuse(const QString &reason) const {
+    throw VeldrError(
+        ErrorText::text("Nothing was merged into the table %1: %2").arg(shown(m_own), reason));
+  }
+
+  QString m_table;
+  QString m_own;
+  const char *m_page = nullptr; // nullptr: the program's own code page
+};
+
+// One record of the other table as the merge takes it: key and text in the program's code page.
+struct OtherRecord {
+  QByteArray key; // ASCII upper-cased; empty for a blank key
+  QByteArray text;
+  bool unreadable = false; // the text could not be read and counts as empty
+};
+
+OtherRecord readOther(const DbfCursor &other, const OtherCodePage &codePage) {
+  OtherRecord record;
+  const QByteArray key = other.fieldText(DescriptionTable::keyField());
+  if (key.isEmpty())
+    return record;
+  try {
+    record.text = other.memoText(DescriptionTable::textField());
+  } catch (const VeldrError &) {
+    record.unreadable = true;
+  }
+  record.key = Ascii::upper(codePage.convert(key, key));
+  record.text = codePage.convert(record.text, key);
+  return record;
 }
 
 void requireKeyIndex(DbfCursor &cursor, const QString &indexFile) {
@@ -279,12 +423,14 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
   requireWritable(own);
 
   // The merged texts are worked out first, by own record; nothing is written yet.
+  const OtherCodePage codePage(other, own.filePath());
   MergeReport report;
   std::map<qint64, QByteArray> merged;
   QList<QPair<QByteArray, QByteArray>> added;
   QSet<QByteArray> addedKeys;
   for (other.first(); !other.eof(); other.next()) {
-    const QByteArray key = Ascii::upper(other.fieldText(keyField));
+    const OtherRecord record = readOther(other, codePage);
+    const QByteArray &key = record.key;
     if (key.isEmpty())
       continue;
     if (!DescriptionTables::FindKey(own, key)) {
@@ -293,12 +439,9 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
         ++report.missing;
         continue;
       }
-      QByteArray text;
-      try {
-        text = other.memoText(textField);
-      } catch (const VeldrError &) {
+      const QByteArray &text = record.text;
+      if (record.unreadable)
         report.unreadableKeys << key;
-      }
       const MergedText filled = MergeText(QByteArray(), text);
       if (text.isEmpty() || filled.outcome == MergeOutcome::Skipped) {
         ++(text.isEmpty() ? report.missing : report.skipped);
@@ -311,17 +454,13 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
       ++report.added;
       continue;
     }
-    QByteArray otherText;
-    try {
-      otherText = other.memoText(textField);
-      if (otherText.isEmpty()) {
-        ++report.unchanged;
-        continue;
-      }
-    } catch (const VeldrError &) {
-      // A text that cannot be read counts as one empty line.
-      otherText.clear();
+    // A text that cannot be read counts as one empty line.
+    const QByteArray &otherText = record.text;
+    if (record.unreadable) {
       report.unreadableKeys << key;
+    } else if (otherText.isEmpty()) {
+      ++report.unchanged;
+      continue;
     }
     const qint64 recNo = own.recNo();
     const auto earlier = merged.find(recNo);

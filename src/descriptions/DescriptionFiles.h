@@ -89,6 +89,11 @@ struct MergeReport {
 //
 // With MergeKeys::AddMissing a key the own table lacks gets a record of its own with the other
 // text (the shipped descriptions go into an older table so); it counts as added.
+//
+// The other table's keys and texts are read in the code page its header declares (the language
+// driver byte) and converted to windows-1250; a table whose code page is unknown, or one text of
+// which does not fit windows-1250, is refused whole, naming the code page, before anything is
+// written.
 enum class MergeKeys { OwnOnly, AddMissing };
 MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir,
                               MergeKeys keys = MergeKeys::OwnOnly);

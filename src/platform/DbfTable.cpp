@@ -261,6 +261,7 @@ void DbfTable::load() {
   const qint64 count = readU32(data.constData() + 4);
   m_headerLength = readU16(data.constData() + 8);
   m_recordLength = readU16(data.constData() + 10);
+  m_languageDriver = static_cast<unsigned char>(data[29]);
 
   qsizetype pos = kHeaderSize;
   for (;;) {

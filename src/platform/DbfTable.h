@@ -98,6 +98,8 @@ public:
   static bool layOut(std::vector<DbfField> &fields);
 
   const QString &path() const { return m_path; }
+  // The language driver byte of the header (byte 29): the code page its texts are written in.
+  unsigned char languageDriver() const { return m_languageDriver; }
   const std::vector<DbfField> &fields() const { return m_fields; }
   // Index of the field named so (any letter case); -1 when there is none.
   int fieldIndex(const QString &name) const;
@@ -160,6 +162,7 @@ private:
   bool m_writable = false;
   bool m_hasMemo = false;
   int m_headerLength = 0;
+  unsigned char m_languageDriver = 0;
   int m_recordLength = 0;
   qint64 m_count = 0;
   std::vector<DbfField> m_fields;

@@ -199,6 +199,16 @@ const QList<Entry> kEntries = {
      "in %2 and %3.",
      "%1 Niczego nie dołączono; tabela jest taka jak była, a jej kopia sprzed dołączania jest "
      "zachowana w %2 i %3."},
+    {"MergeCodePageUnknown",
+     "the table %1 declares its code page with the byte %2, which the program does not know.",
+     "tabela %1 podaje swoją stronę kodową bajtem %2, którego program nie zna."},
+    {"MergeCodePageInvalid", "the text of %1 in the table %2 is not written in its code page %3.",
+     "tekst klucza %1 w tabeli %2 nie jest zapisany w jej stronie kodowej %3."},
+    {"MergeCodePageLacks",
+     "the table %1 is written in the code page %2, and the text of %3 holds the character "
+     "\"%4\", which windows-1250 lacks.",
+     "tabela %1 jest zapisana w stronie kodowej %2, a tekst klucza %3 zawiera znak \"%4\", "
+     "którego nie ma w stronie kodowej windows-1250."},
     {"SaveAsReadTable",
      "The descriptions cannot be saved as %1: the program is reading that table, and the copy "
      "would destroy it. Choose another name.",

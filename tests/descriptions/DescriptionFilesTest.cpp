@@ -394,6 +394,85 @@ private Q_SLOTS:
     QCOMPARE(readTable(own), (Rows{{"A", "\r\n"}, {"B", "b"}, {"C", "c\r\n"}}));
   }
 
+  // The other table's texts are in the code page its header declares (the language driver byte):
+  // they come into the own table in windows-1250, or the whole table is refused, naming its code
+  // page, when one of its characters has no place there.
+  void mergeConvertsTheDeclaredCodePage_data() {
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("merged"); // the converted text; empty: the table is refused
+    QTest::addColumn<QString>("refusal");   // a part of the refusal
+    QTest::newRow("none declared: as it is")
+        << 0x00 << QByteArray("SNAME") << QByteArray("\xB9") << QByteArray("\xB9") << QString();
+    QTest::newRow("ANSI: as it is")
+        << 0x57 << QByteArray("SNAME") << QByteArray("\xB9") << QByteArray("\xB9") << QString();
+    QTest::newRow("windows-1250: as it is") << 0xC8 << QByteArray("SNAME") << QByteArray("\x9C\x81")
+                                            << QByteArray("\x9C\x81") << QString();
+    QTest::newRow("windows-1252 e acute") << 0x03 << QByteArray("SNAME") << QByteArray("caf\xE9")
+                                          << QByteArray("caf\xE9") << QString();
+    QTest::newRow("windows-1252 n tilde, which windows-1250 lacks")
+        << 0x03 << QByteArray("SNAME")
+        << QByteArray("ma\xF1"
+                      "ana")
+        << QByteArray() << QStringLiteral("windows-1252");
+    QTest::newRow("windows-1251 characters windows-1250 has") << 0xC9 << QByteArray("SNAME")
+                                                              << QByteArray("\xAB"
+                                                                            "ok\xBB \x96 5\xB0")
+                                                              << QByteArray("\xAB"
+                                                                            "ok\xBB \x96 5\xB0")
+                                                              << QString();
+    QTest::newRow("windows-1251 Cyrillic")
+        << 0xC9 << QByteArray("SNAME") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2") << QByteArray()
+        << QStringLiteral("windows-1251");
+    QTest::newRow("GBK text cut short") << 0x7A << QByteArray("SNAME") << QByteArray("a\xB0")
+                                        << QByteArray() << QStringLiteral("GBK");
+    QTest::newRow("DOS Latin 2: Polish letters move")
+        << 0x64 << QByteArray("SNAME") << QByteArray("\xA5\x86\x88\x98")
+        << QByteArray("\xB9\xE6\xB3\x9C") << QString();
+    QTest::newRow("DOS Latin 2 key")
+        << 0x64 << QByteArray("SNAME\xA5") << QByteArray("x") << QByteArray("x") << QString();
+    QTest::newRow("unknown code page")
+        << 0xEE << QByteArray("SNAME") << QByteArray("x") << QByteArray() << QStringLiteral("0xEE");
+  }
+  void mergeConvertsTheDeclaredCodePage() {
+    QFETCH(int, driver);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, merged);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    const QString history = dir.filePath(QStringLiteral("History"));
+    writeDescriptionTable(own, {{"SNAME", "own"}, {"SNAME\xB9", ""}});
+    writeDescriptionTable(other, {{key, text}});
+    {
+      QFile file(other);
+      QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(29));
+      QVERIFY(file.putChar(char(driver)));
+    }
+    const QByteArray before = tableBytes(own);
+    if (merged.isEmpty()) {
+      try {
+        merge(own, other, history);
+        QFAIL("the table was merged");
+      } catch (const VeldrError &error) {
+        QVERIFY2(error.message().contains(refusal), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(other)),
+                 qPrintable(error.message()));
+      }
+      QCOMPARE(tableBytes(own), before);
+      QVERIFY(!QFileInfo::exists(history));
+      return;
+    }
+    merge(own, other, history);
+    if (key == "SNAME")
+      QCOMPARE(readTable(own), (Rows{{"SNAME", "own\r\n" + merged + "\r\n"}, {"SNAME\xB9", ""}}));
+    else
+      QCOMPARE(readTable(own), (Rows{{"SNAME", "own"}, {"SNAME\xB9", merged + "\r\n"}}));
+  }
+
   void refusedMergeWritesNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("own memo past the end of its file") << QStringLiteral("own pointer");
