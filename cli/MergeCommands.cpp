@@ -78,6 +78,12 @@ int mergeDescriptions(const QStringList &args) {
             "unchanged=" + number(report.unchanged), "missing=" + number(report.missing),
             "skipped=" + number(report.skipped),
             "backup=" + QDir::toNativeSeparators(report.backupPath).toLocal8Bit()});
+  // And in words, what changed in the own table.
+  if (report.changed())
+    out.line({"added " + number(report.added) + " keys, extended " +
+              number(report.filled + report.appended) + " texts"});
+  else
+    out.line({"nothing to add"});
   return Cli::kOk;
 }
 

@@ -209,6 +209,11 @@ const QList<Entry> kEntries = {
      "\"%4\", which windows-1250 lacks.",
      "tabela %1 jest zapisana w stronie kodowej %2, a tekst klucza %3 zawiera znak \"%4\", "
      "którego nie ma w stronie kodowej windows-1250."},
+    {"MergeCounts", "Keys added: %1, descriptions extended: %2.",
+     "Dodano kluczy: %1, uzupełniono opisów: %2."},
+    {"MergeNothingToAdd",
+     "Nothing to add: your descriptions already hold everything this file gives.",
+     "Nie ma nic do dodania: Twoje opisy zawierają już wszystko, co podaje ten plik."},
     {"SaveAsReadTable",
      "The descriptions cannot be saved as %1: the program is reading that table, and the copy "
      "would destroy it. Choose another name.",

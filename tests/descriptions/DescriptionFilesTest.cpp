@@ -847,7 +847,8 @@ private Q_SLOTS:
         TestRegistry::runCli({QStringLiteral("merge-descriptions"), own, other});
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, "filled=1\tappended=2\tunchanged=1\tmissing=2\tskipped=0\tbackup=" +
-                          history.toLocal8Bit() + "/Oblivion.dbf.~1~\n");
+                          history.toLocal8Bit() +
+                          "/Oblivion.dbf.~1~\nadded 0 keys, extended 3 texts\n");
     QCOMPARE(readTable(own), mergedRows());
     QCOMPARE(readAll(dir.filePath(QStringLiteral("History/Oblivion.dbf.~1~"))) + "|" +
                  readAll(dir.filePath(QStringLiteral("History/Oblivion.dbt.~1~"))),
@@ -858,7 +859,8 @@ private Q_SLOTS:
         {QStringLiteral("merge-descriptions"), own, other, QStringLiteral("--history"), elsewhere});
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out,
-             QByteArray("filled=0\tappended=0\tunchanged=4\tmissing=2\tskipped=0\tbackup=\n"));
+             QByteArray("filled=0\tappended=0\tunchanged=4\tmissing=2\tskipped=0\tbackup=\n"
+                        "nothing to add\n"));
     QVERIFY(!QFileInfo::exists(elsewhere));
   }
 

@@ -36,6 +36,21 @@ void reportMergeProblems(QWidget *window, const MessageTable &messages, const Me
                     .arg(keysOf(report.skippedKeys)));
 }
 
+// What the merge changed, or that the other file had nothing to add; then what it could not take.
+void reportMerge(QWidget *window, const MessageTable &messages, const MergeReport &report) {
+  if (report.changed())
+    Dialogs::instance().warning(window,
+                                messages.message(9) + QLatin1Char('\n') +
+                                    ErrorText::text("Keys added: %1, descriptions extended: %2.")
+                                        .arg(report.added)
+                                        .arg(report.filled + report.appended));
+  else
+    Dialogs::instance().warning(
+        window, ErrorText::text(
+                    "Nothing to add: your descriptions already hold everything this file gives."));
+  reportMergeProblems(window, messages, report);
+}
+
 } // namespace
 
 void TFOblivionMain::MenuItemLoadClick() {
@@ -111,8 +126,7 @@ void TFOblivionMain::UzupelnijOpis1Click() {
     }
     CheckDefaultGame();
     ReloadGame(0);
-    Dialogs::instance().warning(this, Messages.message(9));
-    reportMergeProblems(this, Messages, report);
+    reportMerge(this, Messages, report);
   });
   SetState(3);
 }
@@ -134,8 +148,7 @@ void TFOblivionMain::UzupelnijProgramu1Click() {
     }
     // Only the tables are read again: the document and its unsaved edits stay as they are.
     Descriptions.OpisyKluczy();
-    Dialogs::instance().warning(this, Messages.message(9));
-    reportMergeProblems(this, Messages, report);
+    reportMerge(this, Messages, report);
   });
   SetState(3);
 }

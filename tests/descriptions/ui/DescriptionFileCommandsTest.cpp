@@ -20,6 +20,8 @@ const QString kLoadTitle = QStringLiteral("Pliki opisów kluczy");
 const QString kSaveTitle = QStringLiteral("Zapis pliku");
 const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego pliku :");
 const QString kMerged = QStringLiteral("Twój plik został uzupełniony i ponownie wczytany!");
+const QString kNothingToAdd = QStringLiteral(
+    "Nie ma nic do dodania: Twoje opisy zawierają już wszystko, co podaje ten plik.");
 const QString kOwnFile = QStringLiteral("Wczytany plik opisów to Twój plik opisów, wczytaj inny !");
 const QString kNoTable = QStringLiteral("Brak pliku *.dbf lub *.dbt !");
 const QString kSave = QStringLiteral("Zapisać ?");
@@ -146,7 +148,7 @@ private Q_SLOTS:
 
     m_dialogs->expectConfirm(askMerge, true)
         .expectConfirmOrCancel(kSave, Dialogs::Answer::No)
-        .expectWarning(kMerged);
+        .expectWarning(kMerged + QStringLiteral("\nDodano kluczy: 0, uzupełniono opisów: 1."));
     trigger("UzupelnijOpis1");
     QCOMPARE(readAll(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~1~"))), before);
     QCOMPARE(recordsOf(own()),
@@ -154,6 +156,14 @@ private Q_SLOTS:
                           QStringLiteral("ISIZE W=width\r\n"), QStringLiteral("SONLY=mine")}));
     QCOMPARE(w().Descriptions.ActiveSet.filePath(), own());
     QVERIFY(!w().IniModified);
+
+    // The same file again brings nothing new, and the report says so.
+    const QByteArray merged = readAll(own());
+    loadFriend();
+    m_dialogs->expectConfirm(askMerge, true).expectWarning(kNothingToAdd);
+    trigger("UzupelnijOpis1");
+    QCOMPARE(readAll(own()), merged);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~2~"))));
   }
 
   // Never onto a table the program reads; another extension becomes ".dbf"; an existing pair

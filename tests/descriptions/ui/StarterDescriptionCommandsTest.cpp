@@ -27,6 +27,8 @@ const QString kAskExe = QStringLiteral("Ścieżka dostępu pliku wykonywalnego g
                                        "się od zdefiniowanej w liście gier, poprawić ?");
 const QString kAskMerge = QStringLiteral("Czy na pewno chcesz wczytać opisy kluczy z tego pliku :");
 const QString kMerged = QStringLiteral("Twój plik został uzupełniony i ponownie wczytany!");
+const QString kNothingToAdd = QStringLiteral(
+    "Nie ma nic do dodania: Twoje opisy zawierają już wszystko, co podaje ten plik.");
 const QString kNoTable = QStringLiteral("Brak pliku *.dbf lub *.dbt !");
 
 // Sets an environment variable for the life of the object.
@@ -224,7 +226,8 @@ private Q_SLOTS:
     m_dialogs
         ->expectConfirm(kAskMerge + QDir::toNativeSeparators(starterPl()) + QStringLiteral(" ?"),
                         true)
-        .expectWarning(kMerged);
+        .expectWarning(kMerged + QStringLiteral("\nDodano kluczy: %1, uzupełniono opisów: 2.")
+                                     .arg(shippedEntries().size() - 3));
     mergeItem()->trigger();
     QCOMPARE(readAll(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~1~"))), before);
     const QByteArray grids = shippedText("uGridsToLoad", Language::Polish);
@@ -248,7 +251,7 @@ private Q_SLOTS:
     m_dialogs
         ->expectConfirm(kAskMerge + QDir::toNativeSeparators(starterPl()) + QStringLiteral(" ?"),
                         true)
-        .expectWarning(kMerged);
+        .expectWarning(kNothingToAdd);
     mergeItem()->trigger();
     // Nothing to repeat: nothing is written, and no second backup is made.
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("History/Oblivion.dbf.~2~"))));
