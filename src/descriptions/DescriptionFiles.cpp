@@ -402,7 +402,7 @@ MergedText MergeText(const QByteArray &own, const QByteArray &other) {
 }
 
 MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir,
-                              MergeKeys keys) {
+                              MergeKeys keys, const KeyTexts &sameMeaning) {
   const QString keyField = DescriptionTable::keyField();
   const QString textField = DescriptionTable::textField();
   if (!own.isOpen())
@@ -464,8 +464,15 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
     }
     const qint64 recNo = own.recNo();
     const auto earlier = merged.find(recNo);
-    const MergedText text =
-        MergeText(earlier != merged.end() ? earlier->second : own.memoText(textField), otherText);
+    const QByteArray ownText = earlier != merged.end() ? earlier->second : own.memoText(textField);
+    // The own text already gives the description in another language.
+    const auto translated = sameMeaning.constFind(DescriptionTables::StoredKey(key));
+    if (translated != sameMeaning.constEnd() && !translated->isEmpty() && !ownText.isEmpty() &&
+        holdsBlock(ownText, *translated)) {
+      ++report.unchanged;
+      continue;
+    }
+    const MergedText text = MergeText(ownText, otherText);
     switch (text.outcome) {
     case MergeOutcome::Unchanged:
       ++report.unchanged;

@@ -3,6 +3,7 @@
 #include "platform/DbfCursor.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -94,9 +95,16 @@ struct MergeReport {
 // driver byte) and converted to windows-1250; a table whose code page is unknown, or one text of
 // which does not fit windows-1250, is refused whole, naming the code page, before anything is
 // written.
+//
+// sameMeaning holds, by stored key (DescriptionTables::StoredKey), a text that says what the other
+// table's text says in another language: an own text that already holds it as MergeText counts a
+// text held (the shipped description in the other language, perhaps with the user's note below)
+// takes nothing from the other table and counts as unchanged.
 enum class MergeKeys { OwnOnly, AddMissing };
+using KeyTexts = QHash<QByteArray, QByteArray>;
 MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &historyDir,
-                              MergeKeys keys = MergeKeys::OwnOnly);
+                              MergeKeys keys = MergeKeys::OwnOnly,
+                              const KeyTexts &sameMeaning = {});
 
 // The file a chosen save name stands for: ".dbf" in any letter case is kept, any other
 // extension is replaced by ".dbf" and a name without one gets it. The memo file goes beside it

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -175,4 +176,46 @@ QString StarterDescriptions::findTable(const QString &interfaceCode, const QStri
       return DbfTable::locate(path);
   }
   return {};
+}
+
+QString StarterDescriptions::otherLanguageTable(const QString &starterDbf) {
+  const QFileInfo starter(starterDbf);
+  for (const Language language : {Language::Polish, Language::English}) {
+    if (starter.fileName().compare(tableFileName(language), Qt::CaseInsensitive) != 0)
+      continue;
+    const Language other = language == Language::Polish ? Language::English : Language::Polish;
+    const QString path = starter.dir().filePath(tableFileName(other));
+    return IsLoadableDescriptionFile(path) ? DbfTable::locate(path) : QString();
+  }
+  return {};
+}
+
+MergeReport StarterDescriptions::mergeInto(DescriptionTables &tables, const QString &starterDbf,
+                                           const QString &historyDir) {
+  DescriptionTables::PostPendingEdit(tables.ActiveSet);
+  DbfCursor &own = tables.UwagiSet;
+  if (!own.isOpen())
+    own.open();
+  if (Ascii::upper(own.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))
+    DescriptionTables::BuildKeyIndex(own, DescriptionTable::ownIndex());
+  const auto openShipped = [](DbfCursor &cursor, const QString &path) {
+    cursor.setFolder(QFileInfo(path).absolutePath());
+    cursor.setTableName(QFileInfo(path).fileName());
+    cursor.open();
+    RequireDescriptionTable(cursor);
+    DescriptionTables::BuildKeyIndex(cursor, DescriptionTable::loadedIndex());
+  };
+  DbfCursor starter;
+  openShipped(starter, starterDbf);
+  // The other language's shipped texts, by key: a table made from them has its descriptions.
+  KeyTexts translated;
+  const QString otherDbf = otherLanguageTable(starterDbf);
+  if (!otherDbf.isEmpty()) {
+    DbfCursor other;
+    openShipped(other, otherDbf);
+    for (other.first(); !other.eof(); other.next())
+      translated.insert(DescriptionTables::StoredKey(other.fieldText(DescriptionTable::keyField())),
+                        other.memoText(DescriptionTable::textField()));
+  }
+  return MergeDescriptions(own, starter, historyDir, MergeKeys::AddMissing, translated);
 }

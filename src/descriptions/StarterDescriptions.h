@@ -1,9 +1,13 @@
 #pragma once
 
+#include "DescriptionFiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+class DescriptionTables;
 
 // The key descriptions that ship with the program. They are kept in a plain text file of the
 // repository (resources/descriptions/oblivion-starter.txt), so that every text can be reviewed,
@@ -54,5 +58,19 @@ QStringList searchFolders(const QString &executableDir);
 // The shipped table for the interface language: the first one found in the folders (its name
 // in any letter case, with its memo file beside it); empty when there is none.
 QString findTable(const QString &interfaceCode, const QStringList &folders);
+
+// The shipped table of the other language beside a shipped table (Oblivion-en.dbf beside
+// Oblivion-pl.dbf, its name in any letter case, with its memo file); empty when starterDbf is no
+// shipped table's name or the other one is not there.
+QString otherLanguageTable(const QString &starterDbf);
+
+// Merges the shipped table at starterDbf into the own table of `tables` ("Uzupełnij opisami
+// programu"), after posting an edit pending on the shown table; the numbered backup goes into
+// historyDir first, and the caller reopens the own table afterwards. Keys the own table lacks
+// are added with their shipped texts. An own text that holds the key's shipped text in the other
+// language (the table was made from that one, perhaps with the user's note below it) takes
+// nothing: it says the same already. Any other own text is merged as MergeText merges.
+MergeReport mergeInto(DescriptionTables &tables, const QString &starterDbf,
+                      const QString &historyDir);
 
 } // namespace StarterDescriptions

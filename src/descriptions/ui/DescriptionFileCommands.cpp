@@ -4,6 +4,7 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "descriptions/DescriptionFiles.h"
+#include "descriptions/StarterDescriptions.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorText.h"
 #include "platform/ui/BusyCursor.h"
@@ -144,7 +145,8 @@ void TFOblivionMain::UzupelnijProgramu1Click() {
     MergeReport report;
     {
       BusyCursor busy;
-      report = Descriptions.MergeStarterTable(starter, HistoryDir(Settings.Paths.ProgramDir));
+      report = StarterDescriptions::mergeInto(Descriptions, starter,
+                                              HistoryDir(Settings.Paths.ProgramDir));
     }
     // Only the tables are read again: the document and its unsaved edits stay as they are.
     Descriptions.OpisyKluczy();

@@ -258,6 +258,68 @@ private Q_SLOTS:
     QCOMPARE(recordsOf(own()), merged);
   }
 
+  // A table made from the shipped descriptions of one language takes those of the other
+  // language's interface: a key it lacks comes with its text, a text the user wrote gets the
+  // shipped one below it, and a text that is the shipped one in the other language (with the
+  // user's note below it or not) gets nothing, since it says the same already.
+  void mergeOfTheOtherLanguageAddsNoSecondText_data() {
+    QTest::addColumn<bool>("englishTable");
+    QTest::newRow("Polish table, English interface") << false;
+    QTest::newRow("English table, Polish interface") << true;
+  }
+  void mergeOfTheOtherLanguageAddsNoSecondText() {
+    QFETCH(bool, englishTable);
+    const Language made = englishTable ? Language::English : Language::Polish;
+    const Language shown = englishTable ? Language::Polish : Language::English;
+    startWindow();
+    QList<StarterDescriptions::Entry> entries = shippedEntries();
+    const StarterDescriptions::Entry lacking = entries.takeFirst();
+    QVERIFY(QDir().mkpath(QFileInfo(own()).absolutePath()));
+    StarterDescriptions::writeTable(entries, made, own());
+    const auto stored = [](const QByteArray &key) {
+      return DescriptionTables::StoredKey(KeyLookupName(key + '='));
+    };
+    const QByteArray noted = stored(entries[0].key);
+    const QByteArray replaced = stored(entries[1].key);
+    {
+      DbfCursor table;
+      openTable(table, own());
+      QVERIFY(DescriptionTables::FindKey(table, noted));
+      table.edit();
+      table.setMemoText(DescriptionTable::textField(),
+                        shippedText(entries[0].key, made) + "\r\nMoja uwaga.");
+      table.post();
+      QVERIFY(DescriptionTables::FindKey(table, replaced));
+      table.edit();
+      table.setMemoText(DescriptionTable::textField(), "M\xF3j opis.");
+      table.post();
+    }
+    QMap<QByteArray, QByteArray> expected = recordsOf(own());
+    expected.insert(stored(lacking.key), shippedText(lacking.key, shown) + "\r\n");
+    expected.insert(replaced, "M\xF3j opis.\r\n" + shippedText(entries[1].key, shown) + "\r\n");
+
+    writeAll(m_dir->filePath(QStringLiteral("Oblivion.ini")), "[General]\r\nuGridsToLoad=5\r\n");
+    w().CurrentIniPath = m_dir->filePath(QStringLiteral("Oblivion.ini"));
+    w().DescriptionDir = QFileInfo(own()).absolutePath();
+    w().Settings.LanguageCodes = {QStringLiteral("PLK"), QStringLiteral("ENU")};
+    w().Settings.LangActive = shown == Language::English ? 1 : 0;
+    w().ReloadGame(0);
+    const QString starter = StarterDescriptions::findTable(
+        w().Settings.LanguageCodes[w().Settings.LangActive],
+        StarterDescriptions::searchFolders(QCoreApplication::applicationDirPath()));
+    QCOMPARE(QFileInfo(starter).fileName(), StarterDescriptions::tableFileName(shown));
+
+    const QString ask = kAskMerge + QDir::toNativeSeparators(starter) + QStringLiteral(" ?");
+    m_dialogs->expectConfirm(ask, true).expectWarning(
+        kMerged + QStringLiteral("\nDodano kluczy: 1, uzupełniono opisów: 1."));
+    mergeItem()->trigger();
+    QCOMPARE(recordsOf(own()), expected);
+
+    m_dialogs->expectConfirm(ask, true).expectWarning(kNothingToAdd);
+    mergeItem()->trigger();
+    QCOMPARE(recordsOf(own()), expected);
+  }
+
   // Another game's table takes no Oblivion descriptions.
   void onlyTheDefaultGameTakesThem() {
     m_window = std::make_unique<TFOblivionMain>(startupSettings());
