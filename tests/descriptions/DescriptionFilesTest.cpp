@@ -880,6 +880,7 @@ private Q_SLOTS:
     QTest::newRow("missing own table") << QStringList{cmd, u"MISSING"_s, u"OTHER"_s} << 1;
     QTest::newRow("missing other table") << QStringList{cmd, u"OWN"_s, u"MISSING"_s} << 1;
     QTest::newRow("damaged other table") << QStringList{cmd, u"OWN"_s, u"DAMAGED"_s} << 1;
+    QTest::newRow("other table in Cyrillic") << QStringList{cmd, u"OWN"_s, u"CYRILLIC"_s} << 1;
     QTest::newRow("backup cannot be made")
         << QStringList{cmd, u"OWN"_s, u"OTHER"_s, u"--history"_s, u"HISTFILE"_s} << 1;
   }
@@ -893,12 +894,18 @@ private Q_SLOTS:
     writeDescriptionTable(own, {{"A", ""}});
     writeDescriptionTable(path("gra/other.dbf"), {{"A", "a"}});
     TestRegistry::writeAll(path("gra/damaged.dbf"), "\x83 short");
+    writeDescriptionTable(path("gra/cyrillic.dbf"), {{"A", "\xE4\xE0"}});
+    {
+      QFile cyrillic(path("gra/cyrillic.dbf"));
+      QVERIFY(cyrillic.open(QIODevice::ReadWrite) && cyrillic.seek(29) && cyrillic.putChar('\xC9'));
+    }
     TestRegistry::writeAll(path("histfile"), "file");
     const QMap<QString, QString> paths = {{u"OWN"_s, own},
                                           {u"OWNUPPER"_s, path("gra/OWN.DBF")},
                                           {u"OTHER"_s, path("gra/other.dbf")},
                                           {u"MISSING"_s, path("gra/none.dbf")},
                                           {u"DAMAGED"_s, path("gra/damaged.dbf")},
+                                          {u"CYRILLIC"_s, path("gra/cyrillic.dbf")},
                                           {u"HISTFILE"_s, path("histfile")}};
     for (QString &arg : args)
       arg = paths.value(arg, arg);
