@@ -24,6 +24,7 @@
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
+#include "platform/ErrorText.h"
 #include "platform/FileLock.h"
 #include "platform/FileState.h"
 
@@ -98,8 +99,8 @@ int set(const QStringList &args) {
   // lock (the game, a text editor) has written it since it was read.
   FileLock::PathLock lock;
   if (!lock.lock(path, IniWriter::kLockMilliseconds))
-    return Cli::fail(QStringLiteral("The file \"%1\" is being written by another program; nothing "
-                                    "was written. Try again in a moment.")
+    return Cli::fail(ErrorText::text("The file \"%1\" is being written by another program; nothing "
+                                     "was written. Try again in a moment.")
                          .arg(QDir::toNativeSeparators(path)));
   IniTree tree;
   FileStamp read;
@@ -109,8 +110,8 @@ int set(const QStringList &args) {
   if (backup)
     IniBackups::backUp(path, Cli::iniBackupFolder());
   if (!IniWriter::save(tree, path, nullptr, [&] { return read.sameContent(path); }))
-    return Cli::fail(QStringLiteral("Another program changed the file \"%1\" while it was being "
-                                    "written; nothing was written.")
+    return Cli::fail(ErrorText::text("Another program changed the file \"%1\" while it was being "
+                                     "written; nothing was written.")
                          .arg(QDir::toNativeSeparators(path)));
   return Cli::kOk;
 }

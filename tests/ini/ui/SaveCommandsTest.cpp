@@ -9,6 +9,8 @@
 #include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
 #include "ini/ui/TFKopieZapasowe.h"
+#include "platform/FileLock.h"
+#include "platform/StagedFile.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/Shell.h"
 
@@ -22,11 +24,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUndoStack>
+
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -263,6 +268,99 @@ private Q_SLOTS:
       QCOMPARE(readAll(backups().first()), QByteArray("[Theirs]\r\n"));
     if (choice == 1)
       QCOMPARE(w().UndoStack->count(), 0);
+  }
+
+  // Another program's bytes of the same size under the same time (touch -r, or a rewrite within
+  // one tick of a coarse clock) are a change too: asked about, and kept among the backups also
+  // after the run's first backup.
+  void changeKeepingSizeAndTimeIsSeen() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    w().Zapisz1->trigger();
+    QCOMPARE(backups().size(), 1);
+    setValue(1, QStringLiteral("91.0000"));
+    const QByteArray theirs = QByteArray(kEdited).replace("90.0000", "95.0000");
+    const std::filesystem::path file(QFile::encodeName(iniPath()).toStdString());
+    const auto time = std::filesystem::last_write_time(file);
+    writeAll(iniPath(), theirs);
+    std::filesystem::last_write_time(file, time);
+    m_dialogs->expectChoice(changedQuestion(iniPath()), 0);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), QByteArray(kEdited).replace("90.0000", "91.0000"));
+    QCOMPARE(backups().size(), 2);
+    QCOMPARE(readAll(backups().first()), theirs);
+  }
+
+  // Another program writes the file while the save writes its new version: the check just
+  // before the rename sees it, and the save asks as for a change before it.
+  void changeDuringTheSaveIsAsked_data() {
+    QTest::addColumn<int>("choice"); // 0 overwrite, 2 cancel
+    QTest::newRow("overwrite") << 0;
+    QTest::newRow("cancel") << 2;
+  }
+
+  void changeDuringTheSaveIsAsked() {
+    QFETCH(int, choice);
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    const QByteArray theirs("[Theirs]\r\n");
+    bool written = false;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &) {
+      if (operation == FileFaults::Operation::Flush && !written) {
+        written = true;
+        writeAll(iniPath(), theirs);
+      }
+      return false;
+    });
+    const auto unhook = qScopeGuard([] { FileFaults::setHook({}); });
+    m_dialogs->expectChoice(changedQuestion(iniPath()), choice);
+    w().Zapisz1->trigger();
+    QVERIFY(written);
+    QCOMPARE(readAll(iniPath()), choice == 0 ? kEdited : theirs);
+    QCOMPARE(w().IniModified, choice != 0);
+    // Their version is kept before it is overwritten; nothing is left behind in the folder.
+    if (choice == 0)
+      QCOMPARE(readAll(backups().first()), theirs);
+    QCOMPARE(QDir(m_dir->path()).entryList({u"Oblivion.ini*"_s}, QDir::Files),
+             QStringList{u"Oblivion.ini"_s});
+  }
+
+  // Every version this program did not write is copied before it is overwritten: the one the
+  // watch read again after the run's first save, too. The program's own version is not copied
+  // twice.
+  void otherProgramsVersionIsBackedUpAfterTheFirstSave() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    w().Zapisz1->trigger();
+    QCOMPARE(backups().size(), 1);
+    const QByteArray theirs("[Display]\r\nfDefaultFOV=1\r\n");
+    writeFromOutside(theirs);
+    QTRY_COMPARE(document(), theirs);
+    setValue(1, QStringLiteral("2"));
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), QByteArray("[Display]\r\nfDefaultFOV=2\r\n"));
+    QCOMPARE(backups().size(), 2);
+    QCOMPARE(readAll(backups().first()), theirs);
+    setValue(1, QStringLiteral("3"));
+    w().Zapisz1->trigger();
+    QCOMPARE(backups().size(), 2);
+  }
+
+  // Another writer holding the file's lock past the wait: an error, nothing written, the edits
+  // still unsaved.
+  void saveWaitsForAnotherWritersLock() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    QFile held(iniPath());
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(FileLock::lockExclusive(held, 0));
+    m_dialogs->expectError(u"jest właśnie zapisywany przez inny program"_s);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), kFile);
+    QVERIFY(w().IniModified);
+    FileLock::unlock(held);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), kEdited);
   }
 
   // "Zapisz jako…" onto the same file asks the same, after its overwrite question.
