@@ -384,6 +384,36 @@ private Q_SLOTS:
     QVERIFY(backups(u"held.ini"_s).isEmpty());
   }
 
+  // A program that takes no lock writes the file while set writes its new version (its flush
+  // held back by strace): the check just before the rename sees it; exit 1, their bytes stay.
+  void setStopsWhenTheFileChangesWhileItWrites() {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+      QSKIP("strace is not installed (scripts/deps.sh installs it): no write can be slowed down");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"slow.ini"_s);
+    writeAll(file, kFile);
+    QProcess process;
+    process.start(strace, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                           u"inject=fsync,fdatasync:delay_enter=1000000"_s, m_cli, u"set"_s, file,
+                           u"General"_s, u"sLanguage"_s, u"POLISH"_s, u"--no-backup"_s});
+    QVERIFY(process.waitForStarted());
+    // The temporary file appears before its flush; then the other program writes.
+    const auto staged = [&] { return QDir(folder.path()).entryList({u"*.tmp"_s}).size() == 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(staged() || process.state() == QProcess::NotRunning, 30000);
+    if (!staged())
+      QSKIP(qPrintable(u"strace cannot trace here: "_s +
+                       QString::fromLocal8Bit(process.readAllStandardError())));
+    const QByteArray theirs = QByteArray(kFile).replace("ENGLISH", "GERMAN ");
+    writeAll(file, theirs);
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(process.readAllStandardError().contains("Another program changed the file"),
+             "no message");
+    QCOMPARE(readAll(file), theirs);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"slow.ini"_s});
+  }
+
 private:
   QTemporaryDir m_dir;
   QTemporaryDir m_program;
