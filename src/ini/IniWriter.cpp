@@ -40,6 +40,18 @@ QByteArray IniWriter::toBytes(const IniTree &tree) {
   return bytes;
 }
 
+bool IniWriter::holds(const FileStamp &stamp, const IniTree &tree) {
+  if (!stamp.exists)
+    return false;
+  ContentHash hash;
+  qint64 size = 0;
+  forEachPiece(tree, [&](QByteArrayView piece) {
+    hash.add(piece);
+    size += piece.size();
+  });
+  return size == stamp.size && hash.result() == stamp.hash;
+}
+
 bool IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp,
                      const std::function<bool()> &mayReplace) {
   StagedFile file(path);

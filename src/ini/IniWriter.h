@@ -18,6 +18,9 @@ namespace IniWriter {
 
 // The file's bytes as save() writes them.
 QByteArray toBytes(const IniTree &tree);
+// Whether the file a stamp describes holds exactly the bytes save() would write (its size and the
+// hash of its bytes; FileStamp).
+bool holds(const FileStamp &stamp, const IniTree &tree);
 
 // Writes the file at exactly this path. The bytes go to a temporary file in the same folder that
 // then replaces the target in one rename, so a failure leaves an existing file as it was. A failure

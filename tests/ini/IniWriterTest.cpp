@@ -6,6 +6,7 @@
 #include "ini/IniWriter.h"
 #include "ini/LineOperations.h"
 #include "platform/Error.h"
+#include "platform/FileState.h"
 #include "platform/StagedFile.h"
 
 #include <QBuffer>
@@ -139,10 +140,15 @@ private Q_SLOTS:
     const QString path = dir.filePath(QStringLiteral("game.ini"));
     QVERIFY(writeAll(path, bytes));
     IniTree tree;
-    IniLoader::load(path, tree);
+    FileStamp read;
+    IniLoader::load(path, tree, &read);
     QCOMPARE(IniWriter::toBytes(tree), bytes);
+    // The file holds the document: a save of it without edits may write nothing.
+    QVERIFY(IniWriter::holds(read, tree));
     IniWriter::save(tree, path);
     QCOMPARE(readAll(path), bytes);
+    tree.appendTopLevel("[Z]");
+    QVERIFY(!IniWriter::holds(read, tree));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("game.ini")});
   }

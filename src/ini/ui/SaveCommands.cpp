@@ -255,6 +255,10 @@ bool TFOblivionMain::ZapiszExecute() {
 }
 
 bool TFOblivionMain::writeIniFile(const QString &path) {
+  // A document without edits that the file still holds byte for byte: there is nothing to write.
+  if (!IniModified && sameFile(path, m_stampedPath) && IniWriter::holds(m_diskStamp, Tree) &&
+      m_diskStamp.sameContent(m_stampedPath))
+    return true;
   bool backUpAgain = m_overwriteAgreed;
   bool readOnlyAgreed = false;
   // Another program wrote the file while the new version was being written.

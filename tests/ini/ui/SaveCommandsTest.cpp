@@ -171,6 +171,24 @@ private Q_SLOTS:
     QVERIFY(!w().IniModified);
   }
 
+  // A document without edits that the file on disk still holds: "Zapisz" writes nothing and makes
+  // no copy.
+  void saveOfAnUnchangedDocumentWritesNothing() {
+    writeAll(iniPath(), kFile);
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    {
+      QFile file(iniPath());
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    w().CurrentIniPath = iniPath();
+    w().ReloadGame(0);
+    w().Zapisz1->trigger();
+    QCOMPARE(QFileInfo(iniPath()).lastModified(), past);
+    QVERIFY(backups().isEmpty());
+    QVERIFY(!w().IniModified);
+  }
+
   void saveWithoutAPathAsksForOne() {
     w().CurrentIniPath.clear();
     w().Tree.appendTopLevel("[General]");
