@@ -113,8 +113,8 @@ bool FileLock::lockExclusive(QFile &file, int timeoutMs) {
       return true;
     if (deadline.hasExpired())
       return false;
-    QThread::msleep(
-        static_cast<unsigned long>(std::min<qint64>(kRetryMs, deadline.remainingTime())));
+    QThread::msleep(static_cast<unsigned long>(
+        deadline.isForever() ? kRetryMs : std::min<qint64>(kRetryMs, deadline.remainingTime())));
   }
 }
 
@@ -161,7 +161,8 @@ bool FileLock::PathLock::lock(const QString &path, int timeoutMs) {
     std::unique_ptr<QFile> file = openForLock(path);
     if (!file)
       return true; // nothing this user can read, and so nothing to read under the lock either
-    if (!lockExclusive(*file, int(std::max<qint64>(0, deadline.remainingTime()))))
+    const int left = deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime()));
+    if (!lockExclusive(*file, left))
       return false;
     if (leadsTo(*file, path)) {
       m_file = std::move(file);
