@@ -23,9 +23,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -362,6 +364,32 @@ private Q_SLOTS:
     setValue(1, QStringLiteral("3"));
     w().Zapisz1->trigger();
     QCOMPARE(backups().size(), 2);
+  }
+
+  // veldr-ini-cli set started while the save writes waits for the save's lock, then changes the
+  // file as the save left it: both changes land, and the unedited document follows the file.
+  void setDuringTheSaveTakesItsTurn() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    QProcess set;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &) {
+      if (operation == FileFaults::Operation::Flush && set.state() == QProcess::NotRunning) {
+        set.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"),
+                  {u"set"_s, iniPath(), u"Display"_s, u"iSize W"_s, u"800"_s, u"--no-backup"_s});
+        set.waitForStarted();
+        QThread::msleep(300);
+      }
+      return false;
+    });
+    const auto unhook = qScopeGuard([] { FileFaults::setHook({}); });
+    w().Zapisz1->trigger();
+    FileFaults::setHook({});
+    QVERIFY(set.waitForFinished(60000));
+    QCOMPARE(set.exitCode(), 0);
+    const QByteArray both = QByteArray(kEdited).replace("1024", "800");
+    QCOMPARE(readAll(iniPath()), both);
+    QTRY_COMPARE(document(), both);
+    QVERIFY(!w().IniModified);
   }
 
   // Another writer holding the file's lock past the wait: an error, nothing written, the edits
