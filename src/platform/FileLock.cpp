@@ -31,19 +31,37 @@ HANDLE handleOf(const QFile &file) {
 }
 #endif
 
-bool tryLock(QFile &file) {
+enum class Attempt { Locked, Busy, Unsupported };
+
+Attempt tryLock(QFile &file) {
 #ifdef Q_OS_WIN
   OVERLAPPED at = {};
   at.OffsetHigh = kLockOffsetHigh;
   return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &at) != 0;
+                    &at) != 0
+             ? Attempt::Locked
+             : Attempt::Busy;
 #else
   int result;
   do
     result = ::flock(file.handle(), LOCK_EX | LOCK_NB);
   while (result != 0 && errno == EINTR);
-  return result == 0;
+  if (result == 0)
+    return Attempt::Locked;
+  // Another holder; any other error is a file system that keeps no locks.
+  return errno == EWOULDBLOCK ? Attempt::Busy : Attempt::Unsupported;
 #endif
+}
+
+// Tries again until the deadline while another holder keeps the lock.
+Attempt waitForLock(QFile &file, const QDeadlineTimer &deadline) {
+  for (;;) {
+    const Attempt attempt = tryLock(file);
+    if (attempt != Attempt::Busy || deadline.hasExpired())
+      return attempt;
+    QThread::msleep(static_cast<unsigned long>(
+        deadline.isForever() ? kRetryMs : std::min<qint64>(kRetryMs, deadline.remainingTime())));
+  }
 }
 
 #ifdef Q_OS_WIN
@@ -107,15 +125,7 @@ bool leadsTo(const QFile &file, const QString &path) {
 bool FileLock::lockExclusive(QFile &file, int timeoutMs) {
   if (!file.isOpen() || file.handle() < 0)
     return false;
-  const QDeadlineTimer deadline(timeoutMs);
-  for (;;) {
-    if (tryLock(file))
-      return true;
-    if (deadline.hasExpired())
-      return false;
-    QThread::msleep(static_cast<unsigned long>(
-        deadline.isForever() ? kRetryMs : std::min<qint64>(kRetryMs, deadline.remainingTime())));
-  }
+  return waitForLock(file, QDeadlineTimer(timeoutMs)) == Attempt::Locked;
 }
 
 void FileLock::unlock(QFile &file) {
@@ -161,9 +171,14 @@ bool FileLock::PathLock::lock(const QString &path, int timeoutMs) {
     std::unique_ptr<QFile> file = openForLock(path);
     if (!file)
       return true; // nothing this user can read, and so nothing to read under the lock either
-    const int left = deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime()));
-    if (!lockExclusive(*file, left))
+    switch (waitForLock(*file, deadline)) {
+    case Attempt::Busy:
       return false;
+    case Attempt::Unsupported:
+      return true; // a file system without locks: the check before the replace is all there is
+    case Attempt::Locked:
+      break;
+    }
     if (leadsTo(*file, path)) {
       m_file = std::move(file);
       return true;

@@ -44,8 +44,9 @@ public:
   PathLock &operator=(const PathLock &) = delete;
 
   // Takes the lock of the file the path leads to, waiting up to timeoutMs in all. True when it is
-  // held, and also when there is no file to lock (the check before the replace sees a file that
-  // appears meanwhile); false when other writers kept it all that time.
+  // held, and also when there is nothing to lock: no file (the check before the replace sees a
+  // file that appears meanwhile), or a file system that keeps no locks. False when other writers
+  // kept it all that time.
   bool lock(const QString &path, int timeoutMs);
   void unlock();
   bool isHeld() const { return m_file != nullptr; }
