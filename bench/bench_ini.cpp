@@ -11,6 +11,7 @@
 #include "ini/IniTree.h"
 #include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
+#include "platform/FileState.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -151,6 +152,15 @@ void BM_BackUp(benchmark::State &state) {
   }
 }
 
+// The check a save makes under the file's lock just before its rename: the file's bytes read and
+// hashed again, whatever its size and time say.
+void BM_CheckBeforeReplace(benchmark::State &state) {
+  const FileStamp stamp = FileStamp::read(g_input);
+  for (auto _ : state)
+    if (!stamp.sameContent(g_input))
+      std::abort();
+}
+
 void BM_Walk(benchmark::State &state) {
   IniTree tree;
   IniLoader::load(g_input, tree);
@@ -213,6 +223,7 @@ BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteBytesSynced)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BackUp)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_CheckBeforeReplace)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_WalkByNext)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_LineNumbersAfterAnEdit)->Unit(benchmark::kMillisecond)->MinTime(1);
@@ -298,6 +309,8 @@ int main(int argc, char **argv) {
               ratio("BM_Save", "BM_WriteBytesSynced"), ms["BM_WriteBytesSynced"]);
   std::printf("  backup %7.1f ms (the copy into History/INI before a save in place)\n",
               ms["BM_BackUp"]);
+  std::printf("  check  %7.1f ms (the file's bytes compared again before the rename)\n",
+              ms["BM_CheckBeforeReplace"]);
   std::printf("  walk   %7.1f ms (walk()), %.1f ms (next())\n", ms["BM_Walk"], ms["BM_WalkByNext"]);
   std::printf("  peak RSS of a load in a fresh process: %.1f MB, budget 250 MB\n",
               double(rss) / 1024);

@@ -13,6 +13,10 @@
 // written and stays read-only. SECTION, KEY and VALUE are converted from the locale's encoding to
 // the program's code page; a character it cannot hold, or a line end, is a usage error (exit 2)
 // and nothing is written. A key that already has the value leaves the file untouched.
+//
+// Two writers of one file take turns: set holds the file's lock from its read to its write, as the
+// editor's save does, and exits 1 with nothing written when another writer keeps the lock longer
+// than a few seconds, or when a program that takes no lock changed the file meanwhile.
 #include "CliCommand.h"
 
 #include "ini/IniBackups.h"
@@ -20,6 +24,8 @@
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "ini/IniWriter.h"
+#include "platform/ErrorText.h"
+#include "platform/FileLock.h"
 #include "platform/FileState.h"
 
 #include <QDir>
@@ -88,13 +94,25 @@ int set(const QStringList &args) {
                                     "writes it and leaves it read-only).")
                          .arg(QDir::toNativeSeparators(path)));
 
+  // The file is read only once its lock is held, so that a set that waited for another one
+  // changes the file as that one left it; and it is replaced only when no program that takes no
+  // lock (the game, a text editor) has written it since it was read.
+  FileLock::PathLock lock;
+  if (!lock.lock(path, IniWriter::kLockMilliseconds))
+    return Cli::fail(ErrorText::text("The file \"%1\" is being written by another program; nothing "
+                                     "was written. Try again in a moment.")
+                         .arg(QDir::toNativeSeparators(path)));
   IniTree tree;
-  IniLoader::load(path, tree);
+  FileStamp read;
+  IniLoader::load(path, tree, &read);
   if (!IniKeys::setValue(tree, *texts[0], *texts[1], *texts[2]))
     return Cli::kOk;
   if (backup)
     IniBackups::backUp(path, Cli::iniBackupFolder());
-  IniWriter::save(tree, path);
+  if (!IniWriter::save(tree, path, nullptr, [&] { return read.sameContent(path); }))
+    return Cli::fail(ErrorText::text("Another program changed the file \"%1\" while it was being "
+                                     "written; nothing was written.")
+                         .arg(QDir::toNativeSeparators(path)));
   return Cli::kOk;
 }
 

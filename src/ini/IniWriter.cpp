@@ -40,7 +40,20 @@ QByteArray IniWriter::toBytes(const IniTree &tree) {
   return bytes;
 }
 
-void IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp) {
+bool IniWriter::holds(const FileStamp &stamp, const IniTree &tree) {
+  if (!stamp.exists)
+    return false;
+  ContentHash hash;
+  qint64 size = 0;
+  forEachPiece(tree, [&](QByteArrayView piece) {
+    hash.add(piece);
+    size += piece.size();
+  });
+  return size == stamp.size && hash.result() == stamp.hash;
+}
+
+bool IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp,
+                     const std::function<bool()> &mayReplace) {
   StagedFile file(path);
   file.open();
   ContentHash hash;
@@ -68,9 +81,12 @@ void IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp)
   // Flushed to the disk, then renamed over the target: a failure at any step leaves the old
   // file as it was, and the temporary file goes. The rename keeps the file's time.
   file.finish();
+  if (mayReplace && !mayReplace())
+    return false;
   if (stamp)
     *stamp = FileStamp::taken(file.temporaryPath(), hash.result());
   file.replaceTarget();
+  return true;
 }
 
 QString IniWriter::saveName(const QString &chosen) {

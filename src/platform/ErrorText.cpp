@@ -71,6 +71,14 @@ const QList<Entry> kEntries = {
      "Plik \"%1\" został zmieniony na dysku przez inny program, odkąd go wczytano. Zapisać Twoje "
      "zmiany w miejsce tamtej wersji (zostanie ona najpierw zachowana wśród kopii zapasowych), "
      "wczytać tamtą wersję (Twoje zmiany przepadną) czy anulować?"},
+    {"IniBusy",
+     "The file \"%1\" is being written by another program; nothing was written. Try again in a "
+     "moment.",
+     "Plik \"%1\" jest właśnie zapisywany przez inny program; niczego nie zapisano. Spróbuj "
+     "ponownie za chwilę."},
+    {"IniChangedWhileWriting",
+     "Another program changed the file \"%1\" while it was being written; nothing was written.",
+     "Inny program zmienił plik \"%1\" w trakcie zapisu; niczego nie zapisano."},
     {"IniChangedBar",
      "The file \"%1\" was changed on disk by another program. Your edits are not saved.",
      "Plik \"%1\" został zmieniony na dysku przez inny program. Twoje zmiany nie są zapisane."},

@@ -96,6 +96,13 @@ bool FileStamp::matches(const QString &path) const {
   return content.exists && content.size == size && content.hash == hash;
 }
 
+bool FileStamp::sameContent(const QString &path) const {
+  if (!exists)
+    return !QFileInfo::exists(path);
+  const FileStamp now = read(path);
+  return now.exists && now.size == size && now.hash == hash;
+}
+
 bool IsReadOnlyFile(const QString &path) {
   const QFileInfo file(path);
   return file.exists() && (!file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner));

@@ -6,6 +6,7 @@
 #include "ini/IniWriter.h"
 #include "ini/LineOperations.h"
 #include "platform/Error.h"
+#include "platform/FileState.h"
 #include "platform/StagedFile.h"
 
 #include <QBuffer>
@@ -118,6 +119,12 @@ private Q_SLOTS:
     QTest::newRow("empty lines first") << QByteArray("\n\n\r\n[A]\r\nk=1\r\n");
     QTest::newRow("more empty lines than one run holds")
         << "[A]" + QByteArray(40, '\n') + "k=1" + QByteArray("\r\n").repeated(40) + "[B]";
+    // Runs of empty lines up to a length are held as a count: the lengths around that limit.
+    for (const int run : {15, 16, 17})
+      for (const QByteArray &end : {QByteArray("\n"), QByteArray("\r\n")})
+        QTest::newRow(qPrintable(
+            u"%1 empty lines, %2"_s.arg(run).arg(end.size() == 1 ? u"LF"_s : u"CR LF"_s)))
+            << "[A]" + end + end.repeated(run) + "k=1" + end + end.repeated(run) + "[B]" + end;
     QTest::newRow("0x1A ends the text, the rest stays")
         << QByteArray("[A]\r\nk=1\r\n\x1A\r\nj=2\r\n\x1A\0x", 22);
     QTest::newRow("0x1A inside a line") << QByteArray("[A]\r\nk=1\x1Aj=2\r\n");
@@ -133,10 +140,15 @@ private Q_SLOTS:
     const QString path = dir.filePath(QStringLiteral("game.ini"));
     QVERIFY(writeAll(path, bytes));
     IniTree tree;
-    IniLoader::load(path, tree);
+    FileStamp read;
+    IniLoader::load(path, tree, &read);
     QCOMPARE(IniWriter::toBytes(tree), bytes);
+    // The file holds the document: a save of it without edits may write nothing.
+    QVERIFY(IniWriter::holds(read, tree));
     IniWriter::save(tree, path);
     QCOMPARE(readAll(path), bytes);
+    tree.appendTopLevel("[Z]");
+    QVERIFY(!IniWriter::holds(read, tree));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("game.ini")});
   }
@@ -156,6 +168,11 @@ private Q_SLOTS:
         << QByteArray("[B]\r\r\nk=1\r\r\n");
     QTest::newRow("a line read with CRs inside is written as typed")
         << QByteArray("[A]\r\nk=\r1\r\n") << 1 << QByteArray("k=2") << QByteArray("[A]\r\nk=2\r\n");
+    QTest::newRow("a line read with a CR inside, only extended")
+        << QByteArray("[A]\r\nk=\r1\r\n") << 1 << QByteArray("k=12")
+        << QByteArray("[A]\r\nk=12\r\n");
+    QTest::newRow("a line read with a CR first, only extended")
+        << QByteArray("[A]\n\rk=1\n") << 1 << QByteArray("k=1;") << QByteArray("[A]\nk=1;\n");
     QTest::newRow("the same text again keeps the line as read")
         << QByteArray("[A]\r\nk=\r1\r\n") << 1 << QByteArray("k=1")
         << QByteArray("[A]\r\nk=\r1\r\n");
@@ -304,6 +321,34 @@ private Q_SLOTS:
     IniWriter::save(tree, path);
     IniLoader::load(path, tree);
     QCOMPARE(IniOutline::of(tree), QByteArray("[A]|.k=1|.added"));
+  }
+
+  // The caller is asked once the whole new version is on the disk, just before the rename; a
+  // No leaves the old file and no temporary file.
+  void saveAsksBeforeItReplaces_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+  }
+
+  void saveAsksBeforeItReplaces() {
+    QFETCH(bool, replace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("game.ini"));
+    QVERIFY(writeAll(path, "[Old]\r\n"));
+    IniTree tree;
+    loadBytes(tree, "[New]\r\nk=1\r\n");
+    QByteArray staged;
+    const bool replaced = IniWriter::save(tree, path, nullptr, [&] {
+      const QStringList temporary = QDir(dir.path()).entryList({u"*.tmp"_s}, QDir::Files);
+      if (temporary.size() == 1)
+        staged = readAll(dir.filePath(temporary.first()));
+      return replace;
+    });
+    QCOMPARE(replaced, replace);
+    QCOMPARE(staged, QByteArray("[New]\r\nk=1\r\n"));
+    QCOMPARE(readAll(path), replace ? staged : QByteArray("[Old]\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"game.ini"_s});
   }
 
   void failedWriteKeepsTheOldFile() {

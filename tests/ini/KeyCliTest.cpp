@@ -3,6 +3,8 @@
 
 #include "ini/IniBackups.h"
 #include "platform/AnsiCodec.h"
+#include "platform/FileLock.h"
+#include "platform/StagedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,6 +333,85 @@ private Q_SLOTS:
     QCOMPARE(renamed.size(), 2);
     QVERIFY(renamed.contains(file));
     QVERIFY(backupRenamedAt >= 0 && iniTemporaryOpenedAt > backupRenamedAt);
+  }
+
+  // Two sets of two keys started at the same moment: each reads the file only once it holds the
+  // lock, so both changes land, round after round.
+  void setsAtTheSameMomentKeepEachOthersChange() {
+    const QString file = path(u"race.ini"_s);
+    for (int round = 0; round < 20; ++round) {
+      writeAll(file, "[A]\r\nk1=0\r\nk2=0\r\n");
+      QProcess first, second;
+      first.start(m_cli, {u"set"_s, file, u"A"_s, u"k1"_s, u"1"_s, u"--no-backup"_s});
+      second.start(m_cli, {u"set"_s, file, u"A"_s, u"k2"_s, u"2"_s, u"--no-backup"_s});
+      QVERIFY(first.waitForFinished(60000) && second.waitForFinished(60000));
+      QCOMPARE(first.exitCode(), 0);
+      QCOMPARE(second.exitCode(), 0);
+      QCOMPARE(readAll(file), QByteArray("[A]\r\nk1=1\r\nk2=2\r\n"));
+    }
+  }
+
+  // Another writer holds the lock and puts a new file in place by a rename while set waits: set
+  // then locks and reads that new file, not the old one it first opened.
+  void setThatWaitedReadsTheFileWrittenMeanwhile() {
+    const QString file = path(u"waited.ini"_s);
+    writeAll(file, "[A]\r\nk1=0\r\nk2=0\r\n");
+    QFile held(file);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(FileLock::lockExclusive(held, 0));
+    QProcess waiting;
+    waiting.start(m_cli, {u"set"_s, file, u"A"_s, u"k2"_s, u"2"_s, u"--no-backup"_s});
+    QVERIFY(waiting.waitForStarted());
+    QTest::qWait(300);
+    StagedFile::writeWhole(file, "[A]\r\nk1=1\r\nk2=0\r\n");
+    FileLock::unlock(held);
+    QVERIFY(waiting.state() == QProcess::NotRunning || waiting.waitForFinished(60000));
+    QCOMPARE(waiting.exitCode(), 0);
+    QCOMPARE(readAll(file), QByteArray("[A]\r\nk1=1\r\nk2=2\r\n"));
+  }
+
+  // A lock held past the time set waits: exit 1 with a message, nothing written, no backup.
+  void setGivesUpOnALockHeldTooLong() {
+    const QString file = path(u"held.ini"_s);
+    writeAll(file, kFile);
+    QFile held(file);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(FileLock::lockExclusive(held, 0));
+    const Run result = run({u"set"_s, file, u"General"_s, u"sLanguage"_s, u"POLISH"_s});
+    QCOMPARE(result.code, 1);
+    QVERIFY2(result.err.contains("another program"), result.err.constData());
+    QCOMPARE(readAll(file), kFile);
+    QVERIFY(backups(u"held.ini"_s).isEmpty());
+  }
+
+  // A program that takes no lock writes the file while set writes its new version (its flush
+  // held back by strace): the check just before the rename sees it; exit 1, their bytes stay.
+  void setStopsWhenTheFileChangesWhileItWrites() {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+      QSKIP("strace is not installed (scripts/deps.sh installs it): no write can be slowed down");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"slow.ini"_s);
+    writeAll(file, kFile);
+    QProcess process;
+    process.start(strace, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                           u"inject=fsync,fdatasync:delay_enter=1000000"_s, m_cli, u"set"_s, file,
+                           u"General"_s, u"sLanguage"_s, u"POLISH"_s, u"--no-backup"_s});
+    QVERIFY(process.waitForStarted());
+    // The temporary file appears before its flush; then the other program writes.
+    const auto staged = [&] { return QDir(folder.path()).entryList({u"*.tmp"_s}).size() == 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(staged() || process.state() == QProcess::NotRunning, 30000);
+    if (!staged())
+      QSKIP(qPrintable(u"strace cannot trace here: "_s +
+                       QString::fromLocal8Bit(process.readAllStandardError())));
+    const QByteArray theirs = QByteArray(kFile).replace("ENGLISH", "GERMAN ");
+    writeAll(file, theirs);
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(process.readAllStandardError().contains("Another program changed the file"),
+             "no message");
+    QCOMPARE(readAll(file), theirs);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"slow.ini"_s});
   }
 
 private:

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+
 using TestRegistry::writeAll;
 
 namespace {
@@ -74,6 +76,32 @@ private Q_SLOTS:
     QVERIFY(missing.matches(path));
     writeAll(path, "");
     QVERIFY(!missing.matches(path));
+  }
+
+  // The check before a write reads the bytes even when size and time are to the nanosecond the
+  // ones stamped (touch -r after a same-size write), which the watcher's cheap check lets pass.
+  void sameContentReadsTheBytes() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("game.ini"));
+    writeAll(path, "[A]\r\nk=1\r\n");
+    const FileStamp stamp = FileStamp::read(path);
+    QVERIFY(stamp.sameContent(path));
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const auto time = std::filesystem::last_write_time(file);
+    writeAll(path, "[A]\r\nk=2\r\n");
+    std::filesystem::last_write_time(file, time);
+    QCOMPARE(FileStamp::taken(path).modified, stamp.modified);
+    QVERIFY(stamp.matches(path));
+    QVERIFY(!stamp.sameContent(path));
+
+    writeAll(path, "[A]\r\nk=1\r\n"); // the same bytes at another time
+    QVERIFY(stamp.sameContent(path));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!stamp.sameContent(path));
+    const FileStamp missing = FileStamp::read(path);
+    QVERIFY(missing.sameContent(path));
+    writeAll(path, "");
+    QVERIFY(!missing.sameContent(path));
   }
 
   void readOnly() {

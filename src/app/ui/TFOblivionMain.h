@@ -490,6 +490,8 @@ private:
   FileStamp m_diskStamp;
   // The files copied into History/INI in this run, before their first overwrite.
   QSet<QString> m_backedUp;
+  // The version of each file this program last wrote there, which needs no second copy.
+  QHash<QString, FileStamp> m_writtenVersions;
   QFileSystemWatcher *m_watcher = nullptr;
   // Set while the edits are written over another program's version the user chose to overwrite.
   bool m_overwriteAgreed = false;

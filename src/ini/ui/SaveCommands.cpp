@@ -13,6 +13,7 @@
 #include "ini/IniWriter.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/FileLock.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
@@ -254,60 +255,92 @@ bool TFOblivionMain::ZapiszExecute() {
 }
 
 bool TFOblivionMain::writeIniFile(const QString &path) {
-  const bool exists = QFileInfo::exists(path);
+  // A document without edits that the file still holds byte for byte: there is nothing to write.
+  if (!IniModified && sameFile(path, m_stampedPath) && IniWriter::holds(m_diskStamp, Tree) &&
+      m_diskStamp.sameContent(m_stampedPath))
+    return true;
   bool backUpAgain = m_overwriteAgreed;
-  // Another program wrote the file since it was read: its version is not lost unasked.
-  if (exists && !m_overwriteAgreed && sameFile(path, m_stampedPath) &&
-      !m_diskStamp.matches(m_stampedPath)) {
-    const QString question =
-        ErrorText::text("The file \"%1\" was changed on disk by another program since it was "
-                        "read. Write your edits over that version (it is kept among the backups "
-                        "first), open that version (your edits are dropped), or cancel?")
-            .arg(shownPath(path));
-    switch (Dialogs::instance().choose(
-        this, question, {BZmianaZapisz->text(), BZmianaWczytaj->text(), BZmianaAnuluj->text()})) {
-    case 0:
-      backUpAgain = true;
-      break;
-    case 1: {
-      // The edits go after "Zapisać ?", as before every read of a file; its Yes writes them
-      // over that version after all.
-      const bool wasModified = IniModified;
-      m_overwriteAgreed = true;
-      const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
-      if (!MayDropEdits())
+  bool readOnlyAgreed = false;
+  // Another program wrote the file while the new version was being written.
+  bool changedWhileWriting = false;
+  for (;;) {
+    const bool exists = QFileInfo::exists(path);
+    const bool stamped = exists && sameFile(path, m_stampedPath);
+    // Another program wrote the file since it was read: its version is not lost unasked. Its
+    // bytes are compared whatever its size and time say.
+    const bool changed = changedWhileWriting ||
+                         (stamped && !m_overwriteAgreed && !m_diskStamp.sameContent(m_stampedPath));
+    if (changed) {
+      const QString question =
+          ErrorText::text("The file \"%1\" was changed on disk by another program since it was "
+                          "read. Write your edits over that version (it is kept among the backups "
+                          "first), open that version (your edits are dropped), or cancel?")
+              .arg(shownPath(path));
+      switch (Dialogs::instance().choose(
+          this, question, {BZmianaZapisz->text(), BZmianaWczytaj->text(), BZmianaAnuluj->text()})) {
+      case 0:
+        backUpAgain = true;
+        break;
+      case 1: {
+        // The edits go after "Zapisać ?", as before every read of a file; its Yes writes them
+        // over that version after all.
+        const bool wasModified = IniModified;
+        m_overwriteAgreed = true;
+        const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
+        if (!MayDropEdits())
+          return false;
+        if (wasModified && !IniModified)
+          return true;
+        readCurrentFile();
         return false;
-      if (wasModified && !IniModified)
-        return true;
-      readCurrentFile();
-      return false;
+      }
+      default:
+        return false;
+      }
     }
-    default:
-      return false;
+    if (exists && !readOnlyAgreed && IsReadOnlyFile(path)) {
+      if (!Dialogs::instance().confirm(
+              this,
+              ErrorText::text("The file \"%1\" is read-only. Write it anyway? It stays read-only.")
+                  .arg(shownPath(path))))
+        return false;
+      readOnlyAgreed = true;
     }
-  }
-  if (exists && IsReadOnlyFile(path) &&
-      !Dialogs::instance().confirm(
-          this,
-          ErrorText::text("The file \"%1\" is read-only. Write it anyway? It stays read-only.")
-              .arg(shownPath(path))))
-    return false;
-  if (exists && !backUpBeforeWriting(path, backUpAgain))
-    return false;
+    // The version the new one may replace: the one read or written last when nobody changed it,
+    // otherwise the one there now, which the user agreed to write over.
+    const FileStamp expected =
+        stamped && !changed && !m_overwriteAgreed ? m_diskStamp : FileStamp::read(path);
 
-  BusyCursor busy;
-  FileStamp stamp;
-  IniWriter::save(Tree, path, &stamp);
-  // The document is the file now: its stamp and watch, and the history's clean state.
-  stampFile(path, stamp);
-  UndoStack->setClean();
-  IniModified = false;
-  return true;
+    // From the backup to the rename the file's lock is held, as every writer of an INI file
+    // holds it; a program that takes no lock is caught by the check just before the rename.
+    FileLock::PathLock lock;
+    if (!lock.lock(path, IniWriter::kLockMilliseconds))
+      throw VeldrError(ErrorText::text("The file \"%1\" is being written by another program; "
+                                       "nothing was written. Try again in a moment.")
+                           .arg(shownPath(path)));
+    if (exists && !backUpBeforeWriting(path, backUpAgain))
+      return false;
+
+    BusyCursor busy;
+    FileStamp stamp;
+    if (!IniWriter::save(Tree, path, &stamp, [&] { return expected.sameContent(path); })) {
+      changedWhileWriting = true;
+      continue;
+    }
+    // The document is the file now: its stamp and watch, and the history's clean state.
+    m_writtenVersions.insert(QFileInfo(path).canonicalFilePath(), stamp);
+    stampFile(path, stamp);
+    UndoStack->setClean();
+    IniModified = false;
+    return true;
+  }
 }
 
 bool TFOblivionMain::backUpBeforeWriting(const QString &path, bool again) {
   const QString file = QFileInfo(path).canonicalFilePath();
-  if (!again && m_backedUp.contains(file))
+  // Only the version this program itself wrote there is not copied again: every other one (the
+  // file as first read, another program's version, one read again from the disk) is.
+  if (!again && m_backedUp.contains(file) && m_writtenVersions.value(file).sameContent(path))
     return true;
   try {
     IniBackups::backUp(path, IniBackups::folderIn(HistoryDir(Settings.Paths.ProgramDir)));

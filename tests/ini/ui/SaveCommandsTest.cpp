@@ -9,6 +9,8 @@
 #include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
 #include "ini/ui/TFKopieZapasowe.h"
+#include "platform/FileLock.h"
+#include "platform/StagedFile.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/Shell.h"
 
@@ -21,12 +23,17 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUndoStack>
+
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -166,6 +173,24 @@ private Q_SLOTS:
     QVERIFY(!w().IniModified);
   }
 
+  // A document without edits that the file on disk still holds: "Zapisz" writes nothing and makes
+  // no copy.
+  void saveOfAnUnchangedDocumentWritesNothing() {
+    writeAll(iniPath(), kFile);
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    {
+      QFile file(iniPath());
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    w().CurrentIniPath = iniPath();
+    w().ReloadGame(0);
+    w().Zapisz1->trigger();
+    QCOMPARE(QFileInfo(iniPath()).lastModified(), past);
+    QVERIFY(backups().isEmpty());
+    QVERIFY(!w().IniModified);
+  }
+
   void saveWithoutAPathAsksForOne() {
     w().CurrentIniPath.clear();
     w().Tree.appendTopLevel("[General]");
@@ -263,6 +288,125 @@ private Q_SLOTS:
       QCOMPARE(readAll(backups().first()), QByteArray("[Theirs]\r\n"));
     if (choice == 1)
       QCOMPARE(w().UndoStack->count(), 0);
+  }
+
+  // Another program's bytes of the same size under the same time (touch -r, or a rewrite within
+  // one tick of a coarse clock) are a change too: asked about, and kept among the backups also
+  // after the run's first backup.
+  void changeKeepingSizeAndTimeIsSeen() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    w().Zapisz1->trigger();
+    QCOMPARE(backups().size(), 1);
+    setValue(1, QStringLiteral("91.0000"));
+    const QByteArray theirs = QByteArray(kEdited).replace("90.0000", "95.0000");
+    const std::filesystem::path file(QFile::encodeName(iniPath()).toStdString());
+    const auto time = std::filesystem::last_write_time(file);
+    writeAll(iniPath(), theirs);
+    std::filesystem::last_write_time(file, time);
+    m_dialogs->expectChoice(changedQuestion(iniPath()), 0);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), QByteArray(kEdited).replace("90.0000", "91.0000"));
+    QCOMPARE(backups().size(), 2);
+    QCOMPARE(readAll(backups().first()), theirs);
+  }
+
+  // Another program writes the file while the save writes its new version: the check just
+  // before the rename sees it, and the save asks as for a change before it.
+  void changeDuringTheSaveIsAsked_data() {
+    QTest::addColumn<int>("choice"); // 0 overwrite, 2 cancel
+    QTest::newRow("overwrite") << 0;
+    QTest::newRow("cancel") << 2;
+  }
+
+  void changeDuringTheSaveIsAsked() {
+    QFETCH(int, choice);
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    const QByteArray theirs("[Theirs]\r\n");
+    bool written = false;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &) {
+      if (operation == FileFaults::Operation::Flush && !written) {
+        written = true;
+        writeAll(iniPath(), theirs);
+      }
+      return false;
+    });
+    const auto unhook = qScopeGuard([] { FileFaults::setHook({}); });
+    m_dialogs->expectChoice(changedQuestion(iniPath()), choice);
+    w().Zapisz1->trigger();
+    QVERIFY(written);
+    QCOMPARE(readAll(iniPath()), choice == 0 ? kEdited : theirs);
+    QCOMPARE(w().IniModified, choice != 0);
+    // Their version is kept before it is overwritten; nothing is left behind in the folder.
+    if (choice == 0)
+      QCOMPARE(readAll(backups().first()), theirs);
+    QCOMPARE(QDir(m_dir->path()).entryList({u"Oblivion.ini*"_s}, QDir::Files),
+             QStringList{u"Oblivion.ini"_s});
+  }
+
+  // Every version this program did not write is copied before it is overwritten: the one the
+  // watch read again after the run's first save, too. The program's own version is not copied
+  // twice.
+  void otherProgramsVersionIsBackedUpAfterTheFirstSave() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    w().Zapisz1->trigger();
+    QCOMPARE(backups().size(), 1);
+    const QByteArray theirs("[Display]\r\nfDefaultFOV=1\r\n");
+    writeFromOutside(theirs);
+    QTRY_COMPARE(document(), theirs);
+    setValue(1, QStringLiteral("2"));
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), QByteArray("[Display]\r\nfDefaultFOV=2\r\n"));
+    QCOMPARE(backups().size(), 2);
+    QCOMPARE(readAll(backups().first()), theirs);
+    setValue(1, QStringLiteral("3"));
+    w().Zapisz1->trigger();
+    QCOMPARE(backups().size(), 2);
+  }
+
+  // veldr-ini-cli set started while the save writes waits for the save's lock, then changes the
+  // file as the save left it: both changes land, and the unedited document follows the file.
+  void setDuringTheSaveTakesItsTurn() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    QProcess set;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &) {
+      if (operation == FileFaults::Operation::Flush && set.state() == QProcess::NotRunning) {
+        set.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"),
+                  {u"set"_s, iniPath(), u"Display"_s, u"iSize W"_s, u"800"_s, u"--no-backup"_s});
+        set.waitForStarted();
+        QThread::msleep(300);
+      }
+      return false;
+    });
+    const auto unhook = qScopeGuard([] { FileFaults::setHook({}); });
+    w().Zapisz1->trigger();
+    FileFaults::setHook({});
+    QVERIFY(set.waitForFinished(60000));
+    QCOMPARE(set.exitCode(), 0);
+    const QByteArray both = QByteArray(kEdited).replace("1024", "800");
+    QCOMPARE(readAll(iniPath()), both);
+    QTRY_COMPARE(document(), both);
+    QVERIFY(!w().IniModified);
+  }
+
+  // Another writer holding the file's lock past the wait: an error, nothing written, the edits
+  // still unsaved.
+  void saveWaitsForAnotherWritersLock() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    QFile held(iniPath());
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(FileLock::lockExclusive(held, 0));
+    m_dialogs->expectError(u"jest właśnie zapisywany przez inny program"_s);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), kFile);
+    QVERIFY(w().IniModified);
+    FileLock::unlock(held);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(iniPath()), kEdited);
   }
 
   // "Zapisz jako…" onto the same file asks the same, after its overwrite question.
