@@ -468,6 +468,8 @@ private:
   void documentRead(const FileStamp &stamp);
   // The file the document was read from or written to, as it was then; the watcher watches it.
   void stampFile(const QString &path, const FileStamp &stamp);
+  // Watches the stamped file and the folders on the way to it as they are now.
+  void watchStampedFile();
   // Reads CurrentIniPath into the tree as the file is on disk now (a refill, no question asked).
   void readCurrentFile();
   // Writes the document to the file; the backup, the questions about another program's change
