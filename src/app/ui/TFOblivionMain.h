@@ -24,6 +24,7 @@ class IniTreeModel;
 class QAction;
 class QCheckBox;
 class QFileSystemWatcher;
+class QTimer;
 class QUndoStack;
 class QLabel;
 class QLineEdit;
@@ -472,6 +473,9 @@ private:
   void watchStampedFile();
   // Reads CurrentIniPath into the tree as the file is on disk now (a refill, no question asked).
   void readCurrentFile();
+  // Reads CurrentIniPath, changed on disk by another program, into the unmodified document as one
+  // undoable step; the history before it stays.
+  void reloadChangedFile();
   // Writes the document to the file; the backup, the questions about another program's change
   // and about a read-only file come first. True when written.
   bool writeIniFile(const QString &path);
@@ -493,6 +497,11 @@ private:
   // The files copied into History/INI in this run, before their first overwrite.
   QSet<QString> m_backedUp;
   QFileSystemWatcher *m_watcher = nullptr;
+  // Starts a look at the watched file once its changes settle.
+  QTimer *m_settle = nullptr;
+  // The changed file as the last look found it; the document follows it when the next look finds
+  // it the same.
+  FileStamp m_lookedAt;
   // Set while the edits are written over another program's version the user chose to overwrite.
   bool m_overwriteAgreed = false;
   // The window's caption: its prefix (which a translation may change) and the INI file's name.

@@ -196,15 +196,15 @@ void TFOblivionMain::buildDocumentMenus() {
   connect(Edycja1, &QMenu::aboutToShow, this, &TFOblivionMain::PopupMenutINIPopup);
 
   m_watcher = new QFileSystemWatcher(this);
-  auto *settle = new QTimer(this);
-  settle->setSingleShot(true);
-  settle->setInterval(kSettleMilliseconds);
-  connect(m_watcher, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
-  connect(m_watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
-  connect(settle, &QTimer::timeout, this, [this, settle] {
+  m_settle = new QTimer(this);
+  m_settle->setSingleShot(true);
+  m_settle->setInterval(kSettleMilliseconds);
+  connect(m_watcher, &QFileSystemWatcher::fileChanged, m_settle, qOverload<>(&QTimer::start));
+  connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+  connect(m_settle, &QTimer::timeout, this, [this] {
     // Not in the middle of a question or a dialog: the look waits until it is closed.
     if (QApplication::activeModalWidget())
-      settle->start();
+      m_settle->start();
     else
       IniFileChangedOnDisk();
   });
@@ -269,6 +269,7 @@ void TFOblivionMain::documentRead(const FileStamp &stamp) {
 void TFOblivionMain::stampFile(const QString &path, const FileStamp &stamp) {
   m_stampedPath = path;
   m_diskStamp = stamp;
+  m_lookedAt = FileStamp();
   PanelZmianaPliku->hide();
   watchStampedFile();
 }
@@ -306,6 +307,28 @@ void TFOblivionMain::readCurrentFile() {
   DragPanelKey->hide();
   DragPanelMove->hide();
   documentRead(stamp);
+  showCurrentFile();
+}
+
+void TFOblivionMain::reloadChangedFile() {
+  IniTree read;
+  FileStamp stamp;
+  {
+    BusyCursor busy;
+    // A file that cannot be read changes nothing.
+    IniLoader::load(CurrentIniPath, read, &stamp);
+  }
+  DragPanelKey->hide();
+  DragPanelMove->hide();
+  // The version on disk comes in as one step of the history: a file caught while another program
+  // was still writing it is taken back by "Cofnij", and the document then differs from the file.
+  IniEdits edits;
+  edits.replaceContent(Tree, read);
+  UndoStack->push(new IniUndoStep(Tree, std::move(edits), BZmianaWczytaj, QByteArray()));
+  UndoStack->setClean();
+  IniModified = false;
+  SelectedNode = IniNode();
+  stampFile(CurrentIniPath, stamp);
   showCurrentFile();
 }
 
@@ -394,14 +417,26 @@ void TFOblivionMain::IniFileChangedOnDisk() {
     const QFileInfo file(m_stampedPath);
     // This program's own writes, and a write of the same bytes, are no change.
     if (m_stampedPath.isEmpty() || !sameFile(m_stampedPath, CurrentIniPath) ||
-        m_diskStamp.matches(m_stampedPath))
+        m_diskStamp.matches(m_stampedPath)) {
+      m_lookedAt = FileStamp();
       return;
+    }
     // A file that went away (deleted, or between another program's delete and its new copy)
     // leaves the document as it is: a save writes it back.
     if (!file.exists())
       return;
+    // Another program may still be writing, with a pause longer than the settling time: the
+    // file counts only once two looks a settling time apart find the same bytes.
+    const FileStamp now = FileStamp::read(m_stampedPath);
+    if (!now.exists || !m_lookedAt.exists || now.size != m_lookedAt.size ||
+        now.hash != m_lookedAt.hash) {
+      m_lookedAt = now;
+      m_settle->start();
+      return;
+    }
+    m_lookedAt = FileStamp();
     if (!IniModified) {
-      readCurrentFile();
+      reloadChangedFile();
       StatusBarIni->showMessage(
           ErrorText::text("The file \"%1\" was changed on disk by another program and was read "
                           "again.")

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUndoStack>
 
@@ -105,6 +107,40 @@ private Q_SLOTS:
     // The file is watched again: its next change comes in as well.
     writeFromOutside(file, "[Third]\r\nx=3\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(document(), QByteArray("[Third]\r\nx=3\r\n"), kGenerous);
+  }
+
+  // A writer that pauses in the middle of the file: the document is read again only once two
+  // looks a settling time apart find the same file, and the reload is one step of the history,
+  // so a bad one is taken back.
+  void halfWrittenFileWaitsForTheRest() {
+    QByteArray old = "[Display]\r\n";
+    QByteArray theirs = "[Display]\r\n";
+    for (int line = 0; line < 200; ++line) {
+      old += "iOld" + QByteArray::number(line) + "=1\r\n";
+      theirs += "iNew" + QByteArray::number(line) + "=2\r\n";
+    }
+    load(old);
+    // The looks are made here, one after another, as the watch's timer would make them.
+    writeFromOutside(iniPath(), theirs.left(theirs.size() / 2));
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), old);
+    writeFromOutside(iniPath(), theirs);
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), old);
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), theirs);
+    QVERIFY(!w().IniModified);
+    QVERIFY(w().StatusBarIni->currentMessage().contains(QStringLiteral("wczytano go ponownie")));
+
+    // Taken back, the document is what it was, and no longer what the disk holds.
+    QVERIFY(w().BCofnij->isEnabled());
+    QVERIFY(w().BCofnij->toolTip().contains(w().BZmianaWczytaj->text()));
+    w().BCofnij->click();
+    QCOMPARE(document(), old);
+    QVERIFY(w().IniModified);
+    w().BPonow->click();
+    QCOMPARE(document(), theirs);
+    QVERIFY(!w().IniModified);
   }
 };
 
