@@ -240,6 +240,9 @@ public:
   void TreeViewINIClick();
   // The selection step for the Up and Down arrow keys, and for any key that moved the highlight.
   void TreeViewINIKeyUp(int key);
+  // After every refill of the tree: no line is selected or remembered, the status bar names
+  // none and the memo takes no typing, until a line is selected again.
+  void clearSelection();
 
   // ---- key edit panel -----------------------------------------------------------------------
   // Places and shows the key edit panel, then fills it from the tree's selected line.
@@ -464,8 +467,8 @@ private:
   void buildDocumentMenus();
   void buildUndoButtons();
   void buildChangedFileBar();
-  // After the document was filled from CurrentIniPath: the undo history goes, and the file is
-  // stamped as read.
+  // After the document was filled from CurrentIniPath: the undo history goes, the file is
+  // stamped as read and the selection is cleared.
   void documentRead(const FileStamp &stamp);
   // The file the document was read from or written to, as it was then; the watcher watches it.
   void stampFile(const QString &path, const FileStamp &stamp);

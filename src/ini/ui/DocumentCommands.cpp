@@ -29,7 +29,6 @@ void TFOblivionMain::INIToTreeView() {
   // A file that cannot be read leaves the tree and the selection as they were.
   FileStamp stamp;
   IniLoader::load(CurrentIniPath, Tree, &stamp);
-  SelectedNode = IniNode();
   documentRead(stamp);
 }
 
@@ -42,7 +41,6 @@ void TFOblivionMain::ReloadGame(int /*game*/) {
   if (!DescriptionDir.isEmpty())
     Descriptions.OpisyKluczy();
   Tree.takeContent(read);
-  SelectedNode = IniNode();
   // The tree holds the file as it is on disk again; edits were saved or dropped before.
   IniModified = false;
   documentRead(stamp);
@@ -101,7 +99,6 @@ void TFOblivionMain::readIniFile(const QString &chosen) {
   const QString path = chosen.trimmed();
   FileStamp stamp;
   IniLoader::load(path, Tree, &stamp);
-  SelectedNode = IniNode();
   CurrentIniPath = path;
   CurrentExePath.clear();
   IniModified = false;

@@ -264,6 +264,7 @@ void TFOblivionMain::showModifiedState() {
 void TFOblivionMain::documentRead(const FileStamp &stamp) {
   UndoStack->clear();
   stampFile(CurrentIniPath, stamp);
+  clearSelection();
 }
 
 void TFOblivionMain::stampFile(const QString &path, const FileStamp &stamp) {
@@ -302,7 +303,6 @@ void TFOblivionMain::readCurrentFile() {
   FileStamp stamp;
   // A file that cannot be read changes nothing.
   IniLoader::load(CurrentIniPath, Tree, &stamp);
-  SelectedNode = IniNode();
   IniModified = false;
   DragPanelKey->hide();
   DragPanelMove->hide();
@@ -327,8 +327,8 @@ void TFOblivionMain::reloadChangedFile() {
   UndoStack->push(new IniUndoStep(Tree, std::move(edits), BZmianaWczytaj, QByteArray()));
   UndoStack->setClean();
   IniModified = false;
-  SelectedNode = IniNode();
   stampFile(CurrentIniPath, stamp);
+  clearSelection();
   showCurrentFile();
 }
 

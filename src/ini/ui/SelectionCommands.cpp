@@ -44,6 +44,21 @@ void TFOblivionMain::TreeViewINIClick() {
   });
 }
 
+void TFOblivionMain::clearSelection() {
+  // The lines shown before are gone: nothing names, describes or moves one of them until a line
+  // of the new content is selected. A description edit still pending stays on its own record
+  // and is written as it would have been.
+  SelectedNode = IniNode();
+  CurrentKeyName.clear();
+  DescriptionFound = false;
+  TreeViewINI->setCurrentIndex(QModelIndex());
+  LDPlMove_Klucz->clear();
+  StatusBarIni->setPanelText(0, QString());
+  StatusBarIni->setPanelText(1, QString());
+  // Without a key the memo is read-only and empty.
+  showCurrentDescription();
+}
+
 void TFOblivionMain::TreeViewINIKeyUp(int key) {
   // The arrow keys always run the step; any other key that moved the highlight (Home, End, the
   // page keys, a letter) runs it too, so the status bar and the memo follow the highlight.
