@@ -8,7 +8,6 @@
 #include "ini/IniWriter.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
@@ -104,9 +103,6 @@ void TFOblivionMain::readIniFile(const QString &chosen) {
   IniModified = false;
   documentRead(stamp);
   showCurrentFile();
-  // The key and Move panels showed a line of the file that is gone.
-  DragPanelKey->hide();
-  DragPanelMove->hide();
 }
 
 bool TFOblivionMain::Zapisz_INIExecute() {

@@ -304,8 +304,6 @@ void TFOblivionMain::readCurrentFile() {
   // A file that cannot be read changes nothing.
   IniLoader::load(CurrentIniPath, Tree, &stamp);
   IniModified = false;
-  DragPanelKey->hide();
-  DragPanelMove->hide();
   documentRead(stamp);
   showCurrentFile();
 }
@@ -318,8 +316,6 @@ void TFOblivionMain::reloadChangedFile() {
     // A file that cannot be read changes nothing.
     IniLoader::load(CurrentIniPath, read, &stamp);
   }
-  DragPanelKey->hide();
-  DragPanelMove->hide();
   // The version on disk comes in as one step of the history: a file caught while another program
   // was still writing it is taken back by "Cofnij", and the document then differs from the file.
   IniEdits edits;

@@ -7,6 +7,7 @@
 #include "ini/KeyName.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorText.h"
+#include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QLabel>
@@ -52,6 +53,9 @@ void TFOblivionMain::clearSelection() {
   CurrentKeyName.clear();
   DescriptionFound = false;
   TreeViewINI->setCurrentIndex(QModelIndex());
+  // The key and Move panels showed a line of the content that is gone.
+  DragPanelKey->hide();
+  DragPanelMove->hide();
   LDPlMove_Klucz->clear();
   StatusBarIni->setPanelText(0, QString());
   StatusBarIni->setPanelText(1, QString());

@@ -4,6 +4,7 @@
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
+#include "platform/ui/DragPanel.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -318,6 +319,8 @@ private Q_SLOTS:
     window().TreeViewINIClick();
     QVERIFY(!window().StatusBarIni->panelText(1).isEmpty());
     QVERIFY(!window().DBMText->isReadOnly());
+    window().TreeViewINIDblClick();
+    QVERIFY(!window().DragPanelKey->isHidden());
 
     if (refill == u"game") {
       window().ReloadGame(0);
@@ -343,6 +346,7 @@ private Q_SLOTS:
     QCOMPARE(window().StatusBarIni->panelText(0), QString());
     QCOMPARE(window().StatusBarIni->panelText(1), QString());
     QCOMPARE(window().LDPlMove_Klucz->text(), QString());
+    QVERIFY(window().DragPanelKey->isHidden());
     QVERIFY(window().DBMText->isReadOnly());
     QCOMPARE(window().DBMText->toPlainText(), QString());
     // What is typed now goes nowhere: no record for the line selected before.
