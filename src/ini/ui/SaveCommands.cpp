@@ -419,13 +419,19 @@ void TFOblivionMain::IniFileChangedOnDisk() {
     }
     // A file that went away (deleted, or between another program's delete and its new copy)
     // leaves the document as it is: a save writes it back.
-    if (!file.exists())
+    if (!file.exists()) {
+      m_lookedAt = FileStamp();
       return;
+    }
     // Another program may still be writing, with a pause longer than the settling time: the
     // file counts only once two looks a settling time apart find the same bytes.
     const FileStamp now = FileStamp::read(m_stampedPath);
-    if (!now.exists || !m_lookedAt.exists || now.size != m_lookedAt.size ||
-        now.hash != m_lookedAt.hash) {
+    // What cannot be read as a file (a pipe put in its place) waits for its next change.
+    if (!now.exists) {
+      m_lookedAt = FileStamp();
+      return;
+    }
+    if (!m_lookedAt.exists || now.size != m_lookedAt.size || now.hash != m_lookedAt.hash) {
       m_lookedAt = now;
       m_settle->start();
       return;
