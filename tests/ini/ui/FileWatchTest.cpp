@@ -3,7 +3,6 @@
 
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
-#include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
 
 #include <QDateTime>
@@ -14,7 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUndoStack>
 
 namespace {
 using TestRegistry::writeAll;
