@@ -24,6 +24,7 @@ class IniTreeModel;
 class QAction;
 class QCheckBox;
 class QFileSystemWatcher;
+class QTimer;
 class QUndoStack;
 class QLabel;
 class QLineEdit;
@@ -239,6 +240,9 @@ public:
   void TreeViewINIClick();
   // The selection step for the Up and Down arrow keys, and for any key that moved the highlight.
   void TreeViewINIKeyUp(int key);
+  // After every refill of the tree: no line is selected or remembered, the status bar names
+  // none and the memo takes no typing, until a line is selected again.
+  void clearSelection();
 
   // ---- key edit panel -----------------------------------------------------------------------
   // Places and shows the key edit panel, then fills it from the tree's selected line.
@@ -463,13 +467,18 @@ private:
   void buildDocumentMenus();
   void buildUndoButtons();
   void buildChangedFileBar();
-  // After the document was filled from CurrentIniPath: the undo history goes, and the file is
-  // stamped as read.
+  // After the document was filled from CurrentIniPath: the undo history goes, the file is
+  // stamped as read and the selection is cleared.
   void documentRead(const FileStamp &stamp);
   // The file the document was read from or written to, as it was then; the watcher watches it.
   void stampFile(const QString &path, const FileStamp &stamp);
+  // Watches the stamped file and the folders on the way to it as they are now.
+  void watchStampedFile();
   // Reads CurrentIniPath into the tree as the file is on disk now (a refill, no question asked).
   void readCurrentFile();
+  // Reads CurrentIniPath, changed on disk by another program, into the unmodified document as one
+  // undoable step; the history before it stays.
+  void reloadChangedFile();
   // Writes the document to the file; the backup, the questions about another program's change
   // and about a read-only file come first. True when written.
   bool writeIniFile(const QString &path);
@@ -493,6 +502,11 @@ private:
   // The version of each file this program last wrote there, which needs no second copy.
   QHash<QString, FileStamp> m_writtenVersions;
   QFileSystemWatcher *m_watcher = nullptr;
+  // Starts a look at the watched file once its changes settle.
+  QTimer *m_settle = nullptr;
+  // The changed file as the last look found it; the document follows it when the next look finds
+  // it the same.
+  FileStamp m_lookedAt;
   // Set while the edits are written over another program's version the user chose to overwrite.
   bool m_overwriteAgreed = false;
   // The window's caption: its prefix (which a translation may change) and the INI file's name.

@@ -8,7 +8,6 @@
 #include "ini/IniWriter.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
@@ -29,7 +28,6 @@ void TFOblivionMain::INIToTreeView() {
   // A file that cannot be read leaves the tree and the selection as they were.
   FileStamp stamp;
   IniLoader::load(CurrentIniPath, Tree, &stamp);
-  SelectedNode = IniNode();
   documentRead(stamp);
 }
 
@@ -42,7 +40,6 @@ void TFOblivionMain::ReloadGame(int /*game*/) {
   if (!DescriptionDir.isEmpty())
     Descriptions.OpisyKluczy();
   Tree.takeContent(read);
-  SelectedNode = IniNode();
   // The tree holds the file as it is on disk again; edits were saved or dropped before.
   IniModified = false;
   documentRead(stamp);
@@ -101,15 +98,11 @@ void TFOblivionMain::readIniFile(const QString &chosen) {
   const QString path = chosen.trimmed();
   FileStamp stamp;
   IniLoader::load(path, Tree, &stamp);
-  SelectedNode = IniNode();
   CurrentIniPath = path;
   CurrentExePath.clear();
   IniModified = false;
   documentRead(stamp);
   showCurrentFile();
-  // The key and Move panels showed a line of the file that is gone.
-  DragPanelKey->hide();
-  DragPanelMove->hide();
 }
 
 bool TFOblivionMain::Zapisz_INIExecute() {

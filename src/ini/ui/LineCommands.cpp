@@ -1,7 +1,8 @@
 // The tree's pop-up menu and the Move panel: thin handlers over LineOperations. Each reads the
 // selection, lets the core change the document (one step of the undo history), then shows the
 // result in the view (the changed line's section expanded, the line selected) and marks the
-// document modified.
+// document modified, only when the tree did change: a command answered "Nie", or one that
+// cannot be made, leaves the document as modified as it was.
 
 #include "IniUndoStep.h"
 
@@ -215,15 +216,16 @@ void TFOblivionMain::KasujLinieClick() {
       return;
     const QString question =
         Messages.message(12) + IniTreeModel::shownText(Tree.textView(node)) + QStringLiteral(" ?");
-    if (Dialogs::instance().confirm(this, question)) {
-      UndoStep step(*this, KasujLinie, Tree.text(node));
-      LineOperations::deleteLine(Tree, node);
-      if (!Tree.contains(SelectedNode))
-        SelectedNode = IniNode();
-    }
-    // Also a "No" marks the document modified. The status bar keeps showing the deleted line
-    // until the next selection step.
-    SetState(4);
+    // "Nie" changes nothing, so the document is as modified as it was.
+    if (!Dialogs::instance().confirm(this, question))
+      return;
+    UndoStep step(*this, KasujLinie, Tree.text(node));
+    const LineOperations::Outcome outcome = LineOperations::deleteLine(Tree, node);
+    if (!Tree.contains(SelectedNode))
+      SelectedNode = IniNode();
+    // The status bar keeps showing the deleted line until the next selection step.
+    if (outcome.changed)
+      SetState(4);
   });
 }
 

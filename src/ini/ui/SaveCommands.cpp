@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
@@ -34,6 +35,9 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -59,6 +63,56 @@ bool sameFile(const QString &a, const QString &b) {
 
 QString shownPath(const QString &path) {
   return QDir::toNativeSeparators(path);
+}
+
+// The file as it is named, when it exists: the watch of a link follows the file behind it.
+QStringList fileToWatch(const QString &path) {
+  const QFileInfo file(path);
+  return file.exists() ? QStringList{file.absoluteFilePath()} : QStringList();
+}
+
+// The nearest folder at or above `folder` that exists: a folder the game has not made yet (its
+// first start makes "My Games/Oblivion") shows up as a change of the one above it.
+QString existingFolder(QString folder) {
+  while (!QFileInfo(folder).isDir()) {
+    const QString up = QFileInfo(folder).absolutePath();
+    if (up == folder)
+      return QString();
+    folder = up;
+  }
+  return folder;
+}
+
+// Every folder whose change may change the file the path names: the folder it is named in and,
+// behind each link, the folder the link leads to, each resolved against the folder the link
+// really sits in. A program that deletes the file and writes it again, or writes one where none
+// was, changes one of these folders; the watch of the file itself ends with its deletion.
+QStringList foldersToWatch(const QString &path) {
+  QStringList folders;
+  const auto add = [&folders](const QString &folder) {
+    const QString existing = existingFolder(folder);
+    if (!existing.isEmpty() && !folders.contains(existing))
+      folders << existing;
+  };
+  QString file = QFileInfo(path).absoluteFilePath();
+  add(QFileInfo(file).absolutePath());
+  // A chain of links ends after as many steps as the system follows.
+  for (int step = 0; step < 40; ++step) {
+    const QFileInfo named(file);
+    const QString folder = QFileInfo(named.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+      break;
+    add(folder);
+    file = folder + u'/' + named.fileName();
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(
+        std::filesystem::path(QFile::encodeName(file).toStdString()), error);
+    if (error)
+      break;
+    const QString next = QFile::decodeName(QByteArray::fromStdString(target.string()));
+    file = QDir::isAbsolutePath(next) ? QDir::cleanPath(next) : folder + u'/' + next;
+  }
+  return folders;
 }
 
 } // namespace
@@ -143,15 +197,15 @@ void TFOblivionMain::buildDocumentMenus() {
   connect(Edycja1, &QMenu::aboutToShow, this, &TFOblivionMain::PopupMenutINIPopup);
 
   m_watcher = new QFileSystemWatcher(this);
-  auto *settle = new QTimer(this);
-  settle->setSingleShot(true);
-  settle->setInterval(kSettleMilliseconds);
-  connect(m_watcher, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
-  connect(m_watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
-  connect(settle, &QTimer::timeout, this, [this, settle] {
+  m_settle = new QTimer(this);
+  m_settle->setSingleShot(true);
+  m_settle->setInterval(kSettleMilliseconds);
+  connect(m_watcher, &QFileSystemWatcher::fileChanged, m_settle, qOverload<>(&QTimer::start));
+  connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+  connect(m_settle, &QTimer::timeout, this, [this] {
     // Not in the middle of a question or a dialog: the look waits until it is closed.
     if (QApplication::activeModalWidget())
-      settle->start();
+      m_settle->start();
     else
       IniFileChangedOnDisk();
   });
@@ -211,25 +265,38 @@ void TFOblivionMain::showModifiedState() {
 void TFOblivionMain::documentRead(const FileStamp &stamp) {
   UndoStack->clear();
   stampFile(CurrentIniPath, stamp);
+  clearSelection();
 }
 
 void TFOblivionMain::stampFile(const QString &path, const FileStamp &stamp) {
   m_stampedPath = path;
   m_diskStamp = stamp;
+  m_lookedAt = FileStamp();
   PanelZmianaPliku->hide();
-  if (!m_watcher->files().isEmpty())
-    m_watcher->removePaths(m_watcher->files());
-  if (!m_watcher->directories().isEmpty())
-    m_watcher->removePaths(m_watcher->directories());
-  if (path.isEmpty())
-    return;
-  const QFileInfo file(path);
-  // The folder too: a program that replaces the file (a rename over it, as this one saves) ends
-  // the watch of the file itself, and the folder's change brings it back.
-  if (file.absoluteDir().exists())
-    m_watcher->addPath(file.absolutePath());
-  if (file.exists())
-    m_watcher->addPath(file.absoluteFilePath());
+  watchStampedFile();
+}
+
+void TFOblivionMain::watchStampedFile() {
+  const QStringList files = m_stampedPath.isEmpty() ? QStringList() : fileToWatch(m_stampedPath);
+  const QStringList folders =
+      m_stampedPath.isEmpty() ? QStringList() : foldersToWatch(m_stampedPath);
+  // Only what changed: a path taken off and put back again could miss an event in between.
+  const auto follow = [this](const QStringList &watched, const QStringList &wanted) {
+    QStringList gone;
+    for (const QString &path : watched)
+      if (!wanted.contains(path))
+        gone << path;
+    if (!gone.isEmpty())
+      m_watcher->removePaths(gone);
+    QStringList added;
+    for (const QString &path : wanted)
+      if (!watched.contains(path))
+        added << path;
+    if (!added.isEmpty())
+      m_watcher->addPaths(added);
+  };
+  follow(m_watcher->files(), files);
+  follow(m_watcher->directories(), folders);
 }
 
 void TFOblivionMain::readCurrentFile() {
@@ -237,11 +304,28 @@ void TFOblivionMain::readCurrentFile() {
   FileStamp stamp;
   // A file that cannot be read changes nothing.
   IniLoader::load(CurrentIniPath, Tree, &stamp);
-  SelectedNode = IniNode();
   IniModified = false;
-  DragPanelKey->hide();
-  DragPanelMove->hide();
   documentRead(stamp);
+  showCurrentFile();
+}
+
+void TFOblivionMain::reloadChangedFile() {
+  IniTree read;
+  FileStamp stamp;
+  {
+    BusyCursor busy;
+    // A file that cannot be read changes nothing.
+    IniLoader::load(CurrentIniPath, read, &stamp);
+  }
+  // The version on disk comes in as one step of the history: a file caught while another program
+  // was still writing it is taken back by "Cofnij", and the document then differs from the file.
+  IniEdits edits;
+  edits.replaceContent(Tree, read);
+  UndoStack->push(new IniUndoStep(Tree, std::move(edits), BZmianaWczytaj, QByteArray()));
+  UndoStack->setClean();
+  IniModified = false;
+  stampFile(CurrentIniPath, stamp);
+  clearSelection();
   showCurrentFile();
 }
 
@@ -355,21 +439,39 @@ bool TFOblivionMain::backUpBeforeWriting(const QString &path, bool again) {
 
 void TFOblivionMain::IniFileChangedOnDisk() {
   Guarded(this, [this] {
-    // A replaced file was dropped from the watch; the watch follows the file again.
+    // A replaced or deleted file was dropped from the watch, and a folder may have come or gone
+    // on the way to it: the watch follows the file again before it is looked at, so that a
+    // change from now on is seen.
+    watchStampedFile();
     const QFileInfo file(m_stampedPath);
-    if (!m_stampedPath.isEmpty() && file.exists() &&
-        !m_watcher->files().contains(file.absoluteFilePath()))
-      m_watcher->addPath(file.absoluteFilePath());
     // This program's own writes, and a write of the same bytes, are no change.
     if (m_stampedPath.isEmpty() || !sameFile(m_stampedPath, CurrentIniPath) ||
-        m_diskStamp.matches(m_stampedPath))
+        m_diskStamp.matches(m_stampedPath)) {
+      m_lookedAt = FileStamp();
       return;
+    }
     // A file that went away (deleted, or between another program's delete and its new copy)
     // leaves the document as it is: a save writes it back.
-    if (!file.exists())
+    if (!file.exists()) {
+      m_lookedAt = FileStamp();
       return;
+    }
+    // Another program may still be writing, with a pause longer than the settling time: the
+    // file counts only once two looks a settling time apart find the same bytes.
+    const FileStamp now = FileStamp::read(m_stampedPath);
+    // What cannot be read as a file (a pipe put in its place) waits for its next change.
+    if (!now.exists) {
+      m_lookedAt = FileStamp();
+      return;
+    }
+    if (!m_lookedAt.exists || now.size != m_lookedAt.size || now.hash != m_lookedAt.hash) {
+      m_lookedAt = now;
+      m_settle->start();
+      return;
+    }
+    m_lookedAt = FileStamp();
     if (!IniModified) {
-      readCurrentFile();
+      reloadChangedFile();
       StatusBarIni->showMessage(
           ErrorText::text("The file \"%1\" was changed on disk by another program and was read "
                           "again.")

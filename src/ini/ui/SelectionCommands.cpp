@@ -7,6 +7,7 @@
 #include "ini/KeyName.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ErrorText.h"
+#include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QLabel>
@@ -42,6 +43,24 @@ void TFOblivionMain::TreeViewINIClick() {
     // The memo shows the key's own record, or nothing when the key has none.
     showCurrentDescription();
   });
+}
+
+void TFOblivionMain::clearSelection() {
+  // The lines shown before are gone: nothing names, describes or moves one of them until a line
+  // of the new content is selected. A description edit still pending stays on its own record
+  // and is written as it would have been.
+  SelectedNode = IniNode();
+  CurrentKeyName.clear();
+  DescriptionFound = false;
+  TreeViewINI->setCurrentIndex(QModelIndex());
+  // The key and Move panels showed a line of the content that is gone.
+  DragPanelKey->hide();
+  DragPanelMove->hide();
+  LDPlMove_Klucz->clear();
+  StatusBarIni->setPanelText(0, QString());
+  StatusBarIni->setPanelText(1, QString());
+  // Without a key the memo is read-only and empty.
+  showCurrentDescription();
 }
 
 void TFOblivionMain::TreeViewINIKeyUp(int key) {

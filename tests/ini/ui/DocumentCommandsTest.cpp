@@ -4,12 +4,15 @@
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
+#include "platform/ui/DragPanel.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -289,6 +292,74 @@ private Q_SLOTS:
     QCOMPARE(window().CurrentKeyName, QByteArray("[Display]"));
     open(path("a.ini"));
     QVERIFY(!window().SelectedNode);
+  }
+
+  // Every refill of the tree clears the selection where it shows: the status bar names no line,
+  // the memo takes no typing until a line is selected again, and the Move panel moves nothing.
+  void refillClearsTheSelection_data() {
+    QTest::addColumn<QString>("refill");
+    QTest::newRow("game switched") << QStringLiteral("game");
+    QTest::newRow("file opened") << QStringLiteral("open");
+    QTest::newRow("changed on disk, read again") << QStringLiteral("changed");
+    QTest::newRow("version on disk chosen") << QStringLiteral("disk version");
+  }
+
+  void refillClearsTheSelection() {
+    QFETCH(QString, refill);
+    const QString file = path("Oblivion.ini");
+    writeAll(file, "[Display]\r\nbFull Screen=0\r\niSize W=1024\r\n");
+    window().CurrentIniPath = file;
+    window().Descriptions.DescriptionDir = path("Oblivion");
+    window().ReloadGame(0);
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    QTreeView *tree = window().TreeViewINI;
+    tree->expandAll();
+    tree->setCurrentIndex(window().TreeModel->indexOf(window().Tree.nodeAtLine(1)));
+    window().TreeViewINIClick();
+    QVERIFY(!window().StatusBarIni->panelText(1).isEmpty());
+    QVERIFY(!window().DBMText->isReadOnly());
+    window().TreeViewINIDblClick();
+    QVERIFY(!window().DragPanelKey->isHidden());
+
+    if (refill == u"game") {
+      window().ReloadGame(0);
+    } else if (refill == u"open") {
+      open(file);
+    } else {
+      writeAll(file, "[Display]\r\nbFull Screen=1\r\niSize W=1024\r\n");
+      QFile touched(file);
+      QVERIFY(touched.open(QIODevice::ReadWrite));
+      QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+      if (refill == u"changed") {
+        window().IniFileChangedOnDisk();
+        window().IniFileChangedOnDisk();
+      } else {
+        window().BZmianaWczytajClick();
+      }
+      QCOMPARE(window().Tree.text(window().Tree.nodeAtLine(1)), QByteArray("bFull Screen=1"));
+    }
+
+    QVERIFY(!window().SelectedNode);
+    QCOMPARE(window().CurrentKeyName, QByteArray());
+    QCOMPARE(window().StatusBarIni->panelText(0), QString());
+    QCOMPARE(window().StatusBarIni->panelText(1), QString());
+    QCOMPARE(window().LDPlMove_Klucz->text(), QString());
+    QVERIFY(window().DragPanelKey->isHidden());
+    QVERIFY(window().DBMText->isReadOnly());
+    QCOMPARE(window().DBMText->toPlainText(), QString());
+    // What is typed now goes nowhere: no record for the line selected before.
+    window().DBMText->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(window().DBMText, QStringLiteral("xyz"));
+    tree->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(window().Descriptions.ActiveSet.recordCount(), qint64(0));
+
+    // A selected line takes its description again.
+    tree->setCurrentIndex(window().TreeModel->indexOf(window().Tree.nodeAtLine(2)));
+    window().TreeViewINIClick();
+    QCOMPARE(window().StatusBarIni->panelText(0), QStringLiteral("2"));
+    QVERIFY(!window().DBMText->isReadOnly());
   }
 
   void realFilesSurviveOpenAndSave() {

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -331,13 +332,17 @@ private Q_SLOTS:
     click("x");
     const QString status = w().StatusBarIni->panelText(0);
 
-    // No: nothing goes, but the document counts as modified.
+    // No: nothing goes, and the document is as modified as it was, with nothing to undo.
     setCurrent("[Display]");
-    m_dialogs->expectConfirm(QStringLiteral("Skasować [Display] ?"), false);
-    w().KasujLinie->trigger();
-    QCOMPARE(outline(), QByteArray("+[Display]|.a|..x|.b|[B]|.b1"));
-    QVERIFY(w().IniModified);
-    QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("x"));
+    for (const bool modified : {false, true}) {
+      w().IniModified = modified;
+      m_dialogs->expectConfirm(QStringLiteral("Skasować [Display] ?"), false);
+      w().KasujLinie->trigger();
+      QCOMPARE(outline(), QByteArray("+[Display]|.a|..x|.b|[B]|.b1"));
+      QCOMPARE(w().IniModified, modified);
+      QVERIFY(!w().UndoStack->canUndo());
+      QCOMPARE(w().Tree.text(w().SelectedNode), QByteArray("x"));
+    }
 
     // Yes: the section goes with all its lines, and the remembered line with it.
     w().IniModified = false;

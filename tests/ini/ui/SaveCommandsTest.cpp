@@ -451,7 +451,8 @@ private Q_SLOTS:
     QTest::qWait(500);
     QVERIFY(w().PanelZmianaPliku->isHidden());
     QVERIFY(!w().IniModified);
-    QCOMPARE(w().UndoStack->count(), 1);
+    // The two reads of their versions and the edit.
+    QCOMPARE(w().UndoStack->count(), 3);
   }
 
   void changeBarWhileModified_data() {

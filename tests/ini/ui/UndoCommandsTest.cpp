@@ -192,8 +192,8 @@ private Q_SLOTS:
     QCOMPARE(document(), kFile);
   }
 
-  // Commands that change nothing leave the history as it was, and so does "Kasuj linię" answered
-  // No, although it marks the document modified.
+  // Commands that change nothing leave the history and the document as they were, and so does
+  // "Kasuj linię" answered No.
   void noStepWithoutAChange() {
     load(kFile);
     click("[Audio]");
@@ -206,6 +206,7 @@ private Q_SLOTS:
     QCOMPARE(w().UndoStack->count(), 0);
     QVERIFY(!w().BCofnij->isEnabled());
     QCOMPARE(document(), kFile);
+    QVERIFY(!w().IniModified);
   }
 
   void keys() {
