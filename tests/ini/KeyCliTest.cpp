@@ -146,7 +146,7 @@ private Q_SLOTS:
     QTest::addColumn<QStringList>("args"); // SECTION KEY VALUE
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("only the value's bytes change")
-        << QStringList{u"general"_s, u" SLANGUAGE "_s, u"POLISH"_s}
+        << QStringList{u"general"_s, u"SLANGUAGE"_s, u"POLISH"_s}
         << QByteArray(kFile).replace("sLanguage = ENGLISH  \r\n", "sLanguage = POLISH  \r\n");
     QTest::newRow("an empty value gets one")
         << QStringList{u"General"_s, u"sEmpty"_s, u"x"_s}
@@ -211,6 +211,39 @@ private Q_SLOTS:
     QCOMPARE(readAll(file), kFile);
     QCOMPARE(QFileInfo(file).lastModified(), modified);
     QVERIFY(backups(u"same.ini"_s).isEmpty());
+  }
+
+  // A name that set could not find again once written (so every run would add its line once
+  // more), or that would write a line of another kind, is refused before the file is read.
+  void setRefusesNamesItCouldNotFindAgain_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("named"); // which name the message blames
+    QTest::newRow("key with \"=\"") << u"General"_s << u"x=y"_s << QByteArray("key");
+    QTest::newRow("key read as a section line") << u"General"_s << u"[X]"_s << QByteArray("key");
+    QTest::newRow("key read as a comment") << u"General"_s << u";sLanguage"_s << QByteArray("key");
+    QTest::newRow("empty key") << u"General"_s << u""_s << QByteArray("key");
+    QTest::newRow("key of blanks") << u"General"_s << u"  "_s << QByteArray("key");
+    QTest::newRow("blank before the key") << u"General"_s << u" sLanguage"_s << QByteArray("key");
+    QTest::newRow("tab after the key") << u"General"_s << u"sLanguage\t"_s << QByteArray("key");
+    QTest::newRow("section with \"]\"") << u"a]b"_s << u"k"_s << QByteArray("section");
+    QTest::newRow("empty section") << u""_s << u"k"_s << QByteArray("section");
+    QTest::newRow("blank after the section")
+        << u"General "_s << u"sLanguage"_s << QByteArray("section");
+  }
+
+  void setRefusesNamesItCouldNotFindAgain() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, named);
+    const QString file = path(u"names.ini"_s);
+    writeAll(file, kFile);
+    const Run result = run({u"set"_s, file, section, key, u"5"_s});
+    QCOMPARE(result.code, 2);
+    QCOMPARE(result.err.count('\n'), 1);
+    QVERIFY2(result.err.contains(named), result.err.constData());
+    QCOMPARE(readAll(file), kFile);
+    QVERIFY(backups(u"names.ini"_s).isEmpty());
   }
 
   void setOfAReadOnlyFile() {
