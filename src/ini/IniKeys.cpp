@@ -229,13 +229,14 @@ bool IniKeys::setValue(IniTree &tree, QByteArrayView section, QByteArrayView key
   const QByteArray line = IniLines::trimBlanks(key).toByteArray() + '=' + value.toByteArray();
   IniNode sectionNode = findSection(tree, section);
   if (!sectionNode) {
-    sectionNode = tree.appendTopLevel('[' + IniLines::trimBlanks(section).toByteArray() + ']');
-    tree.appendChild(sectionNode, line);
+    sectionNode =
+        tree.appendKeepingShape(IniNode(), '[' + IniLines::trimBlanks(section).toByteArray() + ']');
+    tree.appendKeepingShape(sectionNode, line);
     return true;
   }
   const IniNode keyNode = findKey(tree, sectionNode, key);
   if (!keyNode) {
-    tree.appendChild(sectionNode, line);
+    tree.appendKeepingShape(sectionNode, line);
     return true;
   }
   const QByteArray old = tree.text(keyNode);

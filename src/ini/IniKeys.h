@@ -66,7 +66,7 @@ IniNode findKey(const IniTree &tree, IniNode section, QByteArrayView key);
 // Gives the key that value: only the value's bytes of its line change (the key's spelling, the
 // blanks and the line end stay). A missing key is added as "KEY=VALUE" after the last line of its
 // section, a missing section as "[SECTION]" with that line at the end of the file; new lines take
-// the file's line end. Returns false when
+// the file's line end (a file that ends without a line end goes on ending so). Returns false when
 // the key already had that value (the tree is unchanged).
 bool setValue(IniTree &tree, QByteArrayView section, QByteArrayView key, QByteArrayView value);
 

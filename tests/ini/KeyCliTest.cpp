@@ -246,6 +246,35 @@ private Q_SLOTS:
     QVERIFY(backups(u"names.ini"_s).isEmpty());
   }
 
+  // A file whose last line has no line end keeps that shape when set adds a line after it.
+  void setKeepsAFileWithoutAFinalLineEnd_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("args"); // SECTION KEY VALUE
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("a key after the last line")
+        << QByteArray("[A]\r\nk=1") << QStringList{u"A"_s, u"j"_s, u"2"_s}
+        << QByteArray("[A]\r\nk=1\r\nj=2");
+    QTest::newRow("a section at the end")
+        << QByteArray("[A]\nk=1") << QStringList{u"B"_s, u"j"_s, u"2"_s}
+        << QByteArray("[A]\nk=1\n[B]\nj=2");
+    QTest::newRow("a key in an earlier section")
+        << QByteArray("[A]\r\nk=1\r\n[B]\r\nj=2") << QStringList{u"A"_s, u"i"_s, u"3"_s}
+        << QByteArray("[A]\r\nk=1\r\ni=3\r\n[B]\r\nj=2");
+    QTest::newRow("a file with its final line end")
+        << QByteArray("[A]\r\nk=1\r\n") << QStringList{u"A"_s, u"j"_s, u"2"_s}
+        << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
+  }
+
+  void setKeepsAFileWithoutAFinalLineEnd() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, written);
+    const QString target = path(u"unended.ini"_s);
+    writeAll(target, file);
+    QCOMPARE(run(QStringList{u"set"_s, target, u"--no-backup"_s} + args).code, 0);
+    QCOMPARE(readAll(target), written);
+  }
+
   void setOfAReadOnlyFile() {
     const QString file = path(u"readonly.ini"_s);
     writeAll(file, kFile);
