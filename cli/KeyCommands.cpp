@@ -12,7 +12,9 @@
 // --no-backup). A file without write permission is refused unless --force is given; it is then
 // written and stays read-only. SECTION, KEY and VALUE are converted from the locale's encoding to
 // the program's code page; a character it cannot hold, or a line end, is a usage error (exit 2)
-// and nothing is written. A key that already has the value leaves the file untouched.
+// and nothing is written. So is a name that could not be found again once written (a key with
+// "=" or beginning with "[" or ";", a section with "]", an empty name, blanks at either end). A
+// key that already has the value leaves the file untouched.
 //
 // Two writers of one file take turns: set holds the file's lock from its read to its write, as the
 // editor's save does, and exits 1 with nothing written when another writer keeps the lock longer
@@ -87,6 +89,17 @@ int set(const QStringList &args) {
   for (int i = 0; i < 3; ++i)
     if (!(texts[i] = Cli::argumentBytes(what[i], operands[i + 1])))
       return Cli::kUsage;
+  // A name that could not be found again would have its line added anew at every run.
+  for (int i = 0; i < 2; ++i) {
+    const bool section = i == 0;
+    const IniKeys::NameFault fault =
+        section ? IniKeys::sectionNameFault(*texts[i]) : IniKeys::keyNameFault(*texts[i]);
+    if (fault != IniKeys::NameFault::None) {
+      Cli::fail(QStringLiteral("the %1 \"%2\" is refused: %3 Nothing was written.")
+                    .arg(what[i], operands[i + 1], IniKeys::nameFaultText(fault, section)));
+      return Cli::kUsage;
+    }
+  }
   if (const auto failed = missingFile(path))
     return *failed;
   if (!force && IsReadOnlyFile(path))

@@ -88,6 +88,65 @@ IniKeys::Span IniKeys::valueSpan(QByteArrayView line) {
   return {start, end - start};
 }
 
+QByteArray IniKeys::withValue(QByteArrayView line, QByteArrayView value) {
+  const Span span = valueSpan(line);
+  QByteArray result;
+  result.reserve(line.size() - span.length + value.size());
+  result.append(line.first(span.start));
+  result.append(value);
+  result.append(line.sliced(span.start + span.length));
+  return result;
+}
+
+IniKeys::NameFault IniKeys::sectionNameFault(QByteArrayView name) {
+  const QByteArrayView trimmed = IniLines::trimBlanks(name);
+  if (trimmed.isEmpty())
+    return NameFault::Empty;
+  if (trimmed.size() != name.size())
+    return NameFault::OuterBlanks;
+  if (name.contains(']'))
+    return NameFault::SectionHoldsBracket;
+  return NameFault::None;
+}
+
+IniKeys::NameFault IniKeys::keyNameFault(QByteArrayView name) {
+  const QByteArrayView trimmed = IniLines::trimBlanks(name);
+  if (trimmed.isEmpty())
+    return NameFault::Empty;
+  if (trimmed.size() != name.size())
+    return NameFault::OuterBlanks;
+  if (name.contains('='))
+    return NameFault::KeyHoldsEquals;
+  if (name.front() == '[')
+    return NameFault::KeyStartsSection;
+  if (name.front() == ';')
+    return NameFault::KeyStartsComment;
+  return NameFault::None;
+}
+
+QString IniKeys::nameFaultText(NameFault fault, bool section) {
+  switch (fault) {
+  case NameFault::None:
+    break;
+  case NameFault::Empty:
+    return section ? ErrorText::text("A section needs a name.")
+                   : ErrorText::text("A key needs a name.");
+  case NameFault::OuterBlanks:
+    return section ? ErrorText::text("A section name cannot begin or end with a blank.")
+                   : ErrorText::text("A key name cannot begin or end with a blank.");
+  case NameFault::KeyHoldsEquals:
+    return ErrorText::text(
+        "A key name cannot hold \"=\": the line would be another key with another value.");
+  case NameFault::KeyStartsSection:
+    return ErrorText::text("A key name cannot begin with \"[\": the line would be a section line.");
+  case NameFault::KeyStartsComment:
+    return ErrorText::text("A key name cannot begin with \";\": the line would be a comment.");
+  case NameFault::SectionHoldsBracket:
+    return ErrorText::text("A section name cannot hold \"]\": the name would end there.");
+  }
+  return QString();
+}
+
 std::optional<QByteArray> IniKeys::value(QIODevice &file, const QString &name,
                                          QByteArrayView section, QByteArrayView key) {
   KeyFinder finder(section, key);
@@ -170,19 +229,20 @@ bool IniKeys::setValue(IniTree &tree, QByteArrayView section, QByteArrayView key
   const QByteArray line = IniLines::trimBlanks(key).toByteArray() + '=' + value.toByteArray();
   IniNode sectionNode = findSection(tree, section);
   if (!sectionNode) {
-    sectionNode = tree.appendTopLevel('[' + IniLines::trimBlanks(section).toByteArray() + ']');
-    tree.appendChild(sectionNode, line);
+    sectionNode =
+        tree.appendKeepingShape(IniNode(), '[' + IniLines::trimBlanks(section).toByteArray() + ']');
+    tree.appendKeepingShape(sectionNode, line);
     return true;
   }
   const IniNode keyNode = findKey(tree, sectionNode, key);
   if (!keyNode) {
-    tree.appendChild(sectionNode, line);
+    tree.appendKeepingShape(sectionNode, line);
     return true;
   }
   const QByteArray old = tree.text(keyNode);
   const Span span = valueSpan(old);
   if (QByteArrayView(old).sliced(span.start, span.length) == value)
     return false;
-  tree.setText(keyNode, QByteArray(old).replace(span.start, span.length, value.toByteArray()));
+  tree.setText(keyNode, withValue(old, value));
   return true;
 }

@@ -34,6 +34,30 @@ std::optional<QByteArray> value(QIODevice &file, const QString &name, QByteArray
                                 QByteArrayView key);
 std::optional<QByteArray> value(const QString &path, QByteArrayView section, QByteArrayView key);
 
+// The line with `value` in place of its value (see valueSpan): only the value's bytes change, so
+// the key's spelling, the blanks around the "=" and after the value and anything else of the line
+// stay. A line without "=" is all value, between the blanks at its ends.
+QByteArray withValue(QByteArrayView line, QByteArrayView value);
+
+// What keeps a name from finding its section or key again once a line with it is written, or
+// from giving a line of the kind it names: a key with "=" would be another key with another
+// value, one that begins with "[" a section line, one that begins with ";" a comment; a section
+// name with "]" would end there; an empty name, or blanks at either end (which finding trims),
+// would never be found as it was given.
+enum class NameFault {
+  None,
+  Empty,
+  OuterBlanks,
+  KeyHoldsEquals,
+  KeyStartsSection,
+  KeyStartsComment,
+  SectionHoldsBracket,
+};
+NameFault sectionNameFault(QByteArrayView name);
+NameFault keyNameFault(QByteArrayView name);
+// The fault as one sentence in the active language, naming what kind of name it is about.
+QString nameFaultText(NameFault fault, bool section);
+
 // The first top-level section line of that name, and its first line that is the key; null when
 // there is none.
 IniNode findSection(const IniTree &tree, QByteArrayView section);
@@ -42,7 +66,8 @@ IniNode findKey(const IniTree &tree, IniNode section, QByteArrayView key);
 // Gives the key that value: only the value's bytes of its line change (the key's spelling, the
 // blanks and the line end stay). A missing key is added as "KEY=VALUE" after the last line of its
 // section, a missing section as "[SECTION]" with that line at the end of the file; new lines take
-// the file's line end. Returns false when the key already had that value (the tree is unchanged).
+// the file's line end (a file that ends without a line end goes on ending so). Returns false when
+// the key already had that value (the tree is unchanged).
 bool setValue(IniTree &tree, QByteArrayView section, QByteArrayView key, QByteArrayView value);
 
 } // namespace IniKeys

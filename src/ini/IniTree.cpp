@@ -508,6 +508,16 @@ IniNode IniTree::appendChild(IniNode parent, QByteArray text) {
   return insert(parent, std::numeric_limits<int>::max(), std::move(text));
 }
 
+IniNode IniTree::appendKeepingShape(IniNode parent, QByteArray text) {
+  const IniNode before = last();
+  const bool unended = m_emptyLinesAtEnd.isEmpty() && m_afterText.isEmpty() && before &&
+                       m_slots[size_t(indexOf(before))].end == kEndNone;
+  const IniNode node = appendChild(parent, std::move(text));
+  if (unended && node && !next(node))
+    m_slots[size_t(indexOf(node))].end = kEndNone;
+  return node;
+}
+
 IniTree::Removed IniTree::remove(IniNode node) {
   const qint32 index = indexOf(node);
   Q_ASSERT_X(index >= 0, "IniTree::remove", "a node that is not in the tree");

@@ -185,6 +185,10 @@ public:
   // The new node becomes the last child of parent (the last top-level node for a null parent).
   IniNode appendChild(IniNode parent, QByteArray text);
   IniNode appendTopLevel(QByteArray text) { return appendChild(IniNode(), std::move(text)); }
+  // As appendChild(), for a script's change that should leave the file's shape as it was: when
+  // the node becomes the last line after a last line that had no line end, it has none either,
+  // so the file still ends without one.
+  IniNode appendKeepingShape(IniNode parent, QByteArray text);
   // What remove() took out of the tree: the removed lines, kept aside with their texts, line ends
   // and the empty lines among them, to be put back by insert(). Valid until the tree is refilled.
   class Removed {

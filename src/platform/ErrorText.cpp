@@ -64,6 +64,22 @@ const QList<Entry> kEntries = {
      "The line the key panel was opened on is no longer in the file, so nothing was written.",
      "Linii, dla której otwarto okno edycji klucza, nie ma już w pliku, więc niczego nie "
      "zapisano."},
+    // Names of sections and keys that could not be found again once written.
+    {"SectionNameEmpty", "A section needs a name.", "Sekcja musi mieć nazwę."},
+    {"KeyNameEmpty", "A key needs a name.", "Klucz musi mieć nazwę."},
+    {"SectionNameBlanks", "A section name cannot begin or end with a blank.",
+     "Nazwa sekcji nie może zaczynać się ani kończyć odstępem."},
+    {"KeyNameBlanks", "A key name cannot begin or end with a blank.",
+     "Nazwa klucza nie może zaczynać się ani kończyć odstępem."},
+    {"KeyNameEquals",
+     "A key name cannot hold \"=\": the line would be another key with another value.",
+     "Nazwa klucza nie może zawierać znaku \"=\": linia byłaby innym kluczem z inną wartością."},
+    {"KeyNameSection", "A key name cannot begin with \"[\": the line would be a section line.",
+     "Nazwa klucza nie może zaczynać się znakiem \"[\": linia byłaby linią sekcji."},
+    {"KeyNameComment", "A key name cannot begin with \";\": the line would be a comment.",
+     "Nazwa klucza nie może zaczynać się znakiem \";\": linia byłaby komentarzem."},
+    {"SectionNameBracket", "A section name cannot hold \"]\": the name would end there.",
+     "Nazwa sekcji nie może zawierać znaku \"]\": nazwa kończyłaby się w tym miejscu."},
     {"IniChangedOnDisk",
      "The file \"%1\" was changed on disk by another program since it was read. Write your edits "
      "over that version (it is kept among the backups first), open that version (your edits are "

@@ -148,7 +148,7 @@ private Q_SLOTS:
     QTest::addColumn<QStringList>("args"); // SECTION KEY VALUE
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("only the value's bytes change")
-        << QStringList{u"general"_s, u" SLANGUAGE "_s, u"POLISH"_s}
+        << QStringList{u"general"_s, u"SLANGUAGE"_s, u"POLISH"_s}
         << QByteArray(kFile).replace("sLanguage = ENGLISH  \r\n", "sLanguage = POLISH  \r\n");
     QTest::newRow("an empty value gets one")
         << QStringList{u"General"_s, u"sEmpty"_s, u"x"_s}
@@ -213,6 +213,68 @@ private Q_SLOTS:
     QCOMPARE(readAll(file), kFile);
     QCOMPARE(QFileInfo(file).lastModified(), modified);
     QVERIFY(backups(u"same.ini"_s).isEmpty());
+  }
+
+  // A name that set could not find again once written (so every run would add its line once
+  // more), or that would write a line of another kind, is refused before the file is read.
+  void setRefusesNamesItCouldNotFindAgain_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("named"); // which name the message blames
+    QTest::newRow("key with \"=\"") << u"General"_s << u"x=y"_s << QByteArray("key");
+    QTest::newRow("key read as a section line") << u"General"_s << u"[X]"_s << QByteArray("key");
+    QTest::newRow("key read as a comment") << u"General"_s << u";sLanguage"_s << QByteArray("key");
+    QTest::newRow("empty key") << u"General"_s << u""_s << QByteArray("key");
+    QTest::newRow("key of blanks") << u"General"_s << u"  "_s << QByteArray("key");
+    QTest::newRow("blank before the key") << u"General"_s << u" sLanguage"_s << QByteArray("key");
+    QTest::newRow("tab after the key") << u"General"_s << u"sLanguage\t"_s << QByteArray("key");
+    QTest::newRow("section with \"]\"") << u"a]b"_s << u"k"_s << QByteArray("section");
+    QTest::newRow("empty section") << u""_s << u"k"_s << QByteArray("section");
+    QTest::newRow("blank after the section")
+        << u"General "_s << u"sLanguage"_s << QByteArray("section");
+  }
+
+  void setRefusesNamesItCouldNotFindAgain() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, named);
+    const QString file = path(u"names.ini"_s);
+    writeAll(file, kFile);
+    const Run result = run({u"set"_s, file, section, key, u"5"_s});
+    QCOMPARE(result.code, 2);
+    QCOMPARE(result.err.count('\n'), 1);
+    QVERIFY2(result.err.contains(named), result.err.constData());
+    QCOMPARE(readAll(file), kFile);
+    QVERIFY(backups(u"names.ini"_s).isEmpty());
+  }
+
+  // A file whose last line has no line end keeps that shape when set adds a line after it.
+  void setKeepsAFileWithoutAFinalLineEnd_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("args"); // SECTION KEY VALUE
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("a key after the last line")
+        << QByteArray("[A]\r\nk=1") << QStringList{u"A"_s, u"j"_s, u"2"_s}
+        << QByteArray("[A]\r\nk=1\r\nj=2");
+    QTest::newRow("a section at the end")
+        << QByteArray("[A]\nk=1") << QStringList{u"B"_s, u"j"_s, u"2"_s}
+        << QByteArray("[A]\nk=1\n[B]\nj=2");
+    QTest::newRow("a key in an earlier section")
+        << QByteArray("[A]\r\nk=1\r\n[B]\r\nj=2") << QStringList{u"A"_s, u"i"_s, u"3"_s}
+        << QByteArray("[A]\r\nk=1\r\ni=3\r\n[B]\r\nj=2");
+    QTest::newRow("a file with its final line end")
+        << QByteArray("[A]\r\nk=1\r\n") << QStringList{u"A"_s, u"j"_s, u"2"_s}
+        << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
+  }
+
+  void setKeepsAFileWithoutAFinalLineEnd() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, written);
+    const QString target = path(u"unended.ini"_s);
+    writeAll(target, file);
+    QCOMPARE(run(QStringList{u"set"_s, target, u"--no-backup"_s} + args).code, 0);
+    QCOMPARE(readAll(target), written);
   }
 
   void setOfAReadOnlyFile() {

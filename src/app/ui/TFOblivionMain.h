@@ -250,7 +250,7 @@ public:
   void FillKeyPanel();
   // The type check while the user types in the value field.
   void BLDPEditValueChange();
-  // Writes key + "=" + value into the line the panel was filled from.
+  // Writes what the user changed of key and value into the line the panel was filled from.
   void BLDPZapiszClick();
   // Puts a new text into a key line, as "Zapisz" does: one change of one line, the document
   // marked modified.
@@ -554,6 +554,8 @@ private:
   // back with the line's own bytes, whatever the code page can show of them.
   QString m_filledKeyText, m_filledValueText;
   QByteArray m_filledKey, m_filledValue;
+  // The panel was filled from a section line: its value field holds the section's name.
+  bool m_keyPanelSection = false;
   // True while the program, not the user, changes DBMText's text.
   bool m_showingDescription = false;
   // DBMText's text as last shown or accepted, to take a refused change back to.

@@ -5,6 +5,8 @@
 
 #include "app/ui/TFOblivionMain.h"
 
+#include "ini/IniKeys.h"
+#include "ini/IniLines.h"
 #include "ini/IniTreeModel.h"
 #include "ini/KeyName.h"
 #include "ini/KeyValue.h"
@@ -67,6 +69,46 @@ QLabel *legend(QWidget *panel, const char *name, const QString &letter, const QC
   setColour(label, QPalette::WindowText, colour);
   Hints::set(label, u'|' + hint);
   return label;
+}
+
+// The line's text after "Zapisz", or why it is refused. Each part the fields changed replaces
+// only its own bytes: a new value those of the old one (the blanks around "=" and after the value
+// stay), a new key the text before "=", a section's new name the name between its brackets. A
+// line the fields leave as it is comes back unchanged.
+struct PanelLine {
+  QByteArray text;
+  QString refusal;
+};
+
+PanelLine panelLine(const QByteArray &old, const QByteArray &key, const QByteArray &value,
+                    bool section) {
+  if (section && IniLines::isSectionLine(old)) {
+    qsizetype start = 1, end = old.indexOf(']', 1);
+    while (start < end && IniLines::isBlank(old[start]))
+      ++start;
+    while (end > start && IniLines::isBlank(old[end - 1]))
+      --end;
+    if (QByteArrayView(old).sliced(start, end - start) == value)
+      return {old, {}};
+    const IniKeys::NameFault fault = IniKeys::sectionNameFault(value);
+    if (fault != IniKeys::NameFault::None)
+      return {{}, IniKeys::nameFaultText(fault, true)};
+    return {old.first(start) + value + old.sliced(end), {}};
+  }
+  QByteArray text = old;
+  const IniKeys::Span span = IniKeys::valueSpan(old);
+  if (QByteArrayView(old).sliced(span.start, span.length) != value)
+    text = IniKeys::withValue(old, value);
+  const qsizetype equals = old.indexOf('=');
+  if (key != (equals < 0 ? QByteArray() : old.first(equals))) {
+    // A name the line could not be read back with is refused; ";" before it switches the key
+    // off, as the key field's hint tells.
+    const IniKeys::NameFault fault = IniKeys::keyNameFault(IniLines::trimBlanks(key));
+    if (fault != IniKeys::NameFault::None && fault != IniKeys::NameFault::KeyStartsComment)
+      return {{}, IniKeys::nameFaultText(fault, false)};
+    text = equals < 0 ? key + '=' + value : key + text.sliced(equals);
+  }
+  return {text, {}};
 }
 
 // The place right of a caption: its end plus 5 pixels, on the caption's own line.
@@ -196,8 +238,12 @@ void TFOblivionMain::FillKeyPanel() {
   // The panel belongs to this line from now on, wherever the selection goes.
   m_keyPanelLine = node;
   const QByteArray line = Tree.text(node);
-  m_filledKey = KeyValue::keyPart(line);
-  m_filledValue = KeyValue::valuePart(line);
+  // A section line has no key: the panel edits its name.
+  m_keyPanelSection = IniLines::isSectionLine(line);
+  BLDPEditKey->setEnabled(!m_keyPanelSection);
+  m_filledKey = m_keyPanelSection ? QByteArray() : KeyValue::keyPart(line);
+  m_filledValue =
+      m_keyPanelSection ? IniLines::sectionName(line).toByteArray() : KeyValue::valuePart(line);
   m_filledKeyText = AnsiCodec::toUnicode(m_filledKey);
   m_filledValueText = AnsiCodec::toUnicode(m_filledValue);
   BLDPEditKey->setText(m_filledKeyText);
@@ -223,7 +269,9 @@ void TFOblivionMain::BLDPEditValueChange() {
 
 void TFOblivionMain::BLDPZapiszClick() {
   const bool hadFocus = DragPanelKey->isAncestorOf(QApplication::focusWidget());
-  Guarded(this, [this] {
+  IniNode saved;        // the line the panel closed on
+  QByteArray renamedTo; // its new text, when its description is another record's now
+  Guarded(this, [&] {
     // The line the panel was filled from, wherever the selection is now.
     const IniNode node = m_keyPanelLine;
     if (node.isNull())
@@ -246,31 +294,42 @@ void TFOblivionMain::BLDPZapiszClick() {
         valueText == m_filledValueText ? m_filledValue : TypedBytes(this, valueText);
     if (!value)
       return;
-    const QByteArray line = *key + '=' + *value;
+    const QByteArray old = Tree.text(node);
+    const PanelLine line = panelLine(old, *key, *value, m_keyPanelSection);
+    if (!line.refusal.isEmpty()) {
+      Dialogs::instance().warning(this, line.refusal);
+      return;
+    }
+    DragPanelKey->hide();
+    saved = node;
+    // Nothing changed (Enter, Enter on a line): nothing is written.
+    if (line.text == old)
+      return;
     {
       // "Zapisz fDefaultFOV"
       const QByteArray name = key->trimmed();
-      UndoStep step(*this, BLDPZapisz, name.isEmpty() ? line : name);
-      writeKeyLine(node, line);
+      UndoStep step(*this, BLDPZapisz, name.isEmpty() ? line.text : name);
+      writeKeyLine(node, line.text);
     }
-    DragPanelKey->hide();
-
-    // An empty table gets the key's record; a table with records has the current one written
-    // again only when it is the key's own.
-    DbfCursor &active = Descriptions.ActiveSet;
-    if (!active.isOpen())
-      return;
-    const QByteArray lookupName = KeyLookupName(line);
-    if (active.recordCount() == 0) {
-      DescriptionTables::InsertDescription(active, lookupName, QByteArray());
-      // The memo asks the table again for its own key.
-      DescriptionFound = DescriptionTables::FindKey(active, CurrentKeyName);
-      showCurrentDescription();
-    } else if (DescriptionTables::IsKeyRecord(active, lookupName)) {
-      active.edit();
-      active.post();
-    }
+    if (DescriptionIndexKey(KeyLookupName(line.text)) != DescriptionIndexKey(KeyLookupName(old)))
+      renamedTo = line.text;
   });
+  // Descriptions belong to key names: a save that keeps the name leaves the table alone, and a
+  // renamed key's description stays with the old name. Only an empty table gets the new name's
+  // record.
+  if (!renamedTo.isEmpty())
+    Guarded(this, [&] {
+      DbfCursor &active = Descriptions.ActiveSet;
+      if (active.isOpen() && active.recordCount() == 0)
+        DescriptionTables::InsertDescription(active, KeyLookupName(renamedTo), QByteArray());
+    });
+  // The status bar and the memo go to the line written, under its name as it now is, and show
+  // what the table holds for it.
+  if (saved && Tree.contains(saved)) {
+    if (treeSelectedNode() != saved)
+      TreeViewINI->setCurrentIndex(TreeModel->indexOf(saved));
+    TreeViewINIClick();
+  }
   if (DragPanelKey->isHidden())
     keyPanelClosed(hadFocus);
 }

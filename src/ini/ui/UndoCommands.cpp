@@ -172,6 +172,12 @@ void TFOblivionMain::showStepLine(IniNode line) {
   // A step over the whole file (a restored backup) shows its first line.
   if (!line)
     line = Tree.first();
-  if (line)
-    selectFoundLine(line);
+  if (!line)
+    return;
+  // The status bar and the memo name the line under its key as the step left it.
+  selectFoundLine(line);
+  // A key panel open on the line shows what it holds now, so that its "Zapisz" does not write
+  // the text the step took away back into it.
+  if (DragPanelKey->isVisible() && m_keyPanelLine == line)
+    FillKeyPanel();
 }

@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -362,6 +364,64 @@ private Q_SLOTS:
     w().findChild<QAction *>(QStringLiteral("MenuItemPowrot"))->trigger();
     QVERIFY(!w().StatusBarIni->hintMode());
     QCOMPARE(w().StatusBarIni->panelWidth(0), 32);
+  }
+
+  // A key panel save that keeps the key's name leaves its description record alone, even one
+  // another program changed meanwhile: nothing is refused, and the next keystroke in the memo
+  // brings up the other program's text instead of writing over it.
+  void keyPanelSaveLeavesTheDescriptionAlone() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    select(2);
+    select(1);
+    QCOMPARE(TestRegistry::runCli({QStringLiteral("set-description"), active().filePath(),
+                                   QStringLiteral("bFull Screen"), QStringLiteral("theirs")})
+                 .code,
+             0);
+    const QByteArray table = TestRegistry::readAll(active().filePath());
+    const QByteArray memo = TestRegistry::readAll(DbfTable::memoPathFor(active().filePath()));
+    w().TreeViewINIDblClick();
+    w().BLDPEditValue->setText(QStringLiteral("1"));
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("bFull Screen=1"));
+    QCOMPARE(TestRegistry::readAll(active().filePath()), table);
+    QCOMPARE(TestRegistry::readAll(DbfTable::memoPathFor(active().filePath())), memo);
+    QCOMPARE(w().SelectedNode, w().Tree.nodeAtLine(1));
+    enterMemo();
+    w().DBMText->moveCursor(QTextCursor::End);
+    m_dialogs->expectError(QStringLiteral("BFULL SCREEN"));
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QVERIFY(!active().isEditing());
+  }
+
+  // A key renamed in the key panel: the status bar and the memo name the new key and show its
+  // own record, the old name keeps its description, and undo and redo take both back and forth.
+  void renamedKeyIsDescribedUnderItsNewName() {
+    const auto verifyShown = [this](const char *key, const QString &text) {
+      QCOMPARE(w().StatusBarIni->panelText(1), QString::fromLatin1(key).leftJustified(48));
+      QCOMPARE(w().DBMText->toPlainText(), text);
+    };
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("screen"));
+    select(2);
+    select(1);
+    w().TreeViewINIDblClick();
+    w().BLDPEditKey->setText(QStringLiteral("bFull Window"));
+    w().BLDPZapisz->click();
+    verifyShown("BFULL WINDOW", QString());
+    QVERIFY(!w().DescriptionFound);
+    enterMemo();
+    typeReplacing(QStringLiteral("window"));
+    w().TreeViewINI->setFocus();
+    QCOMPARE(records(), (QStringList{QStringLiteral("BFULL SCREEN=screen"),
+                                     QStringLiteral("BFULL WINDOW=window")}));
+    w().BCofnij->click();
+    verifyShown("BFULL SCREEN", QStringLiteral("screen"));
+    w().BPonow->click();
+    verifyShown("BFULL WINDOW", QStringLiteral("window"));
   }
 };
 

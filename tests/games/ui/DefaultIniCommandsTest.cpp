@@ -153,7 +153,7 @@ private Q_SLOTS:
     QVERIFY(w().DragPanelKey->isVisible());
     QCOMPARE(w().BLDPEditValue->text(), u"1024"_s);
     w().BLDPZapisz->click();
-    QVERIFY(lineOf("ISIZE W =1024"));
+    QVERIFY(lineOf("ISIZE W = 1024"));
     QVERIFY(w().IniModified);
   }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -97,8 +98,8 @@ private Q_SLOTS:
     QTest::addColumn<int>("at");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("section line") << QByteArray("x=1") << 0 << QString()
-                                  << QStringLiteral("[Display]");
+    QTest::newRow("section line: its name")
+        << QByteArray("x=1") << 0 << QString() << QStringLiteral("Display");
     QTest::newRow("blank before '='") << QByteArray("iSize W = 1024") << 1
                                       << QStringLiteral("iSize W ") << QStringLiteral("1024");
     QTest::newRow("value keeps later '='")
@@ -117,6 +118,8 @@ private Q_SLOTS:
     QCOMPARE(w().LDPlSectionE->text(), QStringLiteral("[Display]"));
     QCOMPARE(w().BLDPEditKey->text(), key);
     QCOMPARE(w().BLDPEditValue->text(), value);
+    // A section line has a name and no key.
+    QCOMPARE(w().BLDPEditKey->isEnabled(), at != 0);
   }
 
   void keyColourFollowsTheTypeLetter() {
@@ -196,36 +199,36 @@ private Q_SLOTS:
     QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), QByteArray("fDefaultFOV=90.0000"));
     QVERIFY(w().IniModified);
     QVERIFY(!w().DragPanelKey->isVisible());
-    // An empty table gets the key's record, stored under its lookup name.
-    DbfCursor &active = w().Descriptions.ActiveSet;
-    QCOMPARE(active.recordCount(), 1);
-    QVERIFY(DescriptionTables::FindKey(active, "FDEFAULTFOV"));
-    QCOMPARE(active.fieldText(QStringLiteral("klucz")), QByteArray("FDEFAULTFOV"));
-    // The memo still describes the highlighted line, which has no record.
-    QVERIFY(!w().DescriptionFound);
-    QCOMPARE(w().DBMText->toPlainText(), QString());
+    // A new value leaves the descriptions alone; the status bar and the memo are on the line
+    // written.
+    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 0);
+    QCOMPARE(w().SelectedNode, w().Tree.nodeAtLine(2));
+    QCOMPARE(w().CurrentKeyName, QByteArray("FDEFAULTFOV").leftJustified(48));
   }
 
-  // Typing a description then saving the key: one record for the key, and its text is shown.
-  void oneRecordPerKeyWhateverWritesFirst() {
-    load({"iMinGrassSize=20"});
+  // A key renamed while the table is empty gets its record under the new name, and what is
+  // typed then goes into that one record. With records in the table a rename adds none.
+  void renameIntoAnEmptyTableGivesTheKeyItsRecord() {
+    load({"iMinGrassSize=20", "iOther=1"});
     openPanelOn(1);
+    w().BLDPEditKey->setText(QStringLiteral("iMaxGrassSize"));
     w().BLDPZapisz->click();
-    select(1);
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("iMaxGrassSize=20"));
     QVERIFY(w().DescriptionFound);
     w().DBMText->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(w().DBMText, QStringLiteral("Trawa"));
     select(0);
     select(1);
     QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("Trawa"));
-    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 1);
-    // With records in the table, "Zapisz" adds none, and a record that is not the key's own is
-    // left alone.
-    QByteArray before = TestRegistry::readAll(w().Descriptions.ActiveSet.filePath());
-    openPanelOn(0);
+    DbfCursor &active = w().Descriptions.ActiveSet;
+    QCOMPARE(active.recordCount(), 1);
+    QCOMPARE(active.fieldText(QStringLiteral("klucz")), QByteArray("IMAXGRASSSIZE"));
+    const QByteArray before = TestRegistry::readAll(active.filePath());
+    openPanelOn(2);
+    w().BLDPEditKey->setText(QStringLiteral("iAnother"));
     w().BLDPZapisz->click();
-    QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 1);
-    QCOMPARE(TestRegistry::readAll(w().Descriptions.ActiveSet.filePath()), before);
+    QCOMPARE(active.recordCount(), 1);
+    QCOMPARE(TestRegistry::readAll(active.filePath()), before);
   }
 
   // A panel whose line left the tree writes nothing and says so.
@@ -243,19 +246,124 @@ private Q_SLOTS:
     QCOMPARE(w().Descriptions.ActiveSet.recordCount(), 0);
   }
 
-  void sectionLineSavedAsKeyLine() {
-    load({"x=1"});
-    openPanelOn(0);
-    w().BLDPZapisz->click();
-    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(0)), QByteArray("=[Display]"));
+  // Enter on a line and Enter again, typing nothing, writes nothing: not the line, not a step of
+  // the history, not the modified mark, whatever kind of line it is.
+  void enterEnterWritesNothing_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("at");
+    QTest::newRow("section line") << QByteArray("x=1") << 0;
+    QTest::newRow("blanks around \"=\" and after the value") << QByteArray("iSize W = 1024 ") << 1;
+    QTest::newRow("empty value between blanks") << QByteArray("sName =  ") << 1;
+    QTest::newRow("comment") << QByteArray("  ; note ") << 1;
+    QTest::newRow("bytes outside the code page") << QByteArray("sName\x98=v\x98 ") << 1;
   }
 
-  void untouchedFieldsKeepTheLineBytes() {
-    // 0x98 has no character in windows-1250.
-    load({QByteArray("sName\x98=v\x98 ")});
-    openPanelOn(1);
+  void enterEnterWritesNothing() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, at);
+    load({line});
+    select(at);
+    w().TreeViewINI->setFocus();
+    QTest::keyClick(w().TreeViewINI, Qt::Key_Return);
+    QVERIFY(w().DragPanelKey->isVisible());
+    QVERIFY(w().BLDPEditValue->hasFocus());
+    QTest::keyClick(w().BLDPEditValue, Qt::Key_Return);
+    QVERIFY(!w().DragPanelKey->isVisible());
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(0)), QByteArray("[Display]"));
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), line);
+    QVERIFY(!w().IniModified);
+    QCOMPARE(w().UndoStack->count(), 0);
+  }
+
+  // What the user changed replaces only its own bytes: the blanks around "=" and after the value
+  // stay, a line without "=" keeps its kind, and a section line is renamed as a section.
+  void saveWritesOnlyWhatWasChanged_data() {
+    QTest::addColumn<QByteArray>("line"); // after "x=1" under [Display]
+    QTest::addColumn<QString>("key");     // null: left as filled
+    QTest::addColumn<QString>("value");   // null: left as filled
+    QTest::addColumn<QByteArray>("written");
+    const QString untouched;
+    QTest::newRow("value between blanks") << QByteArray("iSize W = 1024 ") << untouched
+                                          << QStringLiteral("800") << QByteArray("iSize W = 800 ");
+    QTest::newRow("an empty value")
+        << QByteArray("sName =  ") << untouched << QStringLiteral("x") << QByteArray("sName =x  ");
+    QTest::newRow("a value holding \"=\"")
+        << QByteArray("sName=a=b") << untouched << QStringLiteral("c") << QByteArray("sName=c");
+    QTest::newRow("the key renamed, its blanks as typed")
+        << QByteArray("iSize W = 1024 ") << QStringLiteral("iSize H ") << untouched
+        << QByteArray("iSize H = 1024 ");
+    QTest::newRow("the key switched off")
+        << QByteArray("bFull Screen=0") << QStringLiteral(";bFull Screen") << untouched
+        << QByteArray(";bFull Screen=0");
+    QTest::newRow("a new value, the key's bytes kept")
+        << QByteArray("sName\x98 = v ") << untouched << QStringLiteral("w")
+        << QByteArray("sName\x98 = w ");
+    QTest::newRow("a comment's text") << QByteArray("  ; old note ") << untouched
+                                      << QStringLiteral("; new") << QByteArray("  ; new ");
+    QTest::newRow("a bare word given a key")
+        << QByteArray(" word") << QStringLiteral("sWord") << untouched << QByteArray("sWord=word");
+    QTest::newRow("a section renamed inside its blanks")
+        << QByteArray("[ Audio ] ;all") << untouched << QStringLiteral("Sound")
+        << QByteArray("[ Sound ] ;all");
+  }
+
+  void saveWritesOnlyWhatWasChanged() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+    load({"x=1", line});
+    openPanelOn(2);
+    if (!key.isNull())
+      w().BLDPEditKey->setText(key);
+    if (!value.isNull())
+      w().BLDPEditValue->setText(value);
     w().BLDPZapisz->click();
-    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("sName\x98=v\x98"));
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), written);
+    QVERIFY(w().IniModified);
+    QCOMPARE(w().UndoStack->count(), 1);
+  }
+
+  // A name that could not be read back as the line's own is refused with a warning saying why;
+  // nothing is written and the panel stays open to correct it.
+  void namesThatCannotBeReadBackAreRefused_data() {
+    QTest::addColumn<QByteArray>("line"); // after "x=1" under [Display]
+    QTest::addColumn<QString>("key");     // null: left as filled
+    QTest::addColumn<QString>("value");   // null: left as filled
+    QTest::addColumn<QString>("warning");
+    const QString untouched;
+    QTest::newRow("a key holding \"=\"")
+        << QByteArray("iX=1") << QStringLiteral("iX=2") << untouched << QStringLiteral("\"=\"");
+    QTest::newRow("a key read as a section")
+        << QByteArray("iX=1") << QStringLiteral("[iX]") << untouched << QStringLiteral("\"[\"");
+    QTest::newRow("a key cleared") << QByteArray("iX=1") << QStringLiteral(" ") << untouched
+                                   << QStringLiteral("Klucz musi mieć nazwę");
+    QTest::newRow("a section name holding \"]\"")
+        << QByteArray("[Audio]") << untouched << QStringLiteral("a]b") << QStringLiteral("\"]\"");
+    QTest::newRow("an empty section name")
+        << QByteArray("[Audio]") << untouched << QStringLiteral("")
+        << QStringLiteral("Sekcja musi mieć nazwę");
+    QTest::newRow("a section name ending in a blank")
+        << QByteArray("[Audio]") << untouched << QStringLiteral("Sound ")
+        << QStringLiteral("odstępem");
+  }
+
+  void namesThatCannotBeReadBackAreRefused() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, warning);
+    load({"x=1", line});
+    openPanelOn(2);
+    if (!key.isNull())
+      w().BLDPEditKey->setText(key);
+    if (!value.isNull())
+      w().BLDPEditValue->setText(value);
+    m_dialogs->expectWarningContaining(warning);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), line);
+    QVERIFY(!w().IniModified);
+    QVERIFY(w().DragPanelKey->isVisible());
   }
 
   // Text the code page cannot hold is refused with a warning naming it, and nothing is written:

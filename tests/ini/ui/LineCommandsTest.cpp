@@ -309,12 +309,14 @@ private Q_SLOTS:
     QCOMPARE(outline(), after);
     QVERIFY(w().IniModified);
     verifySelection(selected);
-    // Only the duplicate opens the key panel, on the original line.
+    // Only the duplicate opens the key panel, on the original line (a section line shows its
+    // name).
     const bool duplicated = action == QStringLiteral("KopiaRow");
     QCOMPARE(!w().DragPanelKey->isHidden(), duplicated);
     if (duplicated) {
       const QString key = w().BLDPEditKey->text(), value = w().BLDPEditValue->text();
-      QCOMPARE(key.isEmpty() ? value : key + u'=' + value, QString::fromLatin1(line));
+      const QString shown = key.isEmpty() ? value : key + u'=' + value;
+      QCOMPARE(line.startsWith('[') ? u'[' + shown + u']' : shown, QString::fromLatin1(line));
     }
   }
 

@@ -254,6 +254,29 @@ private Q_SLOTS:
     verifySelection("fDefaultFOV=75.0000");
   }
 
+  // A key panel open on a line that an undo or redo changes shows what the line holds now, so
+  // that its "Zapisz" never writes the undone text back.
+  void keyPanelFollowsItsLineThroughUndo() {
+    load(kFile);
+    click("iSize W=1024");
+    w().TreeViewINIDblClick();
+    w().BLDPEditKey->setText(QStringLiteral("iSize H"));
+    w().BLDPZapisz->click();
+    w().TreeViewINIDblClick();
+    QCOMPARE(w().BLDPEditKey->text(), QStringLiteral("iSize H"));
+    w().BCofnij->click();
+    QVERIFY(w().DragPanelKey->isVisible());
+    QCOMPARE(w().BLDPEditKey->text(), QStringLiteral("iSize W"));
+    w().BLDPZapisz->click();
+    QCOMPARE(document(), kFile);
+    QVERIFY(!w().IniModified);
+    QCOMPARE(w().UndoStack->index(), 0);
+    w().TreeViewINIDblClick();
+    w().BPonow->click();
+    QCOMPARE(w().BLDPEditKey->text(), QStringLiteral("iSize H"));
+    QCOMPARE(w().StatusBarIni->panelText(1), QStringLiteral("ISIZE H").leftJustified(48));
+  }
+
   // Reading the file again, opening another and choosing a game start a new history.
   void readingClearsTheHistory() {
     load(kFile);
