@@ -7,6 +7,7 @@
 #include "IniUndoStep.h"
 
 #include "app/ui/TFOblivionMain.h"
+#include "ini/IniKeys.h"
 #include "ini/IniTreeModel.h"
 #include "ini/KeyValue.h"
 #include "ini/LineOperations.h"
@@ -295,7 +296,8 @@ void TFOblivionMain::PrzywrocDomyslnaClick() {
     if (!value)
       return;
     const QByteArray old = Tree.text(line);
-    const QByteArray text = KeyValue::keyPart(old) + '=' + *value;
+    // Only the value's bytes change, as the key panel writes them: the blanks around "=" stay.
+    const QByteArray text = IniKeys::withValue(old, *value);
     if (text == old)
       return;
     {

@@ -195,7 +195,7 @@ private Q_SLOTS:
     w().Tree.addListener(&changes);
     w().PrzywrocDomyslna->trigger();
     w().Tree.removeListener(&changes);
-    QVERIFY(lineOf("ISIZE W =1024"));
+    QVERIFY(lineOf("ISIZE W = 1024"));
     QVERIFY(w().IniModified);
     QCOMPARE(changes.texts, 1);
     QCOMPARE(changes.others, 0);
@@ -204,15 +204,15 @@ private Q_SLOTS:
     w().Cofnij1->trigger();
     QVERIFY(lineOf("ISIZE W = 800"));
     w().Ponow1->trigger();
-    QVERIFY(lineOf("ISIZE W =1024"));
+    QVERIFY(lineOf("ISIZE W = 1024"));
 
     // The "Edycja" menu's item is the same command, enabled as the pop-up's.
-    select("ISIZE W =1024");
+    select("ISIZE W = 1024");
     Q_EMIT w().Edycja1->aboutToShow();
     QVERIFY(w().EdPrzywrocDomyslna->isEnabled());
     w().Cofnij1->trigger();
     w().EdPrzywrocDomyslna->trigger();
-    QVERIFY(lineOf("ISIZE W =1024"));
+    QVERIFY(lineOf("ISIZE W = 1024"));
 
     select("sMine=1");
     Q_EMIT w().Edycja1->aboutToShow();
