@@ -129,7 +129,9 @@ void TFOblivionMain::buildDocumentMenus() {
   Zapisz1 = item(Plik1, "Zapisz1", QStringLiteral("&Zapisz"),
                  QStringLiteral("Zapisz edytowany plik|Zapisuje zmiany w edytowanym pliku, bez "
                                 "pytania o nazwę. Przed pierwszym nadpisaniem pliku w danym "
-                                "uruchomieniu programu jego kopia trafia do kopii zapasowych."));
+                                "uruchomieniu programu, a także przed nadpisaniem wersji "
+                                "zapisanej przez inny program, jego kopia trafia do kopii "
+                                "zapasowych."));
   Zapisz1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   ZapiszJako1 = item(Plik1, "ZapiszJako1", QStringLiteral("Zapisz &jako…"),
                      QStringLiteral("Zapisz pod nazwą|Pyta o nazwę zapisywanego pliku."));
