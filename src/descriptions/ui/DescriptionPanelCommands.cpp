@@ -144,6 +144,8 @@ void TFOblivionMain::buildDescriptionPanel() {
   if (auto *column = qobject_cast<QVBoxLayout *>(RPG22->layout()))
     column->insertWidget(column->indexOf(DBMText) + 1, bar);
 
+  // Tab moves on through the window; a description holds only what is typed as text.
+  DBMText->setTabChangesFocus(true);
   DBMText->installEventFilter(new MemoFocusFilter(this));
   DBMText->setContextMenuPolicy(Qt::CustomContextMenu);
 

@@ -353,6 +353,19 @@ private Q_SLOTS:
   }
 #endif
 
+  // Tab moves the focus on through the window and types nothing into a description.
+  void tabLeavesTheMemo() {
+    select(0);
+    enterMemo();
+    QTest::keyClick(w().DBMText, Qt::Key_Tab);
+    QVERIFY(!w().DBMText->hasFocus());
+    enterMemo();
+    QTest::keyClick(w().DBMText, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!w().DBMText->hasFocus());
+    select(1);
+    QCOMPARE(records(), QStringList());
+  }
+
   // A character the memo file cannot hold is taken back with one warning; the text typed before
   // it stays and is written.
   void refusedCharacterIsTakenBack() {
