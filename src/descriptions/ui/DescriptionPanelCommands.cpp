@@ -200,6 +200,9 @@ void TFOblivionMain::buildDescriptionPanel() {
           [this] { Guarded(this, [this] { postTypedDescription(); }); });
   // A new table of the default game starts with the descriptions that ship with the program.
   Descriptions.StarterTable = [this] { return starterDescriptionTable(); };
+  // Before the tables close or change, the memo's text is written, or kept beside another
+  // program's change.
+  Descriptions.PostShown = [this] { postPendingDescription(); };
   connect(&Descriptions, &DescriptionTables::memoDetached, this, [this] {
     // The table is about to go: a text still waiting in the bar keeps both texts.
     if (m_descriptionConflict)

@@ -302,6 +302,19 @@ private Q_SLOTS:
     QCOMPARE(onDisk("iSize W"), QByteArray());
   }
 
+  // A command that reopens the table while a text is still being typed (a menu reached from the
+  // keyboard leaves the memo's focus alone) keeps the typed text and another program's change.
+  void reopeningKeepsBothTexts() {
+    select(1);
+    enterMemo();
+    QTest::keyClicks(w().DBMText, QStringLiteral("mine"));
+    QVERIFY(active().isEditing());
+    setElsewhere("bFull Screen", "theirs");
+    w().ReloadGame(0);
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine\r\ntheirs\r\n"));
+    QVERIFY(!barShown());
+  }
+
   // The first change of an undescribed key meets a record another program added meanwhile: that
   // text is shown and the typed one waits, in either order of the two writers.
   void recordAddedElsewhereBeforeTheFirstChange() {
