@@ -330,6 +330,14 @@ void TFOblivionMain::takeTypedDescription() {
       startDescriptionConflict(typed);
       return;
     }
+    // The record may have moved on since the memo showed it without this edit noticing (an
+    // earlier edit, refused, was dropped while the memo kept its text): the typed text then
+    // waits beside the table's one as well.
+    if (toEditor(active.memoText(DescriptionTable::textField())) != m_shownDescription) {
+      active.cancel();
+      startDescriptionConflict(typed);
+      return;
+    }
   }
   active.setMemoText(DescriptionTable::textField(), memo.bytes);
   m_shownDescription = typed;

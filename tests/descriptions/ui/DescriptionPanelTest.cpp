@@ -4,6 +4,7 @@
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
+#include "platform/Error.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -313,6 +314,25 @@ private Q_SLOTS:
     w().ReloadGame(0);
     QCOMPARE(onDisk("bFull Screen"), QByteArray("mine\r\ntheirs\r\n"));
     QVERIFY(!barShown());
+  }
+
+  // A lookup that moves the shown table's cursor meets another program's change and drops the
+  // pending edit: the memo still holds the typed text, and the next keystroke does not write it
+  // over the text the table holds now.
+  void aDroppedEditIsNotWrittenOverTheirs() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    QVERIFY(active().isEditing());
+    setElsewhere("bFull Screen", "theirs");
+    QVERIFY_THROWS_EXCEPTION(VeldrError, active().first());
+    QVERIFY(DescriptionTables::FindKey(active(), "BFULL SCREEN"));
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QCOMPARE(waitingText(), QStringLiteral("mine!"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("theirs"));
+    choose(QStringLiteral("BOpisMoj"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine!"));
   }
 
   // The first change of an undescribed key meets a record another program added meanwhile: that
