@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -190,6 +191,12 @@ void TFOblivionMain::buildDescriptionPanel() {
   connect(DBMText, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_showingDescription)
       Guarded(this, [this] { takeTypedDescription(); });
+  });
+  // The highlight may move while the memo keeps the focus (a search, a shortcut): what was typed
+  // is written for its own key before the selection step names another one.
+  connect(TreeViewINI->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (Descriptions.ActiveSet.isOpen() && Descriptions.ActiveSet.isEditing())
+      Guarded(this, [this] { postTypedDescription(); });
   });
   // What is typed is written a moment after the last keystroke, not only on leaving the memo:
   // a program that is killed or loses its display keeps the text.

@@ -335,6 +335,23 @@ private Q_SLOTS:
     QCOMPARE(onDisk("bFull Screen"), QByteArray("mine!"));
   }
 
+  // The highlight moves while the memo keeps the focus (a search, a shortcut): the typed text is
+  // written, or kept in the bar, for the key it was typed for, never for the next line.
+  void theHighlightMovingWithTheMemoFocusedKeepsTheKey() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    setElsewhere("bFull Screen", "theirs");
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(w().Tree.nodeAtLine(2)));
+    w().TreeViewINIClick();
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine"));
+    choose(QStringLiteral("BOpisMoj"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine"));
+    QCOMPARE(onDisk("iSize W"), QByteArray());
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+  }
+
   // The first change of an undescribed key meets a record another program added meanwhile: that
   // text is shown and the typed one waits, in either order of the two writers.
   void recordAddedElsewhereBeforeTheFirstChange() {
