@@ -9,6 +9,7 @@
 #include "games/GameList.h"
 #include "ini/IniTreeModel.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
@@ -46,6 +47,14 @@ QString toEditor(const QByteArray &memo) {
 
 QString withCrLf(QString text) {
   return text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+// A text the memo accepted, as the memo file holds it.
+QByteArray memoBytes(const QString &typed) {
+  const AnsiCodec::Encoded memo = AnsiCodec::encode(withCrLf(typed), AnsiCodec::Purpose::Memo);
+  if (!memo.ok())
+    throw VeldrError(memo.refusal);
+  return memo.bytes;
 }
 
 // Both texts of a key, joined as a merge joins them: the user's own first, then the other one
@@ -441,9 +450,8 @@ void TFOblivionMain::settleDescriptionConflict() {
   // Each refused attempt has read the record again; a table that keeps changing under a lock
   // it honours does not exist, so a few attempts settle it.
   for (int attempt = 0; attempt < 3 && m_descriptionConflict; ++attempt) {
-    const AnsiCodec::Encoded mine =
-        AnsiCodec::encode(withCrLf(m_descriptionConflict->mine), AnsiCodec::Purpose::Memo);
-    if (writeOverDescriptionConflict(bothTexts(mine.bytes, m_descriptionConflict->theirs)))
+    const QByteArray mine = memoBytes(m_descriptionConflict->mine);
+    if (writeOverDescriptionConflict(bothTexts(mine, m_descriptionConflict->theirs)))
       endDescriptionConflict();
   }
 }
@@ -456,9 +464,8 @@ void TFOblivionMain::BOpisMojClick() {
   Guarded(this, [this] {
     if (!m_descriptionConflict)
       return;
-    const AnsiCodec::Encoded mine =
-        AnsiCodec::encode(withCrLf(m_descriptionConflict->mine), AnsiCodec::Purpose::Memo);
-    if (writeOverDescriptionConflict(mine.bytes))
+    const QByteArray mine = memoBytes(m_descriptionConflict->mine);
+    if (writeOverDescriptionConflict(mine))
       endDescriptionConflict();
   });
 }
@@ -467,9 +474,8 @@ void TFOblivionMain::BOpisObaClick() {
   Guarded(this, [this] {
     if (!m_descriptionConflict)
       return;
-    const AnsiCodec::Encoded mine =
-        AnsiCodec::encode(withCrLf(m_descriptionConflict->mine), AnsiCodec::Purpose::Memo);
-    if (writeOverDescriptionConflict(bothTexts(mine.bytes, m_descriptionConflict->theirs)))
+    const QByteArray mine = memoBytes(m_descriptionConflict->mine);
+    if (writeOverDescriptionConflict(bothTexts(mine, m_descriptionConflict->theirs)))
       endDescriptionConflict();
   });
 }
@@ -518,7 +524,7 @@ void TFOblivionMain::DBMTextExit() {
     SetState(3);
   });
   // Another program changed the record while the user typed: once the click that left the memo
-  // is done, the line comes back, showing the table's text over the bar with the typed one.
+  // is done, the line comes back, showing the table's text, with the typed one in the bar below.
   if (!waiting && m_descriptionConflict)
     QTimer::singleShot(0, this, [this, line] { showConflictLine(line); });
 }
