@@ -68,7 +68,7 @@ bool isGameFolder(const QString &path, const QString &programDir) {
 
 void DescriptionTables::OpisyKluczy() {
   // 1. The shown table closes; the memo lets go of it first.
-  PostPendingEdit(ActiveSet);
+  postShown();
   Q_EMIT memoDetached();
   closeCursor(ActiveSet);
   // 2. A loaded description file closes.
@@ -106,13 +106,20 @@ void DescriptionTables::OpisyKluczy() {
 }
 
 void DescriptionTables::CloseTables() {
-  PostPendingEdit(ActiveSet);
+  postShown();
   PostPendingEdit(UwagiSet);
   Q_EMIT memoDetached();
   closeCursor(ActiveSet);
   closeCursor(UwagiTempSet);
   UwagiSet.clearIndexFiles();
   UwagiSet.close();
+}
+
+void DescriptionTables::postShown() {
+  if (PostShown)
+    PostShown();
+  else
+    PostPendingEdit(ActiveSet);
 }
 
 bool DescriptionTables::CreateDescriptionTable(DbfCursor &cursor) {
@@ -210,7 +217,7 @@ DescriptionTables::LoadResult DescriptionTables::LoadDescriptionFile(const QStri
   if (!IsLoadableDescriptionFile(dbfPath))
     return LoadResult::Missing;
   const QFileInfo chosen(FileNames::locate(dbfPath));
-  PostPendingEdit(ActiveSet);
+  postShown();
 
   // The chosen file is admitted first; the shown table stays until it is.
   const QString loadedFolder = UwagiTempSet.folder();
@@ -265,7 +272,7 @@ MergeReport DescriptionTables::MergeShownFile(const QString &historyDir) {
   if (!OtherFileShown())
     throw VeldrError(ErrorText::text("The shown descriptions are your own; load another "
                                      "description file to merge it."));
-  PostPendingEdit(ActiveSet);
+  postShown();
   if (!UwagiSet.isOpen())
     UwagiSet.open();
   if (Ascii::upper(UwagiSet.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))
@@ -280,7 +287,7 @@ MergeReport DescriptionTables::MergeShownFile(const QString &historyDir) {
 
 MergeReport DescriptionTables::MergeStarterTable(const QString &starterDbf,
                                                  const QString &historyDir) {
-  PostPendingEdit(ActiveSet);
+  postShown();
   if (!UwagiSet.isOpen())
     UwagiSet.open();
   if (Ascii::upper(UwagiSet.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))

@@ -60,11 +60,16 @@ public:
   // table starts with (the shipped descriptions of the default game), or an empty path for an
   // empty table. Unset, every new table starts empty.
   std::function<QString()> StarterTable;
+  // Writes an edit pending on ActiveSet before the tables close or change; raises VeldrError when
+  // it cannot. Unset, the edit is posted as it is. The window sets it to write the memo's text its
+  // own way, so that another program's change to the record never simply drops what was typed.
+  std::function<void()> PostShown;
 
   // Closes every cursor and opens the current game's table on UwagiSet and ActiveSet, each with
   // its index, creating the folder and the table when the table file is missing: a copy of the
   // records of StarterTable when it names one that can be read, else an empty table. An edit
-  // pending on ActiveSet or UwagiSet is posted first, so no typed text is lost. Errors of the
+  // pending on ActiveSet (through PostShown) or UwagiSet is posted first, so no typed text is
+  // lost. Errors of the
   // table engine raise VeldrError and leave the remaining steps undone.
   void OpisyKluczy();
 
@@ -142,6 +147,9 @@ public:
   // Only a real folder strictly inside programDir is touched: never programDir itself, nothing
   // outside it, and no symbolic link is followed. True when the folder is gone.
   static bool KasujKatalogGry(const QString &path, const QString &programDir);
+
+private:
+  void postShown();
 
 Q_SIGNALS:
   // The memo under the tree must let go of ActiveSet: the cursors are about to change.

@@ -99,6 +99,14 @@ QList<Window> buildWindows() {
            c("BZmianaAnuluj", Kind::Button),
            c("TreeViewINI", Kind::EditField),
            c("DBMText", Kind::EditField),
+           // The bar of a typed description another program's change kept back; LOpisInny
+           // names the key, DBMTextMoj holds the typed text.
+           c("PanelOpisInny", Kind::Panel),
+           c("LOpisInny", Kind::ProgramText),
+           c("DBMTextMoj", Kind::EditField),
+           c("BOpisIch", Kind::Button),
+           c("BOpisMoj", Kind::Button),
+           c("BOpisOba", Kind::Button),
            c("PopupMenutINI", Kind::MenuHolder),
            c("PowrotIDT", Kind::Action),
            c("RozwinListe", Kind::Action),

@@ -110,6 +110,12 @@ const QList<Entry> kEntries = {
     {"OtherDescriptionsShown",
      "Shown: the descriptions of %1. What you type is written into that file.",
      "Wyświetlane są opisy z pliku %1. To, co wpiszesz, zostanie zapisane w tym pliku."},
+    {"DescriptionChangedElsewhere",
+     "Another program changed the description of %1 before your text was written. The memo "
+     "shows the table's text now; yours waits below. Nothing is written until you choose.",
+     "Inny program zmienił opis klucza %1, zanim Twój tekst został zapisany. Pole opisu pokazuje "
+     "teraz tekst z tabeli, a Twój czeka poniżej. Nic nie zostanie zapisane, dopóki nie "
+     "wybierzesz."},
     {"DescriptionCtrlZ",
      "A description cannot hold the character 0x1A (Ctrl+Z): the memo file uses it to mark the "
      "end of a text.",

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,6 +132,49 @@ private Q_SLOTS:
     QVERIFY_THROWS_EXCEPTION(VeldrError, tables.OpisyKluczy()); // reported once
     tables.OpisyKluczy();
     QCOMPARE(tables.ActiveSet.tableName(), QStringLiteral("Oblivion.dbf"));
+  }
+
+  // Two programs add the same key: whichever comes first, the table ends with one record of it.
+  // The editor's view predates the other program's record (the command-line tool ran after the
+  // editor read the table), or the tool waits for the editor's lock and then finds its record.
+  void aKeyAddedTwiceHasOneRecord_data() {
+    QTest::addColumn<bool>("editorFirst");
+    QTest::addColumn<QByteArray>("listed");
+    QTest::newRow("command line first") << false << QByteArray("SNAME\told\nSNEW\ttheirs\n");
+    QTest::newRow("editor first") << true << QByteArray("SNAME\told\nSNEW\ttheirs\n");
+  }
+
+  void aKeyAddedTwiceHasOneRecord() {
+    QFETCH(bool, editorFirst);
+    QFETCH(QByteArray, listed);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("Oblivion.dbf"));
+    TestRegistry::writeDescriptionTable(table, {{"SNAME", "old"}});
+    DbfCursor editor;
+    editor.setTableName(table);
+    editor.open();
+    DescriptionTables::BuildKeyIndex(editor, DescriptionTable::shownIndex());
+    QVERIFY(!DescriptionTables::FindKey(editor, "SNEW"));
+    const QStringList setTheirs{QStringLiteral("set-description"), table, QStringLiteral("sNew"),
+                                QStringLiteral("theirs")};
+    if (editorFirst) {
+      QProcess tool;
+      {
+        // The tool starts while the editor holds the lock, and writes after the editor's insert.
+        DbfTable::WriteLock locked = editor.lockForWriting();
+        tool.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), setTheirs);
+        QVERIFY(tool.waitForStarted());
+        QTest::qWait(300);
+        QVERIFY(DescriptionTables::InsertDescription(editor, "SNEW", "mine"));
+      }
+      QVERIFY(tool.waitForFinished(20000));
+      QCOMPARE(tool.exitCode(), 0);
+    } else {
+      QCOMPARE(TestRegistry::runCli(setTheirs).code, 0);
+      QVERIFY(!DescriptionTables::InsertDescription(editor, "SNEW", "mine"));
+      QCOMPARE(editor.memoText(kText), QByteArray("theirs"));
+    }
+    QCOMPARE(TestRegistry::runCli({QStringLiteral("descriptions"), table}).out, listed);
   }
 
   void strayMemoFileIsReplaced() {

@@ -34,6 +34,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QSplitter;
 class QToolButton;
 class QTreeView;
@@ -270,6 +271,17 @@ public:
   void UzupelnijOpis1Click();
   // Merges the descriptions that ship with the program into the own table.
   void UzupelnijProgramu1Click();
+  // The bar above the memo while another program's change keeps a typed text from being
+  // written: keep the table's text, write the typed one over it, or keep both.
+  void BOpisIchClick();
+  void BOpisMojClick();
+  void BOpisObaClick();
+  // Writes a description still being typed now, and settles a text waiting in the bar by keeping
+  // both texts: the session is ending (the session manager asks, or SIGTERM, SIGINT, SIGHUP).
+  void SaveDescriptionsNow();
+  // From now on SIGTERM, SIGINT and SIGHUP write the descriptions and end the event loop, and
+  // the session manager's request to save writes them too.
+  void WatchSessionEnd();
 
   // ---- line operations (tree pop-up menu and the Move panel) ---------------------------------
   void RozwinListeClick();
@@ -541,9 +553,22 @@ private:
   void takeTypedDescription();
   // Writes a description edit still pending on ActiveSet; a failure drops it and is reported.
   void postPendingDescription();
-  // Brings back a line whose typed description another program's change kept from being written,
-  // with that text in the memo again as the user's change.
-  void reapplyDescription(IniNode line, const QString &typed);
+  // Posts the memo's pending edit; when another program changed the record meanwhile, the typed
+  // text goes into the bar above the memo instead (startDescriptionConflict).
+  void postTypedDescription();
+  // Another program's change to CurrentKeyName's record kept `typed` from being written: the memo
+  // shows the table's text, read-only, and the bar holds the typed text until the user chooses.
+  void startDescriptionConflict(const QString &typed);
+  // Writes `text` for the key waiting in the bar, unless its record no longer holds the text the
+  // bar was shown with (then the bar comes again with the new one). True when written.
+  bool writeOverDescriptionConflict(const QByteArray &text);
+  // Ends a conflict: the bar goes and the memo shows the selected key's record again.
+  void endDescriptionConflict();
+  // Keeps both texts of a waiting conflict, with whatever the record holds now.
+  void settleDescriptionConflict();
+  void showDescriptionConflict();
+  // Brings back the line of a waiting conflict after the click that left it.
+  void showConflictLine(IniNode line);
   // The shipped description table of the interface language when the current table is the
   // default game's; empty otherwise or when none is found.
   QString starterDescriptionTable() const;
@@ -560,6 +585,17 @@ private:
   bool m_showingDescription = false;
   // DBMText's text as last shown or accepted, to take a refused change back to.
   QString m_shownDescription;
+  // Posts a typed description a moment after the last keystroke.
+  QTimer *m_descriptionPause = nullptr;
+  // A typed description another program's change kept from being written, until the user
+  // chooses: the key, the record's text as the memo showed it, and the typed text.
+  struct DescriptionConflict {
+    QByteArray key;
+    QByteArray theirs;
+    QString mine;
+  };
+  std::optional<DescriptionConflict> m_descriptionConflict;
+  QWidget *PanelOpisInny = nullptr;
   // True when it placed the window (the saved place, or the primary screen's centre when the
   // saved place lies off every screen).
   bool restoreWindowState();

@@ -95,6 +95,8 @@ int main(int argc, char **argv) {
     return 0;
   }
   window.show();
+  // A logout, a kill or a lost display still writes the description being typed.
+  window.WatchSessionEnd();
   if (!file.isEmpty())
     QTimer::singleShot(0, &window, [&window, file] { window.OpenIniFile(file); });
   return app.exec();

@@ -4,29 +4,39 @@
 #include "app/ui/TFOblivionMain.h"
 
 #include "app/ui/TStatusBarIni.h"
+#include "descriptions/DescriptionFiles.h"
 #include "descriptions/StarterDescriptions.h"
 #include "games/GameList.h"
 #include "ini/IniTreeModel.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSessionManager>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +47,25 @@ QString toEditor(const QByteArray &memo) {
 
 QString withCrLf(QString text) {
   return text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+// A text the memo accepted, as the memo file holds it.
+QByteArray memoBytes(const QString &typed) {
+  const AnsiCodec::Encoded memo = AnsiCodec::encode(withCrLf(typed), AnsiCodec::Purpose::Memo);
+  if (!memo.ok())
+    throw VeldrError(memo.refusal);
+  return memo.bytes;
+}
+
+// Both texts of a key, joined as a merge joins them: the user's own first, then the other one
+// unless the own text already holds it.
+QByteArray bothTexts(const QByteArray &mine, const QByteArray &theirs) {
+  if (theirs.isEmpty())
+    return mine;
+  const MergedText merged = MergeText(mine, theirs);
+  return merged.outcome == MergeOutcome::Filled || merged.outcome == MergeOutcome::Appended
+             ? merged.text
+             : mine;
 }
 
 // Focus moves of the memo inside the main window. Focus that comes and goes with the window's
@@ -87,6 +116,46 @@ void TFOblivionMain::buildDescriptionPanel() {
   if (auto *column = qobject_cast<QVBoxLayout *>(RPG22->layout()))
     column->insertWidget(0, LOpisyPlik);
 
+  // While another program's change keeps a typed text from being written: the text waits here,
+  // under the memo that shows the table's text, until the user chooses.
+  auto *bar = new QFrame(RPG22);
+  bar->setObjectName(QStringLiteral("PanelOpisInny"));
+  bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  bar->setAutoFillBackground(true);
+  bar->setPalette(notice);
+  auto *barColumn = new QVBoxLayout(bar);
+  barColumn->setContentsMargins(4, 2, 4, 2);
+  auto *said = new QLabel(bar);
+  said->setObjectName(QStringLiteral("LOpisInny"));
+  said->setTextFormat(Qt::PlainText);
+  said->setWordWrap(true);
+  barColumn->addWidget(said);
+  auto *barRow = new QHBoxLayout;
+  barColumn->addLayout(barRow);
+  auto *mine = new QPlainTextEdit(bar);
+  mine->setObjectName(QStringLiteral("DBMTextMoj"));
+  mine->setReadOnly(true);
+  mine->setTabChangesFocus(true);
+  mine->setMaximumHeight(4 * mine->fontMetrics().lineSpacing() + 12);
+  barRow->addWidget(mine, 1);
+  auto *choices = new QVBoxLayout;
+  barRow->addLayout(choices);
+  auto choice = [&](const char *name, const QString &caption, void (TFOblivionMain::*click)()) {
+    auto *button = new QPushButton(caption, bar);
+    button->setObjectName(QLatin1String(name));
+    choices->addWidget(button);
+    connect(button, &QPushButton::clicked, this, click);
+  };
+  choice("BOpisIch", QStringLiteral("Zostaw ich tekst"), &TFOblivionMain::BOpisIchClick);
+  choice("BOpisMoj", QStringLiteral("Użyj mojego"), &TFOblivionMain::BOpisMojClick);
+  choice("BOpisOba", QStringLiteral("Zachowaj oba"), &TFOblivionMain::BOpisObaClick);
+  bar->hide();
+  PanelOpisInny = bar;
+  if (auto *column = qobject_cast<QVBoxLayout *>(RPG22->layout()))
+    column->insertWidget(column->indexOf(DBMText) + 1, bar);
+
+  // Tab moves on through the window; a description holds only what is typed as text.
+  DBMText->setTabChangesFocus(true);
   DBMText->installEventFilter(new MemoFocusFilter(this));
   DBMText->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -132,9 +201,28 @@ void TFOblivionMain::buildDescriptionPanel() {
     if (!m_showingDescription)
       Guarded(this, [this] { takeTypedDescription(); });
   });
+  // The highlight may move while the memo keeps the focus (a search, a shortcut): what was typed
+  // is written for its own key before the selection step names another one.
+  connect(TreeViewINI->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (Descriptions.ActiveSet.isOpen() && Descriptions.ActiveSet.isEditing())
+      Guarded(this, [this] { postTypedDescription(); });
+  });
+  // What is typed is written a moment after the last keystroke, not only on leaving the memo:
+  // a program that is killed or loses its display keeps the text.
+  m_descriptionPause = new QTimer(this);
+  m_descriptionPause->setSingleShot(true);
+  m_descriptionPause->setInterval(700);
+  connect(m_descriptionPause, &QTimer::timeout, this,
+          [this] { Guarded(this, [this] { postTypedDescription(); }); });
   // A new table of the default game starts with the descriptions that ship with the program.
   Descriptions.StarterTable = [this] { return starterDescriptionTable(); };
+  // Before the tables close or change, the memo's text is written, or kept beside another
+  // program's change.
+  Descriptions.PostShown = [this] { postPendingDescription(); };
   connect(&Descriptions, &DescriptionTables::memoDetached, this, [this] {
+    // The table is about to go: a text still waiting in the bar keeps both texts.
+    if (m_descriptionConflict)
+      Guarded(this, [this] { settleDescriptionConflict(); });
     showDescription(QString(), true);
     showShownFile();
   });
@@ -182,14 +270,22 @@ void TFOblivionMain::showCurrentDescription() {
     showDescription(QString(), true);
     return;
   }
+  // While a typed text waits in the bar, descriptions are read, not written.
+  const bool waiting = m_descriptionConflict.has_value();
   // Only the selected key's own record is shown; a key without one shows an empty memo until
   // the user's first change gives it its record.
   if (!DescriptionFound || !DescriptionTables::IsKeyRecord(active, CurrentKeyName)) {
-    showDescription(QString(), false);
+    if (waiting && m_descriptionConflict->key == CurrentKeyName)
+      m_descriptionConflict->theirs.clear();
+    showDescription(QString(), waiting);
     return;
   }
   try {
-    showDescription(toEditor(active.memoText(DescriptionTable::textField())), false);
+    const QByteArray text = active.memoText(DescriptionTable::textField());
+    // The text the waiting one would be written over is the one shown last.
+    if (waiting && m_descriptionConflict->key == CurrentKeyName)
+      m_descriptionConflict->theirs = text;
+    showDescription(toEditor(text), waiting);
   } catch (const VeldrError &) {
     // A text that cannot be read is not edited either: typing would replace it unseen.
     showDescription(QString(), true);
@@ -199,7 +295,7 @@ void TFOblivionMain::showCurrentDescription() {
 
 void TFOblivionMain::takeTypedDescription() {
   DbfCursor &active = Descriptions.ActiveSet;
-  if (!active.isOpen() || CurrentKeyName.isEmpty())
+  if (!active.isOpen() || CurrentKeyName.isEmpty() || m_descriptionConflict)
     return;
   const QString typed = DBMText->toPlainText();
   AnsiCodec::Encoded memo = AnsiCodec::encode(withCrLf(typed), AnsiCodec::Purpose::Memo);
@@ -235,7 +331,7 @@ void TFOblivionMain::takeTypedDescription() {
       if (added)
         m_shownDescription = typed;
       else
-        showCurrentDescription(); // another program described the key meanwhile
+        startDescriptionConflict(typed); // another program described the key meanwhile
       return;
     }
   }
@@ -244,20 +340,166 @@ void TFOblivionMain::takeTypedDescription() {
       active.edit();
     } catch (const VeldrError &) {
       // Another program changed the record since it was shown: the memo shows what the table
-      // holds now, and the error says why the keystroke went.
-      if (active.refusedAsChanged())
-        showCurrentDescription();
-      throw;
+      // holds now, and the typed text waits beside it.
+      if (!active.refusedAsChanged())
+        throw;
+      startDescriptionConflict(typed);
+      return;
+    }
+    // The record may have moved on since the memo showed it without this edit noticing (an
+    // earlier edit, refused, was dropped while the memo kept its text): the typed text then
+    // waits beside the table's one as well.
+    if (toEditor(active.memoText(DescriptionTable::textField())) != m_shownDescription) {
+      active.cancel();
+      startDescriptionConflict(typed);
+      return;
     }
   }
   active.setMemoText(DescriptionTable::textField(), memo.bytes);
   m_shownDescription = typed;
+  m_descriptionPause->start();
+}
+
+void TFOblivionMain::postTypedDescription() {
+  m_descriptionPause->stop();
+  DbfCursor &active = Descriptions.ActiveSet;
+  if (!active.isOpen() || !active.isEditing())
+    return;
+  const QString typed = DBMText->toPlainText();
+  try {
+    DescriptionTables::PostPendingEdit(active);
+  } catch (const VeldrError &) {
+    if (!active.refusedAsChanged())
+      throw;
+    startDescriptionConflict(typed);
+  }
 }
 
 void TFOblivionMain::postPendingDescription() {
+  postTypedDescription();
+  // Nothing may drop a text that waits for the user's choice: it keeps both.
+  if (m_descriptionConflict)
+    settleDescriptionConflict();
+}
+
+void TFOblivionMain::startDescriptionConflict(const QString &typed) {
+  if (m_descriptionConflict && m_descriptionConflict->key != CurrentKeyName)
+    settleDescriptionConflict();
+  m_descriptionConflict = DescriptionConflict{CurrentKeyName, QByteArray(), typed};
+  showDescriptionConflict();
+}
+
+void TFOblivionMain::showDescriptionConflict() {
   DbfCursor &active = Descriptions.ActiveSet;
-  if (active.isOpen() && active.isEditing())
-    DescriptionTables::PostPendingEdit(active);
+  if (m_descriptionConflict) {
+    const QByteArray key = DescriptionTables::StoredKey(m_descriptionConflict->key);
+    findChild<QLabel *>(QStringLiteral("LOpisInny"))
+        ->setText(ErrorText::text("Another program changed the description of %1 before your "
+                                  "text was written. The memo shows the table's text now; yours "
+                                  "waits below. Nothing is written until you choose.")
+                      .arg(AnsiCodec::toUnicode(key)));
+    findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"))
+        ->setPlainText(m_descriptionConflict->mine);
+  }
+  PanelOpisInny->setVisible(m_descriptionConflict.has_value());
+  // The memo shows the selected key's record as the table holds it now.
+  DescriptionFound = active.isOpen() && !CurrentKeyName.isEmpty() &&
+                     DescriptionTables::FindKey(active, CurrentKeyName);
+  if (SelectedNode)
+    StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));
+  showCurrentDescription();
+}
+
+bool TFOblivionMain::writeOverDescriptionConflict(const QByteArray &text) {
+  DbfCursor &active = Descriptions.ActiveSet;
+  DescriptionConflict &conflict = *m_descriptionConflict;
+  const QString textField = DescriptionTable::textField();
+  {
+    // No other program writes between the comparison and the post.
+    DbfTable::WriteLock locked = active.lockForWriting();
+    const bool found = DescriptionTables::FindKey(active, conflict.key);
+    if ((found ? active.memoText(textField) : QByteArray()) == conflict.theirs) {
+      try {
+        if (!found) {
+          DescriptionTables::InsertDescription(active, conflict.key, text);
+        } else {
+          active.edit();
+          active.setMemoText(textField, text);
+          DescriptionTables::PostPendingEdit(active);
+        }
+        return true;
+      } catch (const VeldrError &) {
+        if (!active.refusedAsChanged())
+          throw;
+      }
+    }
+  }
+  // A change came after the bar was shown: the bar stays, over the record's text as it is now.
+  conflict.theirs =
+      DescriptionTables::FindKey(active, conflict.key) ? active.memoText(textField) : QByteArray();
+  showDescriptionConflict();
+  return false;
+}
+
+void TFOblivionMain::endDescriptionConflict() {
+  m_descriptionConflict.reset();
+  showDescriptionConflict();
+}
+
+void TFOblivionMain::settleDescriptionConflict() {
+  // Each refused attempt has read the record again; a table that keeps changing under a lock
+  // it honours does not exist, so a few attempts settle it.
+  for (int attempt = 0; attempt < 3 && m_descriptionConflict; ++attempt) {
+    const QByteArray mine = memoBytes(m_descriptionConflict->mine);
+    if (writeOverDescriptionConflict(bothTexts(mine, m_descriptionConflict->theirs)))
+      endDescriptionConflict();
+  }
+}
+
+void TFOblivionMain::BOpisIchClick() {
+  Guarded(this, [this] { endDescriptionConflict(); });
+}
+
+void TFOblivionMain::BOpisMojClick() {
+  Guarded(this, [this] {
+    if (!m_descriptionConflict)
+      return;
+    const QByteArray mine = memoBytes(m_descriptionConflict->mine);
+    if (writeOverDescriptionConflict(mine))
+      endDescriptionConflict();
+  });
+}
+
+void TFOblivionMain::BOpisObaClick() {
+  Guarded(this, [this] {
+    if (!m_descriptionConflict)
+      return;
+    const QByteArray mine = memoBytes(m_descriptionConflict->mine);
+    if (writeOverDescriptionConflict(bothTexts(mine, m_descriptionConflict->theirs)))
+      endDescriptionConflict();
+  });
+}
+
+void TFOblivionMain::SaveDescriptionsNow() {
+  // No box may stop the session from ending: a text that cannot be written is reported on the
+  // error output.
+  try {
+    postPendingDescription();
+  } catch (const VeldrError &error) {
+    std::fprintf(stderr, "veldr-ini: %s\n", qPrintable(error.message()));
+  }
+}
+
+void TFOblivionMain::WatchSessionEnd() {
+  auto *quitSignals = new QuitSignals(this);
+  connect(quitSignals, &QuitSignals::received, this, [this](int signal) {
+    SaveDescriptionsNow();
+    QCoreApplication::exit(128 + signal);
+  });
+#ifndef QT_NO_SESSIONMANAGER
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager &) { SaveDescriptionsNow(); });
+#endif
 }
 
 void TFOblivionMain::DBMTextEnter() {
@@ -275,35 +517,24 @@ void TFOblivionMain::DBMTextEnter() {
 }
 
 void TFOblivionMain::DBMTextExit() {
-  const QString typed = DBMText->toPlainText();
   const IniNode line = SelectedNode;
-  bool refused = false;
-  Guarded(this, [&] {
-    try {
-      postPendingDescription();
-    } catch (const VeldrError &) {
-      refused = Descriptions.ActiveSet.refusedAsChanged();
-      throw;
-    }
+  const bool waiting = m_descriptionConflict.has_value();
+  Guarded(this, [this] {
+    postTypedDescription();
     SetState(3);
   });
   // Another program changed the record while the user typed: once the click that left the memo
-  // is done, the line comes back with the typed text in the memo, to be written on leaving.
-  if (refused)
-    QTimer::singleShot(0, this, [this, line, typed] { reapplyDescription(line, typed); });
+  // is done, the line comes back, showing the table's text, with the typed one in the bar below.
+  if (!waiting && m_descriptionConflict)
+    QTimer::singleShot(0, this, [this, line] { showConflictLine(line); });
 }
 
-void TFOblivionMain::reapplyDescription(IniNode line, const QString &typed) {
+void TFOblivionMain::showConflictLine(IniNode line) {
   Guarded(this, [&] {
-    if (!Tree.contains(line))
+    if (!m_descriptionConflict || !Tree.contains(line))
       return;
     TreeViewINI->setCurrentIndex(TreeModel->indexOf(line));
     TreeViewINIClick();
-    if (DBMText->isReadOnly())
-      return;
-    DBMText->setFocus(Qt::OtherFocusReason);
-    DBMText->setPlainText(typed);
-    DBMText->moveCursor(QTextCursor::End);
   });
 }
 

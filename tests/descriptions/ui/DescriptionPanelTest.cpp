@@ -4,9 +4,12 @@
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
 #include "ini/IniTreeModel.h"
+#include "platform/Error.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -14,8 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <csignal>
 
 #include <memory>
 
@@ -62,6 +68,35 @@ class DescriptionPanelTest : public QObject, protected WindowFixture {
       result << QString::fromLatin1(active().fieldText(QStringLiteral("klucz")).trimmed() + '=' +
                                     active().memoText(QStringLiteral("tekst")));
     return result;
+  }
+
+  void setElsewhere(const char *key, const char *text) {
+    QCOMPARE(TestRegistry::runCli({QStringLiteral("set-description"), active().filePath(),
+                                   QLatin1String(key), QLatin1String(text)})
+                 .code,
+             0);
+  }
+
+  // The key's text as another program reads the table file.
+  QByteArray onDisk(const char *key) {
+    const TestRegistry::CliRun run =
+        TestRegistry::runCli({QStringLiteral("describe"), active().filePath(), QLatin1String(key)});
+    return run.code == 0 ? run.out.chopped(1) : QByteArray();
+  }
+
+  // The bar that holds a typed text another program's change kept from being written.
+  bool barShown() {
+    const auto *bar = w().findChild<QWidget *>(QStringLiteral("PanelOpisInny"));
+    return bar && bar->isVisible();
+  }
+  QString waitingText() {
+    const auto *mine = w().findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"));
+    return mine ? mine->toPlainText() : QStringLiteral("(no bar)");
+  }
+  void choose(const QString &button) {
+    auto *chosen = w().findChild<QAbstractButton *>(button);
+    QVERIFY(chosen);
+    chosen->click();
   }
 
 private Q_SLOTS:
@@ -200,36 +235,187 @@ private Q_SLOTS:
                           QStringLiteral("[DISPLAY]=x!!")}));
   }
 
-  // Another program changed a description while it was being typed: leaving says so, and the
-  // line comes back with the typed text in the memo, written on the next leaving. A keystroke into
-  // a text another program changed since it was shown brings up what the table holds now.
+  // Another program changed a description while it was being typed: nothing is written over it
+  // unseen. The memo shows the table's text, the typed text waits in the bar beside it, and only
+  // the user's choice writes.
+  void descriptionChangedByAnotherProgram_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("keep theirs") << QStringLiteral("BOpisIch") << QStringLiteral("theirs");
+    QTest::newRow("use mine") << QStringLiteral("BOpisMoj") << QStringLiteral("mine");
+    QTest::newRow("keep both") << QStringLiteral("BOpisOba")
+                               << QStringLiteral("mine\r\ntheirs\r\n");
+  }
+
   void descriptionChangedByAnotherProgram() {
-    const auto setElsewhere = [this](const char *text) {
-      QCOMPARE(TestRegistry::runCli({QStringLiteral("set-description"), active().filePath(),
-                                     QStringLiteral("bFull Screen"), QLatin1String(text)})
-                   .code,
-               0);
-    };
+    QFETCH(QString, choice);
+    QFETCH(QString, kept);
     select(1);
     enterMemo();
     typeReplacing(QStringLiteral("mine"));
-    setElsewhere("theirs");
-    m_dialogs->expectError(QStringLiteral("BFULL SCREEN"));
+    setElsewhere("bFull Screen", "theirs");
     select(2);
+    // The line comes back, showing the other program's text; nothing was written.
     QTRY_COMPARE(w().SelectedNode, w().Tree.nodeAtLine(1));
-    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("mine"));
-    QVERIFY(active().isEditing());
-    select(2);
-    QCOMPARE(records(), QStringList{QStringLiteral("BFULL SCREEN=mine")});
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QVERIFY(w().DBMText->isReadOnly());
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine"));
+    const auto *said = w().findChild<QLabel *>(QStringLiteral("LOpisInny"));
+    QVERIFY(said && said->text().contains(QStringLiteral("BFULL SCREEN")));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("theirs"));
 
-    setElsewhere("theirs again");
+    choose(choice);
+    QCOMPARE(onDisk("bFull Screen"), kept.toLatin1());
+    QVERIFY(!barShown());
+    QVERIFY(!w().DBMText->isReadOnly());
+    QCOMPARE(w().DBMText->toPlainText(),
+             QString(kept).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+
+  // "Use mine" writes only over the text the memo shows: a third program's change brings the bar
+  // back with that text. A keystroke into a text changed since it was shown waits in the bar too,
+  // and while the bar is up other lines are read, not written; closing keeps both texts.
+  void aConflictLosesNoText() {
     select(1);
     enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    select(2);
+    select(1);
+    enterMemo();
+    setElsewhere("bFull Screen", "theirs");
     w().DBMText->moveCursor(QTextCursor::End);
-    m_dialogs->expectError(QStringLiteral("BFULL SCREEN"));
     QTest::keyClicks(w().DBMText, QStringLiteral("!"));
-    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs again"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine!"));
+
+    setElsewhere("bFull Screen", "third");
+    choose(QStringLiteral("BOpisMoj"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("third"));
+    QVERIFY(barShown());
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("third"));
+
+    // Another line is shown but not edited while the choice is open.
+    select(2);
+    QVERIFY(barShown());
+    QVERIFY(w().DBMText->isReadOnly());
+    QVERIFY(w().close());
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine!\r\nthird\r\n"));
+    QCOMPARE(onDisk("iSize W"), QByteArray());
+  }
+
+  // A command that reopens the table while a text is still being typed (a menu reached from the
+  // keyboard leaves the memo's focus alone) keeps the typed text and another program's change.
+  void reopeningKeepsBothTexts() {
+    select(1);
+    enterMemo();
+    QTest::keyClicks(w().DBMText, QStringLiteral("mine"));
+    QVERIFY(active().isEditing());
+    setElsewhere("bFull Screen", "theirs");
+    w().ReloadGame(0);
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine\r\ntheirs\r\n"));
+    QVERIFY(!barShown());
+  }
+
+  // A lookup that moves the shown table's cursor meets another program's change and drops the
+  // pending edit: the memo still holds the typed text, and the next keystroke does not write it
+  // over the text the table holds now.
+  void aDroppedEditIsNotWrittenOverTheirs() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    QVERIFY(active().isEditing());
+    setElsewhere("bFull Screen", "theirs");
+    QVERIFY_THROWS_EXCEPTION(VeldrError, active().first());
+    QVERIFY(DescriptionTables::FindKey(active(), "BFULL SCREEN"));
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QCOMPARE(waitingText(), QStringLiteral("mine!"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("theirs"));
+    choose(QStringLiteral("BOpisMoj"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine!"));
+  }
+
+  // The highlight moves while the memo keeps the focus (a search, a shortcut): the typed text is
+  // written, or kept in the bar, for the key it was typed for, never for the next line.
+  void theHighlightMovingWithTheMemoFocusedKeepsTheKey() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    setElsewhere("bFull Screen", "theirs");
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(w().Tree.nodeAtLine(2)));
+    w().TreeViewINIClick();
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine"));
+    choose(QStringLiteral("BOpisMoj"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine"));
+    QCOMPARE(onDisk("iSize W"), QByteArray());
+    QCOMPARE(w().DBMText->toPlainText(), QString());
+  }
+
+  // The first change of an undescribed key meets a record another program added meanwhile: that
+  // text is shown and the typed one waits, in either order of the two writers.
+  void recordAddedElsewhereBeforeTheFirstChange() {
+    select(1);
+    enterMemo();
+    setElsewhere("bFull Screen", "theirs");
+    QTest::keyClicks(w().DBMText, QStringLiteral("m"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QCOMPARE(waitingText(), QStringLiteral("m"));
+    choose(QStringLiteral("BOpisOba"));
+    QCOMPARE(records(), QStringList{QStringLiteral("BFULL SCREEN=m\r\ntheirs\r\n")});
+  }
+
+  // What is typed reaches the table file after a short pause, with the memo still in focus.
+  void typedTextIsWrittenAfterAPause() {
+    select(2);
+    enterMemo();
+    typeReplacing(QStringLiteral("pauza"));
+    QVERIFY(w().DBMText->hasFocus());
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk("iSize W"), QByteArray("pauza"), 3000);
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk("iSize W"), QByteArray("pauza!"), 3000);
     QVERIFY(!active().isEditing());
+  }
+
+#ifdef Q_OS_UNIX
+  // A signal that ends the program writes the text being typed before the event loop ends.
+  void quitSignalWritesTheTypedText_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+  }
+
+  void quitSignalWritesTheTypedText() {
+    QFETCH(int, signal);
+    w().WatchSessionEnd();
+    select(2);
+    enterMemo();
+    typeReplacing(QStringLiteral("koniec"));
+    QVERIFY(active().isEditing());
+    QTimer::singleShot(0, [signal] { std::raise(signal); });
+    QTimer tooLong;
+    tooLong.setSingleShot(true);
+    connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    tooLong.start(20000);
+    QCOMPARE(QCoreApplication::exec(), 128 + signal);
+    QCOMPARE(onDisk("iSize W"), QByteArray("koniec"));
+  }
+#endif
+
+  // Tab moves the focus on through the window and types nothing into a description.
+  void tabLeavesTheMemo() {
+    select(0);
+    enterMemo();
+    QTest::keyClick(w().DBMText, Qt::Key_Tab);
+    QVERIFY(!w().DBMText->hasFocus());
+    enterMemo();
+    QTest::keyClick(w().DBMText, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!w().DBMText->hasFocus());
+    select(1);
+    QCOMPARE(records(), QStringList());
   }
 
   // A character the memo file cannot hold is taken back with one warning; the text typed before
@@ -390,10 +576,11 @@ private Q_SLOTS:
     QCOMPARE(w().SelectedNode, w().Tree.nodeAtLine(1));
     enterMemo();
     w().DBMText->moveCursor(QTextCursor::End);
-    m_dialogs->expectError(QStringLiteral("BFULL SCREEN"));
     QTest::keyClicks(w().DBMText, QStringLiteral("!"));
     QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
     QVERIFY(!active().isEditing());
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine!"));
   }
 
   // A key renamed in the key panel: the status bar and the memo name the new key and show its
