@@ -286,7 +286,8 @@ MergeReport DescriptionTables::MergeShownFile(const QString &historyDir) {
 }
 
 MergeReport DescriptionTables::MergeStarterTable(const QString &starterDbf,
-                                                 const QString &historyDir) {
+                                                 const QString &historyDir,
+                                                 const KeyTexts &sameMeaning) {
   postShown();
   if (!UwagiSet.isOpen())
     UwagiSet.open();
@@ -296,9 +297,10 @@ MergeReport DescriptionTables::MergeStarterTable(const QString &starterDbf,
   starter.setFolder(QFileInfo(starterDbf).absolutePath());
   starter.setTableName(QFileInfo(starterDbf).fileName());
   starter.open();
+  RequireDescriptionTable(starter);
   BuildKeyIndex(starter, DescriptionTable::loadedIndex());
   // The keys an older table lacks come with their shipped texts.
-  return MergeDescriptions(UwagiSet, starter, historyDir, MergeKeys::AddMissing);
+  return MergeDescriptions(UwagiSet, starter, historyDir, MergeKeys::AddMissing, sameMeaning);
 }
 
 QStringList DescriptionTables::ReadTables() const {

@@ -99,8 +99,11 @@ public:
   MergeReport MergeShownFile(const QString &historyDir);
   // Merges the descriptions of the table at starterDbf (the shipped ones) into the own table in
   // the same way, backup first, after posting an edit pending on ActiveSet; keys the own table
-  // lacks are added with their shipped texts. The caller reopens the own table afterwards.
-  MergeReport MergeStarterTable(const QString &starterDbf, const QString &historyDir);
+  // lacks are added with their shipped texts; an own text that `sameMeaning` gives for its key
+  // (the shipped text in another language) takes nothing in. The caller reopens the own table
+  // afterwards.
+  MergeReport MergeStarterTable(const QString &starterDbf, const QString &historyDir,
+                                const KeyTexts &sameMeaning = {});
 
   // The tables the program reads: the own, the shown and the loaded one. None of them may be
   // the target of a copy.

@@ -192,30 +192,18 @@ QString StarterDescriptions::otherLanguageTable(const QString &starterDbf) {
 
 MergeReport StarterDescriptions::mergeInto(DescriptionTables &tables, const QString &starterDbf,
                                            const QString &historyDir) {
-  DescriptionTables::PostPendingEdit(tables.ActiveSet);
-  DbfCursor &own = tables.UwagiSet;
-  if (!own.isOpen())
-    own.open();
-  if (Ascii::upper(own.indexExpression()) != Ascii::upper(DescriptionTable::indexExpression()))
-    DescriptionTables::BuildKeyIndex(own, DescriptionTable::ownIndex());
-  const auto openShipped = [](DbfCursor &cursor, const QString &path) {
-    cursor.setFolder(QFileInfo(path).absolutePath());
-    cursor.setTableName(QFileInfo(path).fileName());
-    cursor.open();
-    RequireDescriptionTable(cursor);
-    DescriptionTables::BuildKeyIndex(cursor, DescriptionTable::loadedIndex());
-  };
-  DbfCursor starter;
-  openShipped(starter, starterDbf);
   // The other language's shipped texts, by key: a table made from them has its descriptions.
   KeyTexts translated;
   const QString otherDbf = otherLanguageTable(starterDbf);
   if (!otherDbf.isEmpty()) {
     DbfCursor other;
-    openShipped(other, otherDbf);
+    other.setFolder(QFileInfo(otherDbf).absolutePath());
+    other.setTableName(QFileInfo(otherDbf).fileName());
+    other.open();
+    RequireDescriptionTable(other);
     for (other.first(); !other.eof(); other.next())
       translated.insert(DescriptionTables::StoredKey(other.fieldText(DescriptionTable::keyField())),
                         other.memoText(DescriptionTable::textField()));
   }
-  return MergeDescriptions(own, starter, historyDir, MergeKeys::AddMissing, translated);
+  return tables.MergeStarterTable(starterDbf, historyDir, translated);
 }
