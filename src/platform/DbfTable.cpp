@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -333,8 +334,10 @@ void DbfTable::lock() {
     return;
   }
   // Another program may rename a new table over the path while this one waits: the lock must
-  // be on the file the path leads to once it is held.
+  // be on the file the path leads to once it is held. Tables replaced one after the other keep
+  // this writer trying until the wait is over.
   constexpr int kAttempts = 5;
+  const QDeadlineTimer deadline(g_lockTimeoutMs);
   for (int attempt = 1;; ++attempt) {
     auto handle = std::make_unique<QFile>(m_path);
     if (!handle->open(QIODevice::ReadOnly))
@@ -347,7 +350,7 @@ void DbfTable::lock() {
       break;
     }
     FileLock::unlock(*handle);
-    if (attempt == kAttempts)
+    if (attempt >= kAttempts && deadline.hasExpired())
       busy();
   }
   m_lockDepth = 1;
