@@ -149,15 +149,32 @@ std::optional<QString> writeAt(QFile &file, const QString &path, qint64 offset,
                                QByteArrayView bytes) {
   if (injectedWrite(path))
     return FileFaults::injectedReason();
+#ifdef Q_OS_WIN
   file.unsetError();
-  errno = 0;
   if (file.seek(offset) && file.write(bytes.data(), bytes.size()) == bytes.size())
     return std::nullopt;
-  const int reason = errno;
   if (file.error() != QFileDevice::NoError)
     return file.errorString();
-  if (reason != 0)
-    return QString::fromLocal8Bit(std::strerror(reason));
+#else
+  // Written with the system's call, whose error code is the reason (the file device would keep
+  // only "Unknown error" for a full disk).
+  const char *data = bytes.data();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::pwrite(file.handle(), data, size_t(left), off_t(offset));
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written < 0)
+      return QString::fromLocal8Bit(std::strerror(errno));
+    if (written == 0)
+      break;
+    data += written;
+    offset += written;
+    left -= written;
+  }
+  if (left == 0)
+    return std::nullopt;
+#endif
   return ErrorText::text("only part of the data could be written");
 }
 

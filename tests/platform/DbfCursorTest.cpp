@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -161,6 +163,89 @@ QByteArrayList keysInOrder(DbfCursor &cursor) {
 class DbfCursorTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
+  // A whole-table replacement renames files that this program has open: on Windows a file that
+  // is open cannot be renamed over, so none of the table's files may be open at a rename but the
+  // one that holds the write lock (which on Windows goes too). Afterwards the table is read and
+  // written through files opened anew.
+  void replacementClosesTheTableFilesAtEachRename_data() {
+    QTest::addColumn<int>("unusedBlocks");
+    QTest::newRow("texts added") << 0;
+    QTest::newRow("compacted") << 200;
+  }
+  void replacementClosesTheTableFilesAtEachRename() {
+    QFETCH(int, unusedBlocks);
+    Table table;
+    table.create({{"SKEY", "old text"}, {"OTHER", "kept"}});
+    {
+      QFile memo(table.memoPath());
+      QVERIFY(memo.open(QIODevice::Append));
+      memo.write(QByteArray(unusedBlocks * 512, 'x'));
+    }
+    const qint64 memoSize = QFileInfo(table.memoPath()).size();
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    const auto openOn = [](const QString &path) {
+      int count = 0;
+      for (const QFileInfo &fd :
+           QDir(QStringLiteral("/proc/self/fd"))
+               .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == path;
+      return count;
+    };
+    QStringList renames;
+    const FaultHook hook([&](FileFaults::Operation operation, const QString &path) {
+      if (operation == FileFaults::Operation::Rename &&
+          (path == table.path() || path == table.memoPath()))
+        renames << QStringLiteral("%1: %2 table, %3 memo")
+                       .arg(QFileInfo(path).suffix())
+                       .arg(openOn(table.path()))
+                       .arg(openOn(table.memoPath()));
+      return false;
+    });
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    cursor.replaceMemoTexts(kText, {{cursor.recNo(), "new text"}});
+    const QStringList expected = unusedBlocks == 0
+                                     ? QStringList{QStringLiteral("dbf: 1 table, 0 memo")}
+                                     : QStringList{QStringLiteral("dbt: 1 table, 0 memo"),
+                                                   QStringLiteral("dbf: 1 table, 0 memo")};
+    QCOMPARE(renames, expected);
+    QCOMPARE(QFileInfo(table.memoPath()).size() < memoSize, unusedBlocks > 0);
+
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("new text"));
+    cursor.edit();
+    cursor.setMemoText(kText, "posted after");
+    cursor.post();
+    DbfCursor reader;
+    table.openIndexed(reader);
+    QVERIFY(reader.find(padded("OTHER", 48), true, false));
+    QCOMPARE(reader.memoText(kText), QByteArray("kept"));
+    QVERIFY(reader.find(padded("SKEY", 48), true, false));
+    QCOMPARE(reader.memoText(kText), QByteArray("posted after"));
+  }
+
+  // A memo write on a full device names the system's reason.
+  void fullDeviceNamesTheReason() {
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+      QSKIP("/dev/full cannot be written here");
+    Table table;
+    table.create();
+    QVERIFY(QFile::remove(table.memoPath()));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), table.memoPath()));
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.insert();
+    cursor.setFieldText(kKey, "SKEY");
+    cursor.setMemoText(kText, "a text");
+    try {
+      cursor.post();
+      QFAIL("the post went through");
+    } catch (const VeldrError &error) {
+      QVERIFY2(error.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+               qPrintable(error.message()));
+    }
+  }
+
   void newTableIsTheExactFormat() {
     Table table;
     table.create();
