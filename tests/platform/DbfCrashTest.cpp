@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "platform/DbfCursor.h"
+#include "platform/StagedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -120,18 +124,6 @@ class DbfCrashTest : public QObject {
   Q_OBJECT
 
 private Q_SLOTS:
-  void initTestCase() {
-    m_strace = QStandardPaths::findExecutable(u"strace"_s);
-    if (m_strace.isEmpty())
-      QSKIP("strace is not installed (scripts/deps.sh installs it): no merge is killed");
-    QProcess probe;
-    probe.start(m_strace, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"true"_s});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0)
-      QSKIP(qPrintable(u"strace cannot trace here: "_s +
-                       QString::fromLocal8Bit(probe.readAllStandardError())));
-  }
-
   // "plain" merges into a table whose memo file has few unused blocks; "compacting" into one
   // whose memo file is mostly blocks no record points to, which the merge gives back.
   void killedMergeLeavesOldOrNewTexts_data() {
@@ -142,6 +134,15 @@ private Q_SLOTS:
 
   void killedMergeLeavesOldOrNewTexts() {
     QFETCH(int, unusedBlocks);
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+      QSKIP("strace is not installed (scripts/deps.sh installs it): no merge is killed");
+    QProcess probe;
+    probe.start(strace, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"true"_s});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+      QSKIP(qPrintable(u"strace cannot trace here: "_s +
+                       QString::fromLocal8Bit(probe.readAllStandardError())));
     QTemporaryDir fixture;
     QVERIFY(fixture.isValid());
     const QString own = fixture.filePath(u"Own.dbf"_s);
@@ -165,7 +166,7 @@ private Q_SLOTS:
           QVERIFY(QFile::copy(fixture.filePath(name), dir.filePath(name)));
         const QString table = dir.filePath(u"Own.dbf"_s);
         QProcess merge;
-        merge.start(m_strace,
+        merge.start(strace,
                     {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
                      u"inject=%1:signal=SIGKILL:when=%2"_s.arg(QLatin1String(step)).arg(when), cli,
                      u"merge-descriptions"_s, table, dir.filePath(u"Other.dbf"_s), u"--history"_s,
@@ -207,8 +208,59 @@ private Q_SLOTS:
     QCOMPARE(betweenRenames > 0, unusedBlocks > 0);
   }
 
-private:
-  QString m_strace;
+  // A copy of a table written over an existing pair (as "Zapisz jako ..." onto an existing name),
+  // stopped before each of its file operations in turn: the pair there holds the old table or the
+  // new one, never the table file of one with the memo file of the other.
+  void stoppedCopyLeavesOldOrNewPair() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"Source.dbf"_s);
+    const QString target = dir.filePath(u"Target.dbf"_s);
+    writeTable(source, mergedText);
+    int stops = 0;
+    for (int stopAt = 1;; ++stopAt) {
+      QVERIFY(stopAt < 200);
+      for (const QString &name : QDir(dir.path()).entryList({u"Target.*"_s}, QDir::Files))
+        QVERIFY(QFile::remove(dir.filePath(name)));
+      writeTable(target, oldText);
+      const pid_t child = fork();
+      QVERIFY(child >= 0);
+      if (child == 0) {
+        int operations = 0;
+        FileFaults::setHook([&](FileFaults::Operation, const QString &) {
+          if (++operations == stopAt)
+            _exit(9);
+          return false;
+        });
+        DbfCursor cursor;
+        cursor.setFolder(dir.path());
+        cursor.setTableName(u"Source.dbf"_s);
+        cursor.open();
+        cursor.copyTo(target);
+        _exit(0);
+      }
+      int status = 0;
+      QCOMPARE(waitpid(child, &status, 0), child);
+      QVERIFY(WIFEXITED(status));
+      const auto texts = throughCursor(target);
+      QCOMPARE(texts.size(), size_t(kKeys));
+      int fresh = 0;
+      for (int i = 0; i < kKeys; ++i) {
+        const QByteArray text = texts.at(keyOf(i));
+        QVERIFY2(text == oldText(i) || text == mergedText(i), text.constData());
+        fresh += text == mergedText(i);
+      }
+      QVERIFY2(fresh == 0 || fresh == kKeys, qPrintable(u"stopped at %1"_s.arg(stopAt)));
+      QCOMPARE(QDir(dir.path()).entryList({u"Target.*"_s}, QDir::Files | QDir::Hidden),
+               (QStringList{u"Target.dbf"_s, u"Target.dbt"_s}));
+      if (WEXITSTATUS(status) == 0) {
+        QCOMPARE(fresh, kKeys);
+        break;
+      }
+      ++stops;
+    }
+    QVERIFY(stops > 3);
+  }
 };
 
 VELDR_TEST(DbfCrashTest)
