@@ -338,6 +338,14 @@ DbfTable::WriteLock::~WriteLock() {
 }
 
 void DbfTable::lock() {
+  lockAndCatchUp(true);
+}
+
+void DbfTable::lockForPost() {
+  lockAndCatchUp(false);
+}
+
+void DbfTable::lockAndCatchUp(bool inPlace) {
   const auto busy = [this] {
     throw VeldrError(ErrorText::text("The table %1 is being written by another program; nothing "
                                      "was written. Try again in a moment.")
@@ -372,7 +380,7 @@ void DbfTable::lock() {
   }
   m_lockDepth = 1;
   try {
-    refresh();
+    catchUp(inPlace);
   } catch (const VeldrError &) {
     unlock();
     throw;
@@ -694,6 +702,10 @@ void DbfTable::makeWritable() {
 }
 
 void DbfTable::refresh() {
+  catchUp(true);
+}
+
+void DbfTable::catchUp(bool inPlace) {
   const auto changed = [this] {
     throw VeldrError(ErrorText::text("The table %1 was changed by another program while it was "
                                      "open; open it again.")
@@ -719,7 +731,7 @@ void DbfTable::refresh() {
   }
   // Records another program changed in place (a post, or an older writer's merge) are read again
   // with the whole table.
-  if (!looksUnchanged()) {
+  if (inPlace && !looksUnchanged()) {
     QByteArray held(m_count * m_recordLength, '\0');
     if (!m_dbf->seek(m_headerLength) || m_dbf->read(held.data(), held.size()) != held.size())
       changed();
@@ -729,7 +741,8 @@ void DbfTable::refresh() {
     }
   }
   if (count == m_count) {
-    noteSynced();
+    if (inPlace)
+      noteSynced();
     return;
   }
   const qint64 bytes = (count - m_count) * m_recordLength;
@@ -744,7 +757,8 @@ void DbfTable::refresh() {
   m_count = count;
   for (qint64 recNo = first; recNo <= count; ++recNo)
     noteMemoPointers(recNo);
-  noteSynced();
+  if (inPlace)
+    noteSynced();
   for (qint64 recNo = first; recNo <= count; ++recNo)
     for (DbfTableListener *listener : m_listeners)
       listener->recordAppended(recNo);
@@ -836,7 +850,7 @@ bool DbfTable::holds(qint64 recNo, const QByteArray &original, const DbfMemoText
 
 bool DbfTable::isUnchangedOnDisk(qint64 recNo, const QByteArray &original,
                                  const DbfMemoTexts &originalTexts) {
-  refresh();
+  catchUp(false);
   if (holds(recNo, original, originalTexts))
     return true;
   reload();
@@ -888,7 +902,8 @@ void DbfTable::writeHeaderCount(qint64 count) {
   putU32(bytes.data() + 3, static_cast<quint32>(count));
   if (const std::optional<QString> reason = writeAt(*m_dbf, m_path, 1, bytes))
     throw VeldrError(ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), *reason));
-  noteSynced();
+  // Only a comparison vouches for the other records: the next thorough catching up makes one.
+  m_synced = {};
 }
 
 void DbfTable::checkRecordSize(const QByteArray &record) const {
@@ -902,7 +917,7 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   checkRecordSize(record);
   if (m_count >= 0xFFFFFFFFLL)
     throw VeldrError(ErrorText::text("The table %1 is full.").arg(shown(m_path)));
-  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
+  ScopedLock locked(*this, &DbfTable::lockForPost, &DbfTable::unlock);
   makeWritable();
   checkMemoPointers();
   QByteArray bytes = withMemoPointers(record, memos);
@@ -927,7 +942,7 @@ bool DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
                       const QByteArray &original, const DbfMemoTexts &originalTexts) {
   checkRecordSize(record);
   recordData(recNo); // range check
-  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
+  ScopedLock locked(*this, &DbfTable::lockForPost, &DbfTable::unlock);
   if (!holds(recNo, original, originalTexts)) {
     reload();
     return false;

@@ -191,8 +191,14 @@ private:
   // passes to the new one; owner's open files are closed first.
   static void replaceFiles(const QString &dbfPath, const QByteArray &dbf, const QByteArray *dbt,
                            std::unique_ptr<QFile> &lockHandle, DbfTable *owner);
+  // Takes the write lock and catches up with the file: thoroughly (lock(), as refresh() does),
+  // or (lockForPost()) without looking for records changed in place, for a post, which checks
+  // the one record it writes itself.
   void lock();
+  void lockForPost();
+  void lockAndCatchUp(bool inPlace);
   void unlock();
+  void catchUp(bool inPlace);
   QByteArray recordOnDisk(qint64 recNo);
   bool holds(qint64 recNo, const QByteArray &original, const DbfMemoTexts &originalTexts);
   [[noreturn]] void damaged(const QString &what) const;
