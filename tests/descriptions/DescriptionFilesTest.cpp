@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -524,6 +525,8 @@ private Q_SLOTS:
         QVERIFY2(error.message().contains(QStringLiteral("another program")),
                  qPrintable(error.message()));
       }
+      // The writer polls for the lock: a merge right after the last one would keep it out.
+      QThread::msleep(2);
     }
     QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(120000));
     // A write refused as busy is no lost write; every other one must be in the table.
