@@ -412,12 +412,14 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
   if (SameTable(own.filePath(), other.filePath()))
     throw VeldrError(
         ErrorText::text("The table %1 cannot be merged into itself.").arg(shown(own.filePath())));
+  // No other program writes the own table from here until the merged one is in its place, and
+  // taking the lock reads again whatever another program changed in it: the merge works on the
+  // table it replaces.
+  DbfTable::WriteLock locked = own.lockForWriting();
   DescriptionTables::PostPendingEdit(own);
   DescriptionTables::PostPendingEdit(other);
   RequireDescriptionTable(own);
   RequireDescriptionTable(other);
-  // No other program writes the own table until the merged one is in its place.
-  DbfTable::WriteLock locked = own.lockForWriting();
   requireKeyIndex(own, DescriptionTable::ownIndex());
   requireKeyIndex(other, DescriptionTable::shownIndex());
   requireWritable(own);

@@ -8,12 +8,26 @@
 #include "StagedFile.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace {
 
@@ -129,6 +143,171 @@ bool injectedWrite(const QString &path) {
   return FileFaults::shouldFail(FileFaults::Operation::Write, path);
 }
 
+// Writes the bytes at offset; on a failure, the reason: the test seam's, or the system's own (as
+// "No space left on device"), also where the file device kept none.
+std::optional<QString> writeAt(QFile &file, const QString &path, qint64 offset,
+                               QByteArrayView bytes) {
+  if (injectedWrite(path))
+    return FileFaults::injectedReason();
+#ifdef Q_OS_WIN
+  file.unsetError();
+  if (file.seek(offset) && file.write(bytes.data(), bytes.size()) == bytes.size())
+    return std::nullopt;
+  if (file.error() != QFileDevice::NoError)
+    return file.errorString();
+#else
+  // Written with the system's call, whose error code is the reason (the file device would keep
+  // only "Unknown error" for a full disk).
+  const char *data = bytes.data();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::pwrite(file.handle(), data, size_t(left), off_t(offset));
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written < 0)
+      return QString::fromLocal8Bit(std::strerror(errno));
+    if (written == 0)
+      break;
+    data += written;
+    offset += written;
+    left -= written;
+  }
+  if (left == 0)
+    return std::nullopt;
+#endif
+  return ErrorText::text("only part of the data could be written");
+}
+
+// Puts what was written through the handle on the disk.
+bool syncToDisk(QFile &file) {
+  if (!file.flush())
+    return false;
+#ifdef Q_OS_WIN
+  return ::_commit(file.handle()) == 0;
+#else
+  int synced;
+  do
+    synced = ::fsync(file.handle());
+  while (synced != 0 && errno == EINTR);
+  return synced == 0;
+#endif
+}
+
+std::filesystem::path fsPath(const QString &path) {
+#ifdef Q_OS_WIN
+  return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// --- replacing both files of a pair
+//
+// The journal of a pair replacement names the two finished temporary files and the files they
+// replace, memo file first. It is written (and on the disk) before the first rename and removed
+// after the last; while it exists the pair is not to be read. Whoever holds the table's lock and
+// finds it finishes the renames it names: both temporary files were complete before it was made.
+QString journalPathFor(const QString &dbfPath) {
+  return dbfPath + QStringLiteral(".pair");
+}
+
+struct PairJournal {
+  QString memoTemporary, memo, tableTemporary, table;
+};
+
+QByteArray journalText(const PairJournal &journal) {
+  QByteArray text;
+  for (const QString *line :
+       {&journal.memoTemporary, &journal.memo, &journal.tableTemporary, &journal.table})
+    text += line->toUtf8() + '\n';
+  return text;
+}
+
+// A name that StagedFile or FileBackup gave a file beside `path`: path, a dot, eight letters or
+// digits, and the ending.
+bool isScratchNameOf(const QString &name, const QString &path, QLatin1StringView ending) {
+  if (name.size() != path.size() + 1 + 8 + ending.size() || !name.startsWith(path) ||
+      !name.endsWith(ending) || name[path.size()] != QLatin1Char('.'))
+    return false;
+  for (qsizetype i = path.size() + 1; i < path.size() + 9; ++i)
+    if (!name[i].isLower() && !name[i].isDigit())
+      return false;
+  return true;
+}
+
+// The path as the file system resolves it: canonical when the file exists, else its folder's
+// canonical path and its name.
+QString resolved(const QString &path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  if (!canonical.isEmpty())
+    return canonical;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// Reads a journal; it must name temporary files of this table's own two files, so that a file
+// planted under the journal's name renames nothing else.
+std::optional<PairJournal> readJournal(const QString &journalPath, const QString &dbfPath) {
+  QFile file(journalPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+  if (lines.size() < 4)
+    return std::nullopt;
+  PairJournal journal{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]),
+                      QString::fromUtf8(lines[2]), QString::fromUtf8(lines[3])};
+  const QString memo = FileNames::locate(DbfTable::memoPathFor(dbfPath));
+  if (!isScratchNameOf(journal.memoTemporary, journal.memo, QLatin1StringView(".tmp")) ||
+      !isScratchNameOf(journal.tableTemporary, journal.table, QLatin1StringView(".tmp")) ||
+      resolved(journal.table) != resolved(dbfPath) ||
+      resolved(journal.memo) != resolved(memo.isEmpty() ? DbfTable::memoPathFor(dbfPath) : memo))
+    return std::nullopt;
+  return journal;
+}
+
+// Finishes the replacement a journal names (the caller holds the table's lock, or the table file
+// is missing) and removes the journal. A journal that names no temporary files of this table is
+// the trace of a finished replacement or no journal of ours: it goes.
+void finishInterruptedReplace(const QString &dbfPath) {
+  const QString journalPath = journalPathFor(dbfPath);
+  const std::optional<PairJournal> journal = readJournal(journalPath, dbfPath);
+  if (journal) {
+    for (const auto &[from, to] : {std::pair(journal->memoTemporary, journal->memo),
+                                   std::pair(journal->tableTemporary, journal->table)}) {
+      if (!QFileInfo::exists(from))
+        continue;
+      std::error_code error;
+      std::filesystem::rename(fsPath(from), fsPath(to), error);
+      if (error)
+        throw VeldrError(ErrorText::text("The table %1 was being replaced when its writer stopped, "
+                                         "and the replacement cannot be finished: %2")
+                             .arg(shown(dbfPath), QString::fromLocal8Bit(error.message())));
+    }
+  }
+  QFile::remove(journalPath);
+}
+
+// Removes the temporary files and kept old versions that a write of the pair cut short left
+// beside the table (the caller holds the table's lock, so no writer is making them now).
+void removeLeftovers(const QString &dbfPath, const QString &memoPath) {
+  const auto clean = [](const QString &path) {
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    const QString base = info.fileName();
+    const QStringList names =
+        folder.entryList({base + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+      if (isScratchNameOf(name, base, QLatin1StringView(".tmp")) ||
+          isScratchNameOf(name, base, QLatin1StringView(".old")))
+        folder.remove(name);
+  };
+  clean(dbfPath);
+  clean(journalPathFor(dbfPath));
+  if (!memoPath.isEmpty())
+    clean(memoPath);
+}
+
 } // namespace
 
 DbfTable::DbfTable(const QString &path) : m_path(path) {}
@@ -159,18 +338,31 @@ DbfTable::WriteLock::~WriteLock() {
 }
 
 void DbfTable::lock() {
-  if (m_lockDepth > 0) {
-    ++m_lockDepth;
-    return;
-  }
+  lockAndCatchUp(true);
+}
+
+void DbfTable::lockForPost() {
+  lockAndCatchUp(false);
+}
+
+void DbfTable::lockAndCatchUp(bool inPlace) {
   const auto busy = [this] {
     throw VeldrError(ErrorText::text("The table %1 is being written by another program; nothing "
                                      "was written. Try again in a moment.")
                          .arg(shown(m_path)));
   };
+  if (m_lockDepth > 0) {
+    // A lock lost while the table was replaced (see replaceFiles) is not held any more.
+    if (!m_lockHandle)
+      busy();
+    ++m_lockDepth;
+    return;
+  }
   // Another program may rename a new table over the path while this one waits: the lock must
-  // be on the file the path leads to once it is held.
+  // be on the file the path leads to once it is held. Tables replaced one after the other keep
+  // this writer trying until the wait is over.
   constexpr int kAttempts = 5;
+  const QDeadlineTimer deadline(g_lockTimeoutMs);
   for (int attempt = 1;; ++attempt) {
     auto handle = std::make_unique<QFile>(m_path);
     if (!handle->open(QIODevice::ReadOnly))
@@ -183,12 +375,12 @@ void DbfTable::lock() {
       break;
     }
     FileLock::unlock(*handle);
-    if (attempt == kAttempts)
+    if (attempt >= kAttempts && deadline.hasExpired())
       busy();
   }
   m_lockDepth = 1;
   try {
-    refresh();
+    catchUp(inPlace);
   } catch (const VeldrError &) {
     unlock();
     throw;
@@ -198,7 +390,8 @@ void DbfTable::lock() {
 void DbfTable::unlock() {
   if (m_lockDepth == 0 || --m_lockDepth > 0)
     return;
-  FileLock::unlock(*m_lockHandle);
+  if (m_lockHandle)
+    FileLock::unlock(*m_lockHandle);
   m_lockHandle.reset();
 }
 
@@ -227,7 +420,12 @@ bool DbfTable::isOpenInProcess(const QString &path) {
 }
 
 std::shared_ptr<DbfTable> DbfTable::open(const QString &dbfPath) {
-  const QString found = locate(dbfPath);
+  QString found = locate(dbfPath);
+  // A new table whose writer stopped before the table file took its name.
+  if (found.isEmpty() && QFileInfo::exists(journalPathFor(resolved(dbfPath)))) {
+    finishInterruptedReplace(resolved(dbfPath));
+    found = locate(dbfPath);
+  }
   if (found.isEmpty())
     throw VeldrError(ErrorText::text("The table %1 does not exist.").arg(shown(dbfPath)));
   const QString canonical = QFileInfo(found).canonicalFilePath();
@@ -236,8 +434,14 @@ std::shared_ptr<DbfTable> DbfTable::open(const QString &dbfPath) {
     return open;
   }
   std::shared_ptr<DbfTable> table(new DbfTable(canonical));
-  table->load();
+  table->load(false);
   openTables().insert(canonical, table);
+  // What an interrupted write left beside the table goes, unless a writer is at work now.
+  QFile probe(canonical);
+  if (probe.open(QIODevice::ReadOnly) && FileLock::lockExclusive(probe, 0)) {
+    removeLeftovers(canonical, table->m_memoPath);
+    FileLock::unlock(probe);
+  }
   return table;
 }
 
@@ -245,7 +449,41 @@ void DbfTable::damaged(const QString &what) const {
   throw VeldrError(ErrorText::text("The table %1 is damaged: %2.").arg(shown(m_path), what));
 }
 
-void DbfTable::load() {
+void DbfTable::load(bool lockHeld) {
+  // The pair is read only when no replacement of it is under way: no journal beside it, and the
+  // table file read is still the one the path names once the memo file is open too. A journal
+  // whose writer has gone (the lock is free) is finished first.
+  constexpr int kAttempts = 200;
+  for (int attempt = 1;; ++attempt) {
+    if (QFileInfo::exists(journalPathFor(m_path))) {
+      if (lockHeld) {
+        finishInterruptedReplace(m_path);
+      } else {
+        QFile handle(m_path);
+        if (handle.open(QIODevice::ReadOnly) && FileLock::lockExclusive(handle, g_lockTimeoutMs)) {
+          finishInterruptedReplace(m_path);
+          FileLock::unlock(handle);
+        }
+      }
+    }
+    readFiles();
+    if (!QFileInfo::exists(journalPathFor(m_path)) && FileLock::isSameFile(*m_dbf, m_path))
+      break;
+    if (attempt == kAttempts)
+      throw VeldrError(ErrorText::text("The table %1 is being replaced by another program; try "
+                                       "again in a moment.")
+                           .arg(shown(m_path)));
+    QThread::msleep(10);
+  }
+  noteSynced();
+}
+
+void DbfTable::readFiles() {
+  m_fields.clear();
+  m_memoOffsets.clear();
+  m_dbt.reset();
+  m_hasMemo = false;
+  m_writable = false;
   m_dbf = std::make_unique<QFile>(m_path);
   if (!m_dbf->open(QIODevice::ReadOnly))
     throw VeldrError(
@@ -465,6 +703,10 @@ void DbfTable::makeWritable() {
 }
 
 void DbfTable::refresh() {
+  catchUp(true);
+}
+
+void DbfTable::catchUp(bool inPlace) {
   const auto changed = [this] {
     throw VeldrError(ErrorText::text("The table %1 was changed by another program while it was "
                                      "open; open it again.")
@@ -488,8 +730,22 @@ void DbfTable::refresh() {
     reload();
     return;
   }
-  if (count == m_count)
+  // Records another program changed in place (a post, or an older writer's merge) are read again
+  // with the whole table.
+  if (inPlace && !looksUnchanged()) {
+    QByteArray held(m_count * m_recordLength, '\0');
+    if (!m_dbf->seek(m_headerLength) || m_dbf->read(held.data(), held.size()) != held.size())
+      changed();
+    if (held != QByteArrayView(m_records).first(held.size())) {
+      reload();
+      return;
+    }
+  }
+  if (count == m_count) {
+    if (inPlace)
+      noteSynced();
     return;
+  }
   const qint64 bytes = (count - m_count) * m_recordLength;
   const qint64 start = m_headerLength + m_count * m_recordLength;
   if (start + bytes > m_dbf->size())
@@ -502,14 +758,31 @@ void DbfTable::refresh() {
   m_count = count;
   for (qint64 recNo = first; recNo <= count; ++recNo)
     noteMemoPointers(recNo);
+  if (inPlace)
+    noteSynced();
   for (qint64 recNo = first; recNo <= count; ++recNo)
     for (DbfTableListener *listener : m_listeners)
       listener->recordAppended(recNo);
 }
 
+void DbfTable::noteSynced() {
+  m_synced = {m_dbf->size(), m_dbf->fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
+              QDateTime::currentMSecsSinceEpoch()};
+}
+
+bool DbfTable::looksUnchanged() const {
+  // A change within the same tick of the file system's clock leaves the time as it was: only a
+  // time well before the moment it was noted vouches for the content.
+  constexpr qint64 kClockSlackMs = 2000;
+  return m_dbf->size() == m_synced.size &&
+         m_dbf->fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() ==
+             m_synced.modified &&
+         m_synced.modified < m_synced.noted - kClockSlackMs;
+}
+
 void DbfTable::reload() {
   std::unique_ptr<DbfTable> fresh(new DbfTable(m_path));
-  fresh->load();
+  fresh->load(m_lockDepth > 0);
   const auto sameLayout = [&] {
     if (fresh->m_recordLength != m_recordLength || fresh->m_fields.size() != m_fields.size())
       return false;
@@ -533,6 +806,7 @@ void DbfTable::reload() {
   m_records = std::move(fresh->m_records);
   m_memoOffsets = fresh->m_memoOffsets;
   m_highestMemo = fresh->m_highestMemo;
+  m_synced = fresh->m_synced;
   for (DbfTableListener *listener : m_listeners)
     listener->tableReloaded();
 }
@@ -577,7 +851,7 @@ bool DbfTable::holds(qint64 recNo, const QByteArray &original, const DbfMemoText
 
 bool DbfTable::isUnchangedOnDisk(qint64 recNo, const QByteArray &original,
                                  const DbfMemoTexts &originalTexts) {
-  refresh();
+  catchUp(false);
   if (holds(recNo, original, originalTexts))
     return true;
   reload();
@@ -585,9 +859,10 @@ bool DbfTable::isUnchangedOnDisk(qint64 recNo, const QByteArray &original,
 }
 
 qint64 DbfTable::writeMemo(const QByteArray &text) {
-  const auto failed = [this] {
-    throw VeldrError(ErrorText::text("Cannot write the memo file %1: %2")
-                         .arg(shown(m_memoPath), m_dbt->errorString()));
+  const auto written = [this](qint64 offset, QByteArrayView bytes) {
+    if (const std::optional<QString> reason = writeAt(*m_dbt, m_memoPath, offset, bytes))
+      throw VeldrError(
+          ErrorText::text("Cannot write the memo file %1: %2").arg(shown(m_memoPath), *reason));
   };
   // New texts always go after the end of the file: blocks that a record may still point to are
   // never overwritten, whatever the header's next-free number says.
@@ -598,17 +873,12 @@ qint64 DbfTable::writeMemo(const QByteArray &text) {
   if (next > 0xFFFFFFFFLL)
     throw VeldrError(ErrorText::text("The memo file %1 is full.").arg(shown(m_memoPath)));
   if (size < block * kMemoBlock) {
-    const QByteArray gap(block * kMemoBlock - size, '\0');
-    if (injectedWrite(m_memoPath) || !m_dbt->seek(size) || m_dbt->write(gap) != gap.size())
-      failed();
+    written(size, QByteArray(block * kMemoBlock - size, '\0'));
   }
-  if (injectedWrite(m_memoPath) || !m_dbt->seek(block * kMemoBlock) ||
-      m_dbt->write(blocks) != blocks.size())
-    failed();
+  written(block * kMemoBlock, blocks);
   char header[4];
   putU32(header, static_cast<quint32>(next));
-  if (injectedWrite(m_memoPath) || !m_dbt->seek(0) || m_dbt->write(header, 4) != 4)
-    failed();
+  written(0, QByteArrayView(header, 4));
   return block;
 }
 
@@ -631,9 +901,10 @@ void DbfTable::writeHeaderCount(qint64 count) {
   QByteArray bytes = headerDate();
   bytes.resize(7);
   putU32(bytes.data() + 3, static_cast<quint32>(count));
-  if (injectedWrite(m_path) || !m_dbf->seek(1) || m_dbf->write(bytes) != bytes.size())
-    throw VeldrError(
-        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  if (const std::optional<QString> reason = writeAt(*m_dbf, m_path, 1, bytes))
+    throw VeldrError(ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), *reason));
+  // Only a comparison vouches for the other records: the next thorough catching up makes one.
+  m_synced = {};
 }
 
 void DbfTable::checkRecordSize(const QByteArray &record) const {
@@ -647,7 +918,7 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   checkRecordSize(record);
   if (m_count >= 0xFFFFFFFFLL)
     throw VeldrError(ErrorText::text("The table %1 is full.").arg(shown(m_path)));
-  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
+  ScopedLock locked(*this, &DbfTable::lockForPost, &DbfTable::unlock);
   makeWritable();
   checkMemoPointers();
   QByteArray bytes = withMemoPointers(record, memos);
@@ -657,9 +928,8 @@ qint64 DbfTable::append(const QByteArray &record, const DbfMemoTexts &memos) {
   // written last, makes the record part of the table.
   QByteArray written = bytes;
   written.append(kEndOfFile);
-  if (injectedWrite(m_path) || !m_dbf->seek(offset) || m_dbf->write(written) != written.size())
-    throw VeldrError(
-        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  if (const std::optional<QString> reason = writeAt(*m_dbf, m_path, offset, written))
+    throw VeldrError(ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), *reason));
   writeHeaderCount(recNo);
   m_records.append(bytes);
   m_count = recNo;
@@ -673,7 +943,7 @@ bool DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
                       const QByteArray &original, const DbfMemoTexts &originalTexts) {
   checkRecordSize(record);
   recordData(recNo); // range check
-  ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
+  ScopedLock locked(*this, &DbfTable::lockForPost, &DbfTable::unlock);
   if (!holds(recNo, original, originalTexts)) {
     reload();
     return false;
@@ -687,9 +957,8 @@ bool DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
   checkMemoPointers();
   const QByteArray bytes = withMemoPointers(kept, memos);
   const qint64 offset = m_headerLength + (recNo - 1) * m_recordLength;
-  if (injectedWrite(m_path) || !m_dbf->seek(offset) || m_dbf->write(bytes) != bytes.size())
-    throw VeldrError(
-        ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), m_dbf->errorString()));
+  if (const std::optional<QString> reason = writeAt(*m_dbf, m_path, offset, bytes))
+    throw VeldrError(ErrorText::text("Cannot write the table %1: %2").arg(shown(m_path), *reason));
   // The record is in the file now: the table in memory takes it before the header's date is
   // written, so a failure there leaves the program showing what the file holds.
   m_records.replace((recNo - 1) * m_recordLength, m_recordLength, bytes);
@@ -704,11 +973,124 @@ bool DbfTable::update(qint64 recNo, const QByteArray &record, const DbfMemoTexts
   return true;
 }
 
+void DbfTable::closeFiles() {
+  m_dbf.reset();
+  m_dbt.reset();
+  m_writable = false;
+}
+
 void DbfTable::replaceContent(const std::vector<QByteArray> &records,
                               const std::vector<DbfMemoTexts> &memos) {
   ScopedLock locked(*this, &DbfTable::lock, &DbfTable::unlock);
-  write(m_path, m_fields, records, memos);
-  reload();
+  for (const QByteArray &record : records)
+    checkRecordSize(record);
+  const auto committed = [&](const std::function<void()> &replace) {
+    try {
+      replace();
+    } catch (const VeldrError &) {
+      reload(); // the old pair, opened again
+      throw;
+    }
+    reload();
+  };
+  if (!m_hasMemo) {
+    committed([&] { writeAnew(m_path, m_fields, records, memos, this); });
+    return;
+  }
+  makeWritable();
+  checkMemoPointers();
+
+  // A text that its record points to already stays in its blocks; every other text goes after
+  // the end of the memo file, where no record of the old table points.
+  const qint64 size = m_dbt->size();
+  const qint64 firstNew = std::max<qint64>(1, (size + kMemoBlock - 1) / kMemoBlock);
+  QByteArray newBlocks;
+  qint64 liveBlocks = 0;
+  std::vector<QByteArray> laidOut = records;
+  for (size_t r = 0; r < laidOut.size(); ++r) {
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+      if (m_fields[i].type != 'M')
+        continue;
+      QByteArray text;
+      if (r < memos.size()) {
+        const auto it = memos[r].find(static_cast<int>(i));
+        if (it != memos[r].end())
+          text = it->second;
+      }
+      char *pointer = laidOut[r].data() + m_fields[i].offset;
+      if (text.isEmpty()) {
+        std::fill(pointer, pointer + kMemoPointerWidth, ' ');
+        continue;
+      }
+      checkMemoText(text);
+      const qint64 blocks = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;
+      liveBlocks += blocks;
+      const qint64 block = memoBlockNumber(pointer);
+      if (block > 0 && block < firstNew) {
+        try {
+          if (readMemo(pointer, qint64(r) + 1, static_cast<int>(i)) == text)
+            continue;
+        } catch (const VeldrError &) {
+          // not this text: it is written anew
+        }
+      }
+      const QByteArray pointed = memoPointer(firstNew + newBlocks.size() / kMemoBlock);
+      std::copy(pointed.begin(), pointed.end(), pointer);
+      newBlocks.append(memoBlocks(text));
+    }
+  }
+  const qint64 end = firstNew + newBlocks.size() / kMemoBlock;
+  if (end > 0xFFFFFFFFLL)
+    throw VeldrError(ErrorText::text("The memo file %1 is full.").arg(shown(m_memoPath)));
+
+  // Compaction: once the blocks no record points to outnumber the used ones, the pair is
+  // written anew with the used texts only (both files replaced under the journal).
+  const qint64 unusedBlocks = end - 1 - liveBlocks;
+  if (unusedBlocks > liveBlocks && unusedBlocks >= kCompactionFloor) {
+    committed([&] { writeAnew(m_path, m_fields, records, memos, this); });
+    return;
+  }
+
+  // The new texts reach the disk before the new table file that points to them takes its name;
+  // that rename is the one step that commits the whole content. The old table file points only to
+  // blocks before them, which stay as they were.
+  // Until the table file is replaced, the added blocks are nobody's: a failure takes them off
+  // again (a crash leaves them to the next compaction).
+  char oldHeader[4] = {};
+  const bool headerRead = m_dbt->seek(0) && m_dbt->read(oldHeader, 4) == 4;
+  const auto takeBack = [&] {
+    if (!newBlocks.isEmpty() && headerRead && m_dbt->resize(size) && m_dbt->seek(0))
+      m_dbt->write(oldHeader, 4);
+  };
+  const auto failed = [&](const QString &reason) {
+    takeBack();
+    throw VeldrError(
+        ErrorText::text("Cannot write the memo file %1: %2").arg(shown(m_memoPath), reason));
+  };
+  if (!newBlocks.isEmpty()) {
+    newBlocks.prepend(QByteArray(firstNew * kMemoBlock - size, '\0'));
+    char header[4];
+    putU32(header, static_cast<quint32>(end));
+    if (const std::optional<QString> reason = writeAt(*m_dbt, m_memoPath, size, newBlocks))
+      failed(*reason);
+    if (const std::optional<QString> reason =
+            writeAt(*m_dbt, m_memoPath, 0, QByteArrayView(header, 4)))
+      failed(*reason);
+    if (!syncToDisk(*m_dbt))
+      failed(QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  const QByteArray dbf = tableFileBytes(m_fields, laidOut, true);
+  committed([&] {
+    try {
+      replaceFiles(m_path, dbf, nullptr, m_lockHandle, this);
+    } catch (const VeldrError &) {
+      // replaceFiles closed the files: the memo file is opened again to take the blocks back.
+      m_dbt = std::make_unique<QFile>(m_memoPath);
+      if (m_dbt->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        takeBack();
+      throw;
+    }
+  });
 }
 
 void DbfTable::attach(DbfTableListener *listener) {
@@ -763,17 +1145,12 @@ bool DbfTable::layOut(std::vector<DbfField> &fields) {
   return offset <= 0xFFFF;
 }
 
-void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields,
-                     const std::vector<QByteArray> &records,
-                     const std::vector<DbfMemoTexts> &memos) {
-  const bool hasMemo = std::any_of(fields.begin(), fields.end(),
-                                   [](const DbfField &field) { return field.type == 'M'; });
+QByteArray DbfTable::tableFileBytes(const std::vector<DbfField> &fields,
+                                    const std::vector<QByteArray> &records, bool hasMemo) {
   int recordLength = 1;
   for (const DbfField &field : fields)
     recordLength += field.width;
   const int headerLength = kHeaderSize + kDescriptorSize * static_cast<int>(fields.size()) + 1;
-
-  QByteArray dbt(kMemoBlock, '\0');
   QByteArray dbf(headerLength, '\0');
   dbf[0] = hasMemo ? kVersionMemo : kVersionPlain;
   dbf.replace(1, 3, headerDate());
@@ -790,7 +1167,30 @@ void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields
   }
   dbf[headerLength - 1] = kFieldListEnd;
   dbf.reserve(headerLength + qsizetype(records.size()) * recordLength + 1);
+  for (const QByteArray &record : records)
+    dbf.append(record);
+  dbf.append(kEndOfFile);
+  return dbf;
+}
 
+void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields,
+                     const std::vector<QByteArray> &records,
+                     const std::vector<DbfMemoTexts> &memos) {
+  writeAnew(dbfPath, fields, records, memos, nullptr);
+}
+
+void DbfTable::writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
+                         const std::vector<QByteArray> &records,
+                         const std::vector<DbfMemoTexts> &memos, DbfTable *owner) {
+  const bool hasMemo = std::any_of(fields.begin(), fields.end(),
+                                   [](const DbfField &field) { return field.type == 'M'; });
+  int recordLength = 1;
+  for (const DbfField &field : fields)
+    recordLength += field.width;
+
+  QByteArray dbt(kMemoBlock, '\0');
+  std::vector<QByteArray> laidOut;
+  laidOut.reserve(records.size());
   for (size_t r = 0; r < records.size(); ++r) {
     QByteArray record = records[r];
     if (record.size() != recordLength)
@@ -817,40 +1217,121 @@ void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields
       }
       record.replace(at, kMemoPointerWidth, memoPointer(block));
     }
-    dbf.append(record);
+    laidOut.push_back(std::move(record));
   }
-  dbf.append(kEndOfFile);
   putU32(dbt.data(), static_cast<quint32>(dbt.size() / kMemoBlock));
+  const QByteArray dbf = tableFileBytes(fields, laidOut, hasMemo);
 
+  // Another writer of an existing target waits until the new pair is in place.
+  std::unique_ptr<QFile> targetLock;
+  if (!owner && QFileInfo::exists(dbfPath)) {
+    targetLock = std::make_unique<QFile>(dbfPath);
+    if (!targetLock->open(QIODevice::ReadOnly))
+      throw VeldrError(ErrorText::text("Cannot write the table %1: %2")
+                           .arg(shown(dbfPath), targetLock->errorString()));
+    if (!FileLock::lockExclusive(*targetLock, g_lockTimeoutMs))
+      throw VeldrError(ErrorText::text("The table %1 is being written by another program; "
+                                       "nothing was written. Try again in a moment.")
+                           .arg(shown(dbfPath)));
+  }
+  replaceFiles(dbfPath, dbf, hasMemo ? &dbt : nullptr, owner ? owner->m_lockHandle : targetLock,
+               owner);
+}
+
+void DbfTable::replaceFiles(const QString &dbfPath, const QByteArray &dbf, const QByteArray *dbt,
+                            std::unique_ptr<QFile> &lockHandle, DbfTable *owner) {
   // Both new files are complete on the disk before either old one is touched.
   StagedFile tableFile(dbfPath);
   std::optional<StagedFile> memoFile;
   tableFile.open();
-  if (hasMemo) {
+  if (dbt) {
     memoFile.emplace(memoPathFor(dbfPath));
     memoFile->open();
-    memoFile->write(dbt);
+    memoFile->write(*dbt);
     memoFile->finish();
   }
   tableFile.write(dbf);
   tableFile.finish();
-  if (!memoFile) {
-    tableFile.replaceTarget();
-    return;
+
+  // The memo file goes first, and its old version is kept, so that a failed rename of the table
+  // file can put it back. A journal on the disk names both renames while they are under way, so
+  // that a writer stopped between them is finished by the next one who opens the table, and no
+  // reader takes the pair in the meantime.
+  const QString journalPath = journalPathFor(resolved(tableFile.replacedPath()));
+  std::optional<FileBackup> oldMemo;
+  if (memoFile) {
+    StagedFile::writeWhole(
+        journalPath,
+        journalText({resolved(memoFile->temporaryPath()), resolved(memoFile->replacedPath()),
+                     resolved(tableFile.temporaryPath()), resolved(tableFile.replacedPath())}));
+    try {
+      oldMemo.emplace(memoFile->target());
+    } catch (const VeldrError &) {
+      QFile::remove(journalPath);
+      throw;
+    }
   }
-  // Two renames cannot happen at once. The memo file goes first, with its old version kept, so
-  // that a failed rename of the table file can put it back: the pair on the disk is then all old
-  // or all new, never an old table pointing into a new memo file.
-  FileBackup oldMemo(memoFile->target());
-  memoFile->replaceTarget();
+
+  // A file that is open cannot be renamed over on Windows: this program's handles on the old
+  // files close before the renames (on every system, so that the reopening after them is the
+  // same everywhere). The write lock passes to the new table file: where the lock lives on the
+  // open file (Linux), the new file is locked before it takes the name, so that no other writer
+  // finds it unlocked; on Windows the lock is taken again after the rename.
+  std::unique_ptr<QFile> newLock;
+#ifdef Q_OS_WIN
+  if (lockHandle) {
+    FileLock::unlock(*lockHandle);
+    lockHandle.reset();
+  }
+#else
+  if (lockHandle) {
+    newLock = std::make_unique<QFile>(tableFile.temporaryPath());
+    if (!newLock->open(QIODevice::ReadOnly) || !FileLock::lockExclusive(*newLock, 0))
+      newLock.reset();
+  }
+#endif
+  if (owner)
+    owner->closeFiles();
+
+  const auto relock = [&](bool replaced) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(replaced);
+    if (owner && owner->m_lockDepth > 0) {
+      auto handle = std::make_unique<QFile>(dbfPath);
+      if (handle->open(QIODevice::ReadOnly) && FileLock::lockExclusive(*handle, g_lockTimeoutMs))
+        lockHandle = std::move(handle);
+    }
+#else
+    if (replaced && lockHandle) {
+      FileLock::unlock(*lockHandle);
+      lockHandle = std::move(newLock);
+    }
+#endif
+  };
+  try {
+    if (memoFile)
+      memoFile->replaceTarget();
+  } catch (const VeldrError &) {
+    QFile::remove(journalPath);
+    relock(false);
+    throw;
+  }
   try {
     tableFile.replaceTarget();
   } catch (const VeldrError &error) {
-    try {
-      oldMemo.restore();
-    } catch (const VeldrError &undo) {
-      throw VeldrError(error.message() + QLatin1Char(' ') + undo.message());
+    QString message = error.message();
+    if (oldMemo) {
+      try {
+        oldMemo->restore();
+      } catch (const VeldrError &undo) {
+        message += QLatin1Char(' ') + undo.message();
+      }
     }
-    throw;
+    QFile::remove(journalPath);
+    relock(false);
+    throw VeldrError(message);
   }
+  if (memoFile)
+    QFile::remove(journalPath);
+  relock(true);
 }

@@ -43,8 +43,40 @@ protected:
 // Every write holds an exclusive lock on the table file (FileLock), so that two programs writing
 // one table never take the same memo blocks or write over each other's records; readers take no
 // lock. Taking the lock first catches up with the file on disk: records another program appended
-// are taken in, and a pair another program renamed into place is read again. An update writes only
-// when the record in the file is still the one the writer read.
+// are taken in, and a table another program changed in place or renamed into place is read again
+// whole. An update writes only when the record in the file is still the one the writer read.
+//
+// Memo blocks are only ever added at the end of the memo file, never written over, so a table
+// file, old or new, always finds its own texts in the memo file beside it. A whole-table
+// replacement (a merge) therefore commits by one rename:
+//   1. the texts that changed go after the end of the memo file, which is flushed to the disk;
+//   2. the new table file, pointing to them and to the unchanged texts where they stand, is
+//      written beside the old one and flushed;
+//   3. it is renamed over the old table file.
+// Killed before 3, the old table file still points only to blocks that were there before; the
+// added blocks are nobody's (a failure that the program sees takes them off again).
+//
+// Compaction. The blocks that no record points to any more are given back when a whole-table
+// replacement would leave more of them than used ones (and at least kCompactionFloor): both
+// files are then written anew with the used texts only. The memo file's name is fixed by the
+// table's, so this takes two renames; they are made under the write lock and under a journal,
+// the file "<table>.pair" beside the table file, written and flushed after both new files are
+// complete and before the first rename, removed after the last. It names the two temporary
+// files and their targets. Whoever opens the table and finds the journal waits for the lock
+// (the writer holds it to the end) and then finishes the renames it names, if any are left; a
+// reader reads the pair only when no journal is there and the table file it read is still the
+// one the path names after the memo file is open, so no reader of this program takes an old
+// table file with a new memo file. A copy to another name (write()) replaces an existing pair
+// the same way, holding that table's lock.
+//
+// Temporary files and kept old versions ("<file>.XXXXXXXX.tmp", "<file>.XXXXXXXX.old") that an
+// interrupted write left beside the table are removed when the table is next opened in a
+// process and no writer holds its lock.
+//
+// The open files of the table are closed before a rename replaces them, on every system, since
+// a file that is open cannot be renamed over on Windows, and opened again after it. The write
+// lock passes to the new table file: on Linux the new file is locked before it takes the name;
+// on Windows the lock goes with the closed file and is taken again on the new one.
 //
 // Everything runs on one thread.
 class DbfTable {
@@ -54,6 +86,9 @@ public:
   static constexpr int kMemoBlock = 512;
   static constexpr int kMemoPointerWidth = 10;
   static constexpr int kMaxCharWidth = 254;
+  // A whole-table replacement writes the pair anew when at least this many memo blocks, and more
+  // than are used, would be left that no record points to.
+  static constexpr qint64 kCompactionFloor = 32;
 
   ~DbfTable();
   DbfTable(const DbfTable &) = delete;
@@ -89,9 +124,9 @@ public:
 
   // Writes a new table with the given fields and records (record bytes as laid out by fields;
   // memo fields replaced by the texts in memos, one map per record). Both files are written in
-  // full to temporary files first; then the memo file and the table file replace the old ones,
-  // and when the second rename fails the old memo file is put back. Either way the pair on the
-  // disk is all old or all new. Throws VeldrError on failure.
+  // full to temporary files first; then the memo file and the table file replace the old ones
+  // under the journal (see above), holding the lock of an existing table there; when the second
+  // rename fails the old memo file is put back. Throws VeldrError on failure.
   static void write(const QString &dbfPath, const std::vector<DbfField> &fields,
                     const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos);
   // Lays out the fields (offsets, record length); false when the list cannot make a table.
@@ -124,13 +159,15 @@ public:
   // not, the table is read again first. Takes no lock: a writer asks before it starts an edit.
   bool isUnchangedOnDisk(qint64 recNo, const QByteArray &original,
                          const DbfMemoTexts &originalTexts);
-  // Replaces every record and memo text at once: the new pair is written beside the old one and
-  // renamed into place (see write()), under the write lock; then the table is read again. On a
-  // failure the old pair stays as it was.
+  // Replaces every record and memo text at once, under the write lock: changed texts are added to
+  // the memo file and the new table file is renamed into place, or the pair is compacted (see
+  // above); then the table is read again. On a failure the old pair stays as it was.
   void replaceContent(const std::vector<QByteArray> &records,
                       const std::vector<DbfMemoTexts> &memos);
   // Catches up with the file on disk: records another program appended are taken in, and a table
-  // that was replaced by another file, or lost records, is read again whole.
+  // that was replaced by another file, lost records or had records changed in place, is read
+  // again whole. A table file whose size and time are those of the last match, and whose time
+  // lies well before that match, is taken as unchanged without reading its records.
   void refresh();
 
   void attach(DbfTableListener *listener);
@@ -138,10 +175,32 @@ public:
 
 private:
   explicit DbfTable(const QString &path);
-  void load();
+  // Reads the pair, waiting out or finishing a replacement of it (lockHeld: this instance holds
+  // the write lock, as while it catches up under it).
+  void load(bool lockHeld);
+  void readFiles();
   void reload();
+  void closeFiles();
+  void noteSynced();
+  bool looksUnchanged() const;
+  static QByteArray tableFileBytes(const std::vector<DbfField> &fields,
+                                   const std::vector<QByteArray> &records, bool hasMemo);
+  static void writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
+                        const std::vector<QByteArray> &records,
+                        const std::vector<DbfMemoTexts> &memos, DbfTable *owner);
+  // Puts the finished bytes in place: the table file alone by one rename, or (dbt given) both
+  // files under the journal. lockHandle is the write lock held on the old table file, which
+  // passes to the new one; owner's open files are closed first.
+  static void replaceFiles(const QString &dbfPath, const QByteArray &dbf, const QByteArray *dbt,
+                           std::unique_ptr<QFile> &lockHandle, DbfTable *owner);
+  // Takes the write lock and catches up with the file: thoroughly (lock(), as refresh() does),
+  // or (lockForPost()) without looking for records changed in place, for a post, which checks
+  // the one record it writes itself.
   void lock();
+  void lockForPost();
+  void lockAndCatchUp(bool inPlace);
   void unlock();
+  void catchUp(bool inPlace);
   QByteArray recordOnDisk(qint64 recNo);
   bool holds(qint64 recNo, const QByteArray &original, const DbfMemoTexts &originalTexts);
   [[noreturn]] void damaged(const QString &what) const;
@@ -173,6 +232,13 @@ private:
     qint64 block = 0;
     qint64 recNo = 0;
   } m_highestMemo;
+  // The table file's size and time when the records in memory were last matched with it, and when
+  // that was (milliseconds since the epoch).
+  struct Synced {
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 noted = 0;
+  } m_synced;
   std::vector<DbfTableListener *> m_listeners;
   // The handle that holds the write lock while m_lockDepth > 0.
   std::unique_ptr<QFile> m_lockHandle;

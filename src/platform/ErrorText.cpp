@@ -177,6 +177,16 @@ const QList<Entry> kEntries = {
      "moment.",
      "Tabela %1 jest właśnie zapisywana przez inny program; niczego nie zapisano. Spróbuj ponownie "
      "za chwilę."},
+    {"TableBeingReplaced",
+     "The table %1 is being replaced by another program; try again in a moment.",
+     "Tabela %1 jest właśnie zastępowana przez inny program; spróbuj ponownie za chwilę."},
+    {"TableReplaceUnfinished",
+     "The table %1 was being replaced when its writer stopped, and the replacement cannot be "
+     "finished: %2",
+     "Tabela %1 była zastępowana, gdy jej zapis został przerwany, i nie można dokończyć "
+     "zastąpienia: %2"},
+    {"WritePartial", "only part of the data could be written",
+     "udało się zapisać tylko część danych"},
     {"RecordChanged",
      "Another program changed the record of %1 in the table %2 after it was read, so this change "
      "was not written. The table has been read again.",

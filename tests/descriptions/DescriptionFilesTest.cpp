@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -565,6 +566,68 @@ private Q_SLOTS:
     QCOMPARE(filesIn(dir.path()),
              (QStringList{QStringLiteral("other.dbf"), QStringLiteral("other.dbt"),
                           QStringLiteral("own.dbf"), QStringLiteral("own.dbt")}));
+  }
+
+  // Another program's texts, written in place while merges run as the editor runs them (its own
+  // table open all along), are all in the table afterwards: a merge reads the own table under the
+  // lock it writes under, and a table changed in place is read again before it is merged into.
+  void mergesKeepTextsWrittenMeanwhile() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    const QString history = dir.filePath(QStringLiteral("History"));
+    constexpr int kWrites = 40;
+    Rows ownRows, otherRows;
+    for (int i = 0; i < kWrites; ++i) {
+      ownRows.append({"K" + QByteArray::number(i), "initial"});
+      otherRows.append({"K" + QByteArray::number(i), "other"});
+    }
+    writeDescriptionTable(own, ownRows);
+    writeDescriptionTable(other, otherRows);
+
+    QProcess writer;
+    writer.start(QStringLiteral("/bin/bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("for i in $(seq 0 %1); do \"$0\" set-description \"$1\" K$i "
+                                 "\"written $i\" || echo \"K$i failed\"; done")
+                      .arg(kWrites - 1),
+                  QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), own});
+    QVERIFY(writer.waitForStarted());
+    DbfCursor ownCursor;
+    ownCursor.setTableName(own);
+    ownCursor.open();
+    int merges = 0;
+    for (; merges < 5000 && !writer.waitForFinished(0); ++merges) {
+      // A new text for every key each time, so that every merge writes the whole table.
+      for (auto &row : otherRows)
+        row.second = "other " + QByteArray::number(merges);
+      QFile::remove(other);
+      QFile::remove(DbfTable::memoPathFor(other));
+      writeDescriptionTable(other, otherRows);
+      if (QTest::currentTestFailed())
+        break;
+      DbfCursor otherCursor;
+      otherCursor.setTableName(other);
+      try {
+        MergeDescriptions(ownCursor, otherCursor, history);
+      } catch (const VeldrError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("another program")),
+                 qPrintable(error.message()));
+      }
+      // The writer polls for the lock: a merge right after the last one would keep it out.
+      QThread::msleep(2);
+    }
+    QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(120000));
+    // A write refused as busy is no lost write; every other one must be in the table.
+    const QList<QByteArray> refused = writer.readAllStandardOutput().split('\n');
+    QVERIFY2(refused.size() < kWrites / 4, writer.readAllStandardError().constData());
+    QVERIFY(merges > 5);
+    ownCursor.close();
+    const Rows rows = readTable(own);
+    QCOMPARE(rows.size(), kWrites);
+    for (const auto &[key, text] : rows)
+      QVERIFY2(refused.contains(key + " failed") || text.startsWith("written " + key.mid(1)),
+               (key + ": " + text).constData());
   }
 
   // A hard link to the own table is the own table.

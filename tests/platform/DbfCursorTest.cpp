@@ -2,15 +2,19 @@
 
 #include "platform/DbfCursor.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "platform/StagedFile.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -161,6 +165,171 @@ QByteArrayList keysInOrder(DbfCursor &cursor) {
 class DbfCursorTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
+  // A whole-table replacement renames files that this program has open: on Windows a file that
+  // is open cannot be renamed over, so none of the table's files may be open at a rename but the
+  // one that holds the write lock (which on Windows goes too). Afterwards the table is read and
+  // written through files opened anew.
+  void replacementClosesTheTableFilesAtEachRename_data() {
+    QTest::addColumn<int>("unusedBlocks");
+    QTest::newRow("texts added") << 0;
+    QTest::newRow("compacted") << 200;
+  }
+  void replacementClosesTheTableFilesAtEachRename() {
+    QFETCH(int, unusedBlocks);
+    Table table;
+    table.create({{"SKEY", "old text"}, {"OTHER", "kept"}});
+    {
+      QFile memo(table.memoPath());
+      QVERIFY(memo.open(QIODevice::Append));
+      memo.write(QByteArray(unusedBlocks * 512, 'x'));
+    }
+    const qint64 memoSize = QFileInfo(table.memoPath()).size();
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    const auto openOn = [](const QString &path) {
+      int count = 0;
+      for (const QFileInfo &fd :
+           QDir(QStringLiteral("/proc/self/fd"))
+               .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == path;
+      return count;
+    };
+    QStringList renames;
+    const FaultHook hook([&](FileFaults::Operation operation, const QString &path) {
+      if (operation == FileFaults::Operation::Rename &&
+          (path == table.path() || path == table.memoPath()))
+        renames << QStringLiteral("%1: %2 table, %3 memo")
+                       .arg(QFileInfo(path).suffix())
+                       .arg(openOn(table.path()))
+                       .arg(openOn(table.memoPath()));
+      return false;
+    });
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    cursor.replaceMemoTexts(kText, {{cursor.recNo(), "new text"}});
+    const QStringList expected = unusedBlocks == 0
+                                     ? QStringList{QStringLiteral("dbf: 1 table, 0 memo")}
+                                     : QStringList{QStringLiteral("dbt: 1 table, 0 memo"),
+                                                   QStringLiteral("dbf: 1 table, 0 memo")};
+    QCOMPARE(renames, expected);
+    QCOMPARE(QFileInfo(table.memoPath()).size() < memoSize, unusedBlocks > 0);
+
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("new text"));
+    cursor.edit();
+    cursor.setMemoText(kText, "posted after");
+    cursor.post();
+    DbfCursor reader;
+    table.openIndexed(reader);
+    QVERIFY(reader.find(padded("OTHER", 48), true, false));
+    QCOMPARE(reader.memoText(kText), QByteArray("kept"));
+    QVERIFY(reader.find(padded("SKEY", 48), true, false));
+    QCOMPARE(reader.memoText(kText), QByteArray("posted after"));
+  }
+
+  // A record that another program changed in place is read again when the table catches up, even
+  // when the file keeps its size and its time (a change within one tick of the file clock).
+  void recordChangedInPlaceIsReadAgain() {
+    Table table;
+    table.create({{"SKEY", "text"}, {"IKEY", "other"}});
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    const QDateTime modified = QFileInfo(table.path()).lastModified();
+    {
+      QFile file(table.path());
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.seek(97 + 1));
+      QCOMPARE(file.write(padded("XKEY", 48)), 48);
+      QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    DbfTable::open(table.path())->refresh();
+    QVERIFY(!cursor.find(padded("SKEY", 48), true, false));
+    QVERIFY(cursor.find(padded("XKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("text"));
+  }
+
+  // What an interrupted write left beside a table goes when the table is next opened, unless a
+  // writer holds its lock; files of other names stay.
+  void leftoversGoAtTheNextOpen() {
+    Table table;
+    table.create({{"SKEY", "text"}});
+    const QStringList leftovers{QStringLiteral("Oblivion.dbf.ab12cd34.tmp"),
+                                QStringLiteral("Oblivion.dbt.zz00zz00.old"),
+                                QStringLiteral("Oblivion.dbf.pair.k3k3k3k3.tmp")};
+    const QStringList others{
+        QStringLiteral("Oblivion.dbf.bak"), QStringLiteral("Oblivion.dbf.AB12CD34.tmp"),
+        QStringLiteral("Oblivion.dbt.abc.old"), QStringLiteral("Other.dbf.ab12cd34.tmp")};
+    for (const QString &name : leftovers + others) {
+      QFile file(QDir(table.folder()).filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = entries(table.folder());
+    {
+      QFile writer(table.path());
+      QVERIFY(writer.open(QIODevice::ReadOnly));
+      QVERIFY(FileLock::lockExclusive(writer, 0));
+      DbfCursor cursor;
+      table.point(cursor);
+      cursor.open();
+    }
+    QCOMPARE(entries(table.folder()), before);
+    DbfCursor cursor;
+    table.point(cursor);
+    cursor.open();
+    QStringList after = before;
+    for (const QString &name : leftovers)
+      after.removeAll(name);
+    QCOMPARE(entries(table.folder()), after);
+  }
+
+  // A journal of a replacement that names files other than the table's own temporary files
+  // renames nothing; it goes, and the table opens as it is.
+  void foreignJournalRenamesNothing() {
+    Table table;
+    table.create({{"SKEY", "text"}});
+    const QDir folder(table.folder());
+    const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+    const QString planted = folder.filePath(QStringLiteral("victim.txt.abcdefgh.tmp"));
+    for (const QString &path : {victim, planted}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(path.toUtf8());
+    }
+    {
+      QFile journal(table.path() + QStringLiteral(".pair"));
+      QVERIFY(journal.open(QIODevice::WriteOnly));
+      journal.write(QStringList{planted, victim, planted, victim, QString()}.join(u'\n').toUtf8());
+    }
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("text"));
+    QCOMPARE(readAll(victim), victim.toUtf8());
+    QVERIFY(QFileInfo::exists(planted));
+    QVERIFY(!QFileInfo::exists(table.path() + QStringLiteral(".pair")));
+  }
+
+  // A memo write on a full device names the system's reason.
+  void fullDeviceNamesTheReason() {
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+      QSKIP("/dev/full cannot be written here");
+    Table table;
+    table.create();
+    QVERIFY(QFile::remove(table.memoPath()));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), table.memoPath()));
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    cursor.insert();
+    cursor.setFieldText(kKey, "SKEY");
+    cursor.setMemoText(kText, "a text");
+    try {
+      cursor.post();
+      QFAIL("the post went through");
+    } catch (const VeldrError &error) {
+      QVERIFY2(error.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+               qPrintable(error.message()));
+    }
+  }
+
   void newTableIsTheExactFormat() {
     Table table;
     table.create();
