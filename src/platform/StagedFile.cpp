@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "ErrorText.h"
+#include "RealPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,8 +20,6 @@ namespace {
 
 // Fresh names are drawn again when one is taken; this many taken names in a row is no accident.
 constexpr int kNameAttempts = 100;
-// As Linux's own limit on links followed in one path lookup.
-constexpr int kMaxLinkHops = 40;
 
 FileFaults::Hook &hook() {
   static FileFaults::Hook installed;
@@ -60,19 +59,6 @@ std::filesystem::path fsPath(const QString &path) {
 #else
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
-}
-
-// The file that writing to path replaces: path itself, or the end of the chain of links that
-// starts there (which need not exist yet). Empty when the links run in a circle.
-QString followLinks(const QString &path) {
-  QString current = path;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    const QFileInfo info(current);
-    if (!info.isSymbolicLink())
-      return current;
-    current = info.symLinkTarget();
-  }
-  return {};
 }
 
 // An unused-looking name beside path; whoever creates it must still refuse an existing file.
@@ -116,10 +102,10 @@ void StagedFile::open() {
     return;
   if (injected(FileFaults::Operation::Create, m_target))
     fail("Cannot create file", FileFaults::injectedReason());
-  m_replaced = followLinks(m_target);
-  if (m_replaced.isEmpty())
-    fail("Cannot create file",
-         reasonOf(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+  const RealPath::Resolved resolved = RealPath::resolve(m_target);
+  if (resolved.path.isEmpty())
+    fail("Cannot create file", resolved.error);
+  m_replaced = resolved.path;
   const QFileInfo replaced(m_replaced);
   if (replaced.isDir())
     fail("Cannot create file", reasonOf(std::make_error_code(std::errc::is_a_directory)));
@@ -230,9 +216,10 @@ FileBackup::FileBackup(const QString &path) {
   const auto failed = [&](const std::error_code &reason) {
     throw VeldrError(errorText("Cannot keep the old version of file", path, reasonOf(reason)));
   };
-  m_path = followLinks(path);
-  if (m_path.isEmpty())
-    failed(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  const RealPath::Resolved resolved = RealPath::resolve(path);
+  if (resolved.path.isEmpty())
+    throw VeldrError(errorText("Cannot keep the old version of file", path, resolved.error));
+  m_path = resolved.path;
   if (!QFileInfo::exists(m_path))
     return;
   const std::filesystem::path from = fsPath(m_path);

@@ -12,7 +12,9 @@
 // the old file byte for byte as it was. There is no fallback that writes into the target itself:
 // when no temporary file can be made, the write fails.
 //
-// The target may be a symbolic link: the file it points to is replaced and the link stays. An
+// The target may be a symbolic link, or lie behind linked folders: the file the chain of links
+// leads to (RealPath) is replaced and the links stay; a link into a missing folder is an error
+// that names it. An
 // existing file's permissions carry over to the new one, and so do its owner and group where this
 // user may set them; a new file gets the permissions any newly created file gets (0666 less the
 // umask).

@@ -210,6 +210,72 @@ private Q_SLOTS:
              QStringList{QStringLiteral("real.ini")});
   }
 
+  // game/x -> ../real/sub, and in it Oblivion.ini -> ../target.ini: the second link points from
+  // real/sub, the folder it really sits in, to real/target.ini; read as text it would be
+  // game/target.ini.
+  void relativeLinkBehindALinkedFolder_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("existing file") << true << false;
+    QTest::newRow("file not made yet") << false << false;
+    QTest::newRow("backup of the existing file") << true << true;
+  }
+  void relativeLinkBehindALinkedFolder() {
+    QFETCH(bool, existing);
+    QFETCH(bool, backup);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real/sub")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("game")));
+    const QString real = dir.filePath(QStringLiteral("real/target.ini"));
+    if (existing)
+      writeAll(real, "old");
+    QCOMPARE(::symlink("../real/sub",
+                       QFile::encodeName(dir.filePath(QStringLiteral("game/x"))).constData()),
+             0);
+    QCOMPARE(
+        ::symlink(
+            "../target.ini",
+            QFile::encodeName(dir.filePath(QStringLiteral("real/sub/Oblivion.ini"))).constData()),
+        0);
+    const QString path = dir.filePath(QStringLiteral("game/x/Oblivion.ini"));
+
+    if (backup) {
+      FileBackup kept(path);
+      StagedFile::writeWhole(path, "new");
+      QCOMPARE(readAll(real), QByteArray("new"));
+      kept.restore();
+      QCOMPARE(readAll(real), QByteArray("old"));
+    } else {
+      StagedFile file(path);
+      file.open();
+      QCOMPARE(file.replacedPath(), real);
+      file.write("new");
+      file.commit();
+      QCOMPARE(readAll(real), QByteArray("new"));
+    }
+    QCOMPARE(entries(dir.filePath(QStringLiteral("game"))), QStringList{QStringLiteral("x")});
+    QCOMPARE(entries(dir.filePath(QStringLiteral("real"))),
+             (QStringList{QStringLiteral("sub"), QStringLiteral("target.ini")}));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("real/sub/Oblivion.ini"))).isSymbolicLink());
+  }
+
+  // A link into a folder that does not exist cannot be written through: the error names the
+  // link, and nothing is made anywhere.
+  void linkIntoAMissingFolderNamesTheLink() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    const QString link = dir.filePath(QStringLiteral("game/Oblivion.ini"));
+    QCOMPARE(::symlink("../gone/Oblivion.ini", QFile::encodeName(link).constData()), 0);
+    const QString message = errorOf([&] { StagedFile::writeWhole(link, "new"); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file %1. ").arg(quoted(link))),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("The link %1 leads to").arg(quoted(link))),
+             qPrintable(message));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("game")});
+    QCOMPARE(entries(dir.filePath(QStringLiteral("game"))),
+             QStringList{QStringLiteral("Oblivion.ini")});
+  }
+
   void fullDiskKeepsTheOldFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));

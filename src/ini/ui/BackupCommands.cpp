@@ -8,6 +8,7 @@
 #include "descriptions/DescriptionFiles.h"
 #include "ini/IniBackups.h"
 #include "ini/IniLoader.h"
+#include "platform/RealPath.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
@@ -50,7 +51,7 @@ void TFOblivionMain::restoreBackup(const IniBackups::Entry &backup) {
                       backup.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1()));
   // Nothing is written yet; the save that writes the restored content copies the file on disk
   // into the backups first, whatever was copied before in this run.
-  m_backedUp.remove(QFileInfo(CurrentIniPath).canonicalFilePath());
+  m_backedUp.remove(RealPath::of(CurrentIniPath));
   SetState(4);
   showStepLine(IniNode());
 }

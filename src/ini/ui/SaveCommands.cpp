@@ -13,6 +13,7 @@
 #include "ini/IniWriter.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/RealPath.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
@@ -52,8 +53,8 @@ QAction *item(QMenu *menu, const char *name, const QString &caption, const QStri
 bool sameFile(const QString &a, const QString &b) {
   if (a.isEmpty() || b.isEmpty())
     return false;
-  const QString canonical = QFileInfo(a).canonicalFilePath();
-  return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+  const QString real = RealPath::resolve(a).path;
+  return !real.isEmpty() && QFileInfo::exists(real) && real == RealPath::resolve(b).path;
 }
 
 QString shownPath(const QString &path) {
@@ -306,7 +307,7 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
 }
 
 bool TFOblivionMain::backUpBeforeWriting(const QString &path, bool again) {
-  const QString file = QFileInfo(path).canonicalFilePath();
+  const QString file = RealPath::of(path);
   if (!again && m_backedUp.contains(file))
     return true;
   try {
