@@ -41,7 +41,7 @@ QByteArray IniWriter::toBytes(const IniTree &tree) {
 }
 
 void IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp) {
-  StagedFile file(path);
+  StagedFile file(path, StagedFile::Placement::InPlaceWhenNeeded);
   file.open();
   ContentHash hash;
   const auto write = [&](QByteArrayView bytes) {

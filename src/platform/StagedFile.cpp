@@ -80,12 +80,13 @@ bool isTaken(const QString &path) {
 // --- StagedFile
 // -----------------------------------------------------------------------------------
 
-StagedFile::StagedFile(QString target) : m_target(std::move(target)) {}
+StagedFile::StagedFile(QString target, Placement placement)
+    : m_target(std::move(target)), m_placement(placement) {}
 
 StagedFile::~StagedFile() {
   if (m_file)
     m_file->close();
-  if (!m_done && !m_temporary.isEmpty())
+  if (!m_done && !m_inPlace && !m_temporary.isEmpty())
     QFile::remove(m_temporary);
 }
 
@@ -100,8 +101,6 @@ void StagedFile::failWrite(const QString &reason) {
 void StagedFile::open() {
   if (m_file)
     return;
-  if (injected(FileFaults::Operation::Create, m_target))
-    fail("Cannot create file", FileFaults::injectedReason());
   const RealPath::Resolved resolved = RealPath::resolve(m_target);
   if (resolved.path.isEmpty())
     fail("Cannot create file", resolved.error);
@@ -115,6 +114,28 @@ void StagedFile::open() {
   const QFile::Permissions permissions =
       existing ? replaced.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
                : QFile::Permissions();
+  const bool inPlaceAllowed =
+      m_placement == Placement::InPlaceWhenNeeded && existing && replaced.isFile();
+  if (inPlaceAllowed) {
+    // A rename would leave the other names of the file with the old content.
+    std::error_code error;
+    const auto links = std::filesystem::hard_link_count(fsPath(m_replaced), error);
+    QString ignored;
+    // Where the file itself cannot be opened for writing, the rename still can replace it.
+    if (!error && links > 1 && openInPlace(&ignored))
+      return;
+  }
+  // A folder that refuses new files (or the seam's failure, which stands for one) leaves the
+  // file written in place where that is allowed.
+  const auto refused = [&](const QString &reason) {
+    QString inPlaceReason;
+    if (inPlaceAllowed && openInPlace(&inPlaceReason))
+      return;
+    fail(inPlaceAllowed ? "Cannot write file" : "Cannot create file",
+         inPlaceAllowed ? inPlaceReason : reason);
+  };
+  if (injected(FileFaults::Operation::Create, m_target))
+    return refused(FileFaults::injectedReason());
 
   const QIODevice::OpenMode mode =
       QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
@@ -143,10 +164,43 @@ void StagedFile::open() {
       m_file = std::move(file);
       return;
     }
-    if (!isTaken(candidate))
-      fail("Cannot create file", file->errorString());
+    const int reason = errno;
+    if (isTaken(candidate))
+      continue;
+    if (reason == EACCES || reason == EPERM || reason == EROFS)
+      return refused(file->errorString());
+    fail("Cannot create file", file->errorString());
   }
   fail("Cannot create file", reasonOf(std::make_error_code(std::errc::file_exists)));
+}
+
+bool StagedFile::openInPlace(QString *reason) {
+  // Opened without truncating: nothing of the old content goes before finish().
+  auto file = std::make_unique<QFile>(m_replaced);
+  if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    *reason = file->errorString();
+    return false;
+  }
+  m_inPlace = true;
+  m_temporary = m_replaced;
+  m_file = std::move(file);
+  return true;
+}
+
+void StagedFile::writeInPlace() {
+  // Overwritten from the start and then cut to its length, so that no block is given up before
+  // the new bytes are there.
+  if (!m_file->seek(0))
+    failWrite(m_file->errorString());
+  for (qsizetype done = 0; done < m_held.size();) {
+    const qint64 wrote = m_file->write(m_held.constData() + done, m_held.size() - done);
+    if (wrote <= 0)
+      failWrite(m_file->errorString());
+    done += qsizetype(wrote);
+  }
+  if (!m_file->resize(m_held.size()))
+    failWrite(m_file->errorString());
+  m_held = QByteArray();
 }
 
 void StagedFile::write(QByteArrayView bytes) {
@@ -154,6 +208,10 @@ void StagedFile::write(QByteArrayView bytes) {
     failWrite(ErrorText::text("The file is not open for writing."));
   if (injected(FileFaults::Operation::Write, m_target))
     failWrite(FileFaults::injectedReason());
+  if (m_inPlace) {
+    m_held.append(bytes);
+    return;
+  }
   // A short write is tried again, so that the failure that stopped it is the one reported.
   for (qsizetype done = 0; done < bytes.size();) {
     const qint64 wrote = m_file->write(bytes.data() + done, bytes.size() - done);
@@ -170,6 +228,8 @@ void StagedFile::finish() {
     failWrite(ErrorText::text("The file is not open for writing."));
   if (injected(FileFaults::Operation::Flush, m_target))
     failWrite(FileFaults::injectedReason());
+  if (m_inPlace)
+    writeInPlace();
   if (!m_file->flush())
     failWrite(m_file->errorString());
 #ifdef Q_OS_UNIX
@@ -193,8 +253,23 @@ void StagedFile::replaceTarget() {
   if (m_done)
     return;
   finish();
+  if (m_inPlace) {
+    m_done = true;
+    return;
+  }
   if (injected(FileFaults::Operation::Rename, m_target))
     fail("Cannot replace file", FileFaults::injectedReason());
+  if (m_placement == Placement::NewOnly) {
+    // Qt's rename refuses to replace an existing file (RENAME_NOREPLACE, or a link and an
+    // unlink, where the system has them).
+    QFile finished(m_temporary);
+    if (!finished.rename(m_replaced))
+      fail("Cannot replace file", isTaken(m_replaced)
+                                      ? reasonOf(std::make_error_code(std::errc::file_exists))
+                                      : finished.errorString());
+    m_done = true;
+    return;
+  }
   std::error_code error;
   std::filesystem::rename(fsPath(m_temporary), fsPath(m_replaced), error);
   if (error)
