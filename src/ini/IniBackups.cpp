@@ -51,8 +51,9 @@ QString IniBackups::folderIn(const QString &historyDir) {
 
 QString IniBackups::backUp(const QString &path, const QString &folder, const QDateTime &now) {
   QFile source(path);
-  if (!source.open(QIODevice::ReadOnly))
-    throw VeldrError(backupError(path, source.errorString()));
+  QString openError;
+  if (!OpenRegularFile(source, &openError))
+    throw VeldrError(backupError(path, openError));
   // A folder that cannot be made shows in the error of the copy's creation.
   QDir().mkpath(folder);
 

@@ -13,6 +13,8 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -295,8 +297,13 @@ FileBackup::FileBackup(const QString &path) {
   if (resolved.path.isEmpty())
     throw VeldrError(errorText("Cannot keep the old version of file", path, resolved.error));
   m_path = resolved.path;
-  if (!QFileInfo::exists(m_path))
+  const QFileInfo old(m_path);
+  if (!old.exists())
     return;
+  // A FIFO or a device is no old version to keep (and a copy of it could wait for ever).
+  if (!old.isFile())
+    throw VeldrError(errorText("Cannot keep the old version of file", path,
+                               ErrorText::text("It is not a regular file.")));
   const std::filesystem::path from = fsPath(m_path);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const QString candidate = freshNameBeside(m_path, QLatin1StringView(".old"));
@@ -354,6 +361,48 @@ void FileBackup::restore() {
                                      "is kept as \"%3\".")
                          .arg(QDir::toNativeSeparators(m_path), reasonOf(error),
                               QDir::toNativeSeparators(m_kept)));
+}
+
+// --- OpenRegularFile
+// ------------------------------------------------------------------------------
+
+bool OpenRegularFile(QFile &file, QString *reason) {
+  const QString notRegular = ErrorText::text("It is not a regular file.");
+#ifdef Q_OS_UNIX
+  // Opened without waiting, then looked at: what is opened is what was looked at.
+  int fd;
+  do
+    fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *reason = reasonOf(std::error_code(errno, std::generic_category()));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *reason = notRegular;
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#else
+  if (QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isFile()) {
+    *reason = notRegular;
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#endif
 }
 
 // --- FileFaults

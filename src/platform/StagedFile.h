@@ -110,6 +110,11 @@ private:
   bool m_restored = false;
 };
 
+// Opens the file (its name set) for reading, if it is a regular file: anything else at its path (a
+// FIFO, which would block the open until another program writes into it, a device) is refused at
+// once. False with the reason when it cannot be opened.
+bool OpenRegularFile(QFile &file, QString *reason);
+
 // A seam for tests: every create, write, flush and rename of a StagedFile, every write in place
 // of a table (DbfTable's posts) and every backup that FileBackup makes (once for the link, once
 // more for the copy that replaces a failed link) asks the hook first, with the path of the file

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 class IniBackupsTest : public QObject {
@@ -91,6 +95,26 @@ private Q_SLOTS:
     QVERIFY_THROWS_EXCEPTION(VeldrError,
                              IniBackups::backUp(dir.filePath(u"missing.ini"_s), folder));
   }
+
+#ifdef Q_OS_UNIX
+  // A FIFO put where the file was would block the copy's open until some program writes into it:
+  // only a regular file is copied, the others are refused at once.
+  void onlyARegularFileIsCopied() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"Oblivion.ini"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = IniBackups::folderIn(dir.filePath(u"History"_s));
+    QString message;
+    try {
+      IniBackups::backUp(fifo, folder);
+    } catch (const VeldrError &error) {
+      message = error.message();
+    }
+    QCOMPARE(message,
+             u"Cannot keep the old version of file \"%1\". It is not a regular file."_s.arg(fifo));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
+#endif
 };
 
 VELDR_TEST(IniBackupsTest)

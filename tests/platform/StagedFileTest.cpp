@@ -276,6 +276,18 @@ private Q_SLOTS:
              QStringList{QStringLiteral("Oblivion.ini")});
   }
 
+  // Only a regular file has an old version to keep: a FIFO there is refused, not linked or read
+  // (which would wait until some program writes into it).
+  void backupRefusesAFifo() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("Oblivion.dbt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(errorOf([&] { FileBackup backup(fifo); }),
+             QStringLiteral("Cannot keep the old version of file %1. It is not a regular file.")
+                 .arg(quoted(fifo)));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.dbt")});
+  }
+
   void fullDiskKeepsTheOldFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
