@@ -353,6 +353,26 @@ private Q_SLOTS:
     QCOMPARE(readAll(path), QByteArray("new content"));
   }
 
+  // A file that must be new (a backup copy) never replaces one that took its name meanwhile.
+  void newOnlyNeverReplacesAFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("000001.20260101-100000.bak"));
+    StagedFile file(path, StagedFile::Placement::NewOnly);
+    file.open();
+    file.write("mine");
+    writeAll(path, "theirs");
+    const QString message = errorOf([&] { file.commit(); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot replace file %1. ").arg(quoted(path))),
+             qPrintable(message));
+    QCOMPARE(readAll(path), QByteArray("theirs"));
+    QVERIFY(QFile::remove(path));
+    StagedFile::writeWhole(path, "x"); // the default placement replaces, as before
+    StagedFile again(path, StagedFile::Placement::NewOnly);
+    again.open();
+    QVERIFY(!errorOf([&] { again.commit(); }).isEmpty());
+    QCOMPARE(readAll(path), QByteArray("x"));
+  }
+
   void uncreatableTargets_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("a folder") << QStringLiteral("folder.ini");

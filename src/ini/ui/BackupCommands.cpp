@@ -21,10 +21,12 @@
 void TFOblivionMain::KopieZapasowe1Click() {
   Guarded(this, [this] {
     const QString folder = IniBackups::folderIn(HistoryDir(Settings.Paths.ProgramDir));
-    FKopieZapasowe->fill(CurrentIniPath.isEmpty()
-                             ? QList<IniBackups::Entry>()
-                             : IniBackups::entries(QFileInfo(CurrentIniPath).fileName(), folder),
-                         folder);
+    // The folder of this file's own copies, once it has one.
+    const QString own =
+        CurrentIniPath.isEmpty() ? QString() : IniBackups::folderOf(CurrentIniPath, folder);
+    FKopieZapasowe->fill(CurrentIniPath.isEmpty() ? QList<IniBackups::Entry>()
+                                                  : IniBackups::entries(CurrentIniPath, folder),
+                         !own.isEmpty() && QFileInfo::exists(own) ? own : folder);
     const int result = Dialogs::instance().exec(FKopieZapasowe);
     const IniBackups::Entry *chosen = FKopieZapasowe->chosenCopy();
     if (!chosen)

@@ -188,7 +188,8 @@ void TFOblivionMain::buildChangedFileBar() {
   BZmianaWczytaj = button("BZmianaWczytaj", QStringLiteral("Wczytaj wersję z dysku"),
                           QStringLiteral("Wczytaj wersję z dysku|Wczytuje plik tak, jak go "
                                          "zapisał inny program; Twoje niezapisane zmiany "
-                                         "przepadną (po pytaniu, czy je zapisać)."));
+                                         "trafiają do kopii zapasowych (Plik → Kopie "
+                                         "zapasowe…), skąd można je przywrócić."));
   BZmianaAnuluj = button("BZmianaAnuluj", QStringLiteral("Anuluj"),
                          QStringLiteral("Anuluj|Ukrywa ten pasek; zapis zapyta ponownie."));
   connect(BZmianaZapisz, &QPushButton::clicked, this, &TFOblivionMain::BZmianaZapiszClick);
@@ -270,19 +271,9 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
     case 0:
       backUpAgain = true;
       break;
-    case 1: {
-      // The edits go after "Zapisać ?", as before every read of a file; its Yes writes them
-      // over that version after all.
-      const bool wasModified = IniModified;
-      m_overwriteAgreed = true;
-      const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
-      if (!MayDropEdits())
-        return false;
-      if (wasModified && !IniModified)
-        return true;
-      readCurrentFile();
+    case 1:
+      readDiskVersion();
       return false;
-    }
     default:
       return false;
     }
@@ -360,16 +351,27 @@ void TFOblivionMain::BZmianaZapiszClick() {
 }
 
 void TFOblivionMain::BZmianaWczytajClick() {
-  Guarded(this, [this] {
-    // As the save's question does: "Zapisać ?" first, whose Yes writes the edits over that
-    // version after all.
-    m_overwriteAgreed = true;
-    const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
-    const bool wasModified = IniModified;
-    if (!MayDropEdits() || (wasModified && !IniModified))
-      return;
-    readCurrentFile();
-  });
+  Guarded(this, [this] { readDiskVersion(); });
+}
+
+bool TFOblivionMain::readDiskVersion() {
+  // The user chose the version on disk: no question may write the edits over it after all, and
+  // they are not lost either.
+  if (IniModified) {
+    try {
+      IniBackups::keepEdits(CurrentIniPath, IniWriter::toBytes(Tree),
+                            IniBackups::folderIn(HistoryDir(Settings.Paths.ProgramDir)));
+    } catch (const VeldrError &error) {
+      if (!Dialogs::instance().confirm(
+              this, ErrorText::text("Your edits could not be kept among the backups. %1")
+                            .arg(error.message()) +
+                        QStringLiteral("\n\n") +
+                        ErrorText::text("Read the file anyway? Your edits are dropped.")))
+        return false;
+    }
+  }
+  readCurrentFile();
+  return true;
 }
 
 void TFOblivionMain::BZmianaAnulujClick() {
