@@ -129,6 +129,15 @@ private Q_SLOTS:
     const QStringList copies = IniBackups::list(real, backupFolder());
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readAll(copies.first()), kFile);
+    // The save replaced the real file, in its own folder: the watch follows it there, and the
+    // document follows another program's write.
+    writeFromOutside(real, kTheirs);
+    QTRY_COMPARE(IniWriter::toBytes(w().Tree), kTheirs);
+    // Also when that program replaces it by a rename, as this one does.
+    const QString staged = m_dir->filePath(u"real/staged.tmp"_s);
+    writeAll(staged, kFile);
+    QVERIFY(QFile::remove(real) && QFile::rename(staged, real));
+    QTRY_COMPARE(IniWriter::toBytes(w().Tree), kFile);
   }
 #endif
 
