@@ -259,18 +259,27 @@ private Q_SLOTS:
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("real/sub/Oblivion.ini"))).isSymbolicLink());
   }
 
-  // A link into a folder that does not exist cannot be written through: the error names the
-  // link, and nothing is made anywhere.
-  void linkIntoAMissingFolderNamesTheLink() {
+  // A link into a folder that does not exist, or a chain of links that runs in a circle, cannot
+  // be written through: the error names the link, and nothing is made anywhere.
+  void linkThatLeadsNowhere_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("reason"); // %1: the link
+    QTest::newRow("into a missing folder")
+        << QByteArray("../gone/Oblivion.ini") << QStringLiteral("The link %1 leads to");
+    QTest::newRow("in a circle") << QByteArray("Oblivion.ini")
+                                 << QStringLiteral("The links from %1 run in a circle.");
+  }
+  void linkThatLeadsNowhere() {
+    QFETCH(QByteArray, target);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
     const QString link = dir.filePath(QStringLiteral("game/Oblivion.ini"));
-    QCOMPARE(::symlink("../gone/Oblivion.ini", QFile::encodeName(link).constData()), 0);
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(link).constData()), 0);
     const QString message = errorOf([&] { StagedFile::writeWhole(link, "new"); });
     QVERIFY2(message.startsWith(QStringLiteral("Cannot create file %1. ").arg(quoted(link))),
              qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("The link %1 leads to").arg(quoted(link))),
-             qPrintable(message));
+    QVERIFY2(message.contains(reason.arg(quoted(link))), qPrintable(message));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("game")});
     QCOMPARE(entries(dir.filePath(QStringLiteral("game"))),
              QStringList{QStringLiteral("Oblivion.ini")});
