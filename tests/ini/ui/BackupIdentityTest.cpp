@@ -7,6 +7,7 @@
 #include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
 #include "ini/ui/TFKopieZapasowe.h"
+#include "platform/StagedFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -182,6 +183,38 @@ private Q_SLOTS:
       QCOMPARE(d->ListKopie->topLevelItem(0)->text(3), u"niezapisane zmiany"_s);
     });
     w().KopieZapasowe1->trigger();
+  }
+
+  // When the edits cannot be kept, dropping them is the user's to decide.
+  void editsThatCannotBeKeptAreDroppedOnlyWhenAgreed_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("kept in the document") << false;
+    QTest::newRow("dropped") << true;
+  }
+  void editsThatCannotBeKeptAreDroppedOnlyWhenAgreed() {
+    QFETCH(bool, agree);
+    const QString path = m_dir->filePath(u"Oblivion.ini"_s);
+    writeAll(path, kFile);
+    open(path);
+    setFov(u"90.0000"_s);
+    writeFromOutside(path, kTheirs);
+    const QString history = backupFolder();
+    FileFaults::setHook([history](FileFaults::Operation operation, const QString &file) {
+      return operation == FileFaults::Operation::Create && file.startsWith(history);
+    });
+    m_dialogs->expectConfirm(
+        u"Nie udało się zachować Twoich zmian wśród kopii zapasowych. Nie można zachować "
+        "poprzedniej wersji pliku \"%1\". Nie można utworzyć pliku \"%2\". %3\n\n"
+        "Wczytać plik mimo to? Twoje zmiany przepadną."_s.arg(
+            QDir::toNativeSeparators(path),
+            QDir::toNativeSeparators(IniBackups::folderOf(path, history) + u"/file.txt"_s),
+            FileFaults::injectedReason()),
+        agree);
+    w().BZmianaWczytaj->click();
+    FileFaults::setHook({});
+    QCOMPARE(IniWriter::toBytes(w().Tree), agree ? kTheirs : kEdited);
+    QCOMPARE(w().IniModified, !agree);
+    QCOMPARE(readAll(path), kTheirs);
   }
 };
 
