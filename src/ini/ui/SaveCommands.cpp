@@ -224,7 +224,8 @@ void TFOblivionMain::stampFile(const QString &path, const FileStamp &stamp) {
     m_watcher->removePaths(m_watcher->directories());
   if (path.isEmpty())
     return;
-  const QFileInfo file(path);
+  // The file and the folder it really is in, wherever links lead.
+  const QFileInfo file(RealPath::of(path));
   // The folder too: a program that replaces the file (a rename over it, as this one saves) ends
   // the watch of the file itself, and the folder's change brings it back.
   if (file.absoluteDir().exists())
@@ -315,7 +316,7 @@ bool TFOblivionMain::backUpBeforeWriting(const QString &path, bool again) {
 void TFOblivionMain::IniFileChangedOnDisk() {
   Guarded(this, [this] {
     // A replaced file was dropped from the watch; the watch follows the file again.
-    const QFileInfo file(m_stampedPath);
+    const QFileInfo file(RealPath::of(m_stampedPath));
     if (!m_stampedPath.isEmpty() && file.exists() &&
         !m_watcher->files().contains(file.absoluteFilePath()))
       m_watcher->addPath(file.absoluteFilePath());

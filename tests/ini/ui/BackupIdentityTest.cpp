@@ -139,6 +139,11 @@ private Q_SLOTS:
     writeAll(staged, kFile);
     QVERIFY(QFile::remove(real) && QFile::rename(staged, real));
     QTRY_COMPARE(IniWriter::toBytes(w().Tree), kFile);
+    // And when it deletes the file and writes it again a while later.
+    QVERIFY(QFile::remove(real));
+    QTest::qWait(600);
+    writeAll(real, kTheirs);
+    QTRY_COMPARE(IniWriter::toBytes(w().Tree), kTheirs);
   }
 #endif
 
