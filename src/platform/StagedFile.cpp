@@ -184,6 +184,8 @@ bool StagedFile::openInPlace(QString *reason) {
     return false;
   }
   m_inPlace = true;
+  // The new content is most often about as long as the old one.
+  m_held.reserve(qsizetype(file->size()) + 4096);
   m_temporary = m_replaced;
   m_file = std::move(file);
   return true;
