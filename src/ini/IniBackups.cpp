@@ -21,6 +21,7 @@ constexpr qsizetype kPiece = 1024 * 1024;
 // Names taken by another copy made at the same moment are passed over; this many in a row is no
 // accident.
 constexpr int kNameAttempts = 100;
+constexpr qsizetype kNameShown = 100;
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
 const QString kIdentityFile = QStringLiteral("file.txt");
 const QString kEditsEnding = QStringLiteral(".edits");
@@ -43,7 +44,8 @@ QString recordedPath(const QString &fileFolder) {
 QString candidateFolder(const QString &real, const QString &folder, int n) {
   const QString hash = QString::fromLatin1(
       QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-  QString name = QFileInfo(real).fileName() + u'-' + hash;
+  // Shortened so that a long file name still leaves room for the hash in a folder's name.
+  QString name = QFileInfo(real).fileName().left(kNameShown) + u'-' + hash;
   if (n > 1)
     name += u'-' + QString::number(n);
   return QDir(folder).filePath(name);
