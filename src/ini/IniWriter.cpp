@@ -68,9 +68,12 @@ void IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp)
   // Flushed to the disk, then renamed over the target: a failure at any step leaves the old
   // file as it was, and the temporary file goes. The rename keeps the file's time.
   file.finish();
-  if (stamp)
+  if (stamp && !file.writesInPlace())
     *stamp = FileStamp::taken(file.temporaryPath(), hash.result());
   file.replaceTarget();
+  // A file written in place changes only now.
+  if (stamp && file.writesInPlace())
+    *stamp = FileStamp::taken(file.replacedPath(), hash.result());
 }
 
 QString IniWriter::saveName(const QString &chosen) {

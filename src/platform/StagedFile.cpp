@@ -230,10 +230,17 @@ void StagedFile::finish() {
     return;
   if (!m_file)
     failWrite(ErrorText::text("The file is not open for writing."));
-  if (injected(FileFaults::Operation::Flush, m_target))
-    failWrite(FileFaults::injectedReason());
-  if (m_inPlace)
-    writeInPlace();
+  // A file written in place is not touched before replaceTarget(): whoever checks the file just
+  // before it is replaced checks it before anything of it changes.
+  if (!m_inPlace) {
+    if (injected(FileFaults::Operation::Flush, m_target))
+      failWrite(FileFaults::injectedReason());
+    flushAndClose();
+  }
+  m_finished = true;
+}
+
+void StagedFile::flushAndClose() {
   if (!m_file->flush())
     failWrite(m_file->errorString());
 #ifdef Q_OS_UNIX
@@ -250,7 +257,6 @@ void StagedFile::finish() {
   m_file->close();
   if (m_file->error() != QFileDevice::NoError)
     failWrite(m_file->errorString());
-  m_finished = true;
 }
 
 void StagedFile::replaceTarget() {
@@ -258,6 +264,10 @@ void StagedFile::replaceTarget() {
     return;
   finish();
   if (m_inPlace) {
+    if (injected(FileFaults::Operation::Flush, m_target))
+      failWrite(FileFaults::injectedReason());
+    writeInPlace();
+    flushAndClose();
     m_done = true;
     return;
   }

@@ -12,9 +12,9 @@
 // the old file byte for byte as it was. Only where the placement allows it (the INI file, which is
 // backed up before) is an existing file written into itself: one with several hard links, which a
 // rename would split from its other names, and one whose folder refuses the temporary file (a
-// sticky or read-only folder). Its new bytes are held until finish(), which overwrites the file,
-// cuts it to its new length and flushes it to the disk: every name sees the new content, and a
-// failure before finish() leaves the file untouched.
+// sticky or read-only folder). Its new bytes are held until replaceTarget(), which overwrites the
+// file, cuts it to its new length and flushes it to the disk: every name sees the new content, and
+// a failure before replaceTarget() leaves the file untouched.
 //
 // The target may be a symbolic link, or lie behind linked folders: the file the chain of links
 // leads to (RealPath) is replaced and the links stay; a link into a missing folder is an error
@@ -46,11 +46,12 @@ public:
   void open();
   // Appends the bytes (any number of pieces may follow each other).
   void write(QByteArrayView bytes);
-  // Flushes the temporary file to the disk and closes it.
+  // Flushes the temporary file to the disk and closes it (a file written in place waits for
+  // replaceTarget()).
   void finish();
-  // Renames the finished temporary file over the target (nothing more for a file written in
-  // place). With Placement::NewOnly a target that exists by now is not replaced: "Cannot replace
-  // file "<target>". <file exists>".
+  // Renames the finished temporary file over the target; a file written in place is written,
+  // cut to its length and flushed now. With Placement::NewOnly a target that exists by now is not
+  // replaced: "Cannot replace file "<target>". <file exists>".
   void replaceTarget();
   void commit() {
     finish();
@@ -75,11 +76,12 @@ private:
   [[noreturn]] void failWrite(const QString &reason);
   bool openInPlace(QString *reason);
   void writeInPlace();
+  void flushAndClose();
 
   QString m_target;
   Placement m_placement;
   bool m_inPlace = false;
-  QByteArray m_held; // the new bytes of a file written in place, until finish()
+  QByteArray m_held; // the new bytes of a file written in place, until replaceTarget()
   QString m_replaced;
   QString m_temporary;
   std::unique_ptr<QFile> m_file;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -360,6 +362,34 @@ private Q_SLOTS:
     // With the hook gone, writing works again.
     StagedFile::writeWhole(path, "new content");
     QCOMPARE(readAll(path), QByteArray("new content"));
+  }
+
+  // A file written in place (here: one with a second name) changes only when it is put in place,
+  // so a check made after finish() still sees the old file; then both names see the new one.
+  void inPlaceWriteWaitsForTheReplace() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    const QString other = dir.filePath(QStringLiteral("Oblivion (2).ini"));
+    writeAll(path, "old, and longer than the new");
+    std::error_code error;
+    std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(),
+                                      QFile::encodeName(other).toStdString(), error);
+    if (error)
+      QSKIP("no hard links here");
+    StagedFile file(path, StagedFile::Placement::InPlaceWhenNeeded);
+    file.open();
+    QVERIFY(file.writesInPlace());
+    file.write("new");
+    file.finish();
+    QCOMPARE(readAll(path), QByteArray("old, and longer than the new"));
+    file.replaceTarget();
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(readAll(other), QByteArray("new"));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("Oblivion (2).ini"), QStringLiteral("Oblivion.ini")}));
+    // The default placement replaces the file by a rename, as the description tables want.
+    StagedFile::writeWhole(path, "renamed");
+    QCOMPARE(readAll(other), QByteArray("new"));
   }
 
   // A file that must be new (a backup copy) never replaces one that took its name meanwhile.

@@ -147,6 +147,28 @@ private Q_SLOTS:
   }
 #endif
 
+  // A hard-linked file is written in place: both names see each save, and the editor knows its
+  // own writes (the next save asks nothing about another program's change).
+  void hardLinkedFileSavedInPlace() {
+    const QString path = m_dir->filePath(u"Oblivion.ini"_s);
+    const QString other = m_dir->filePath(u"Oblivion (link).ini"_s);
+    writeAll(path, kFile);
+#ifdef Q_OS_UNIX
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+#else
+    QSKIP("needs hard links");
+#endif
+    open(path);
+    setFov(u"90.0000"_s);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(other), kEdited);
+    setFov(u"91.0000"_s);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(other), QByteArray(kEdited).replace("90.", "91."));
+    QCOMPARE(readAll(path), readAll(other));
+    QVERIFY(!w().IniModified);
+  }
+
   // "Wczytaj wersję z dysku", on the bar or in the save's question, is the user's choice: the
   // edits are kept among the file's backups as unsaved edits and the file is read, with no
   // question that could write them over that version after all.
