@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -141,6 +142,24 @@ void BM_Save(benchmark::State &state) {
     IniWriter::save(tree, g_output);
 }
 
+// A save over a file with a second name (a hard link): written in place, every name sees it.
+void BM_SaveHardLinked(benchmark::State &state) {
+  IniTree tree;
+  IniLoader::load(g_input, tree);
+  IniWriter::save(tree, g_output);
+  const QString second = g_output + QStringLiteral(".link");
+  std::error_code error;
+  std::filesystem::remove(second.toStdString(), error);
+  std::filesystem::create_hard_link(g_output.toStdString(), second.toStdString(), error);
+  if (error) {
+    state.SkipWithError("no hard links here");
+    return;
+  }
+  for (auto _ : state)
+    IniWriter::save(tree, g_output);
+  std::filesystem::remove(second.toStdString(), error);
+}
+
 // The copy of the file that a save in place or veldr-ini-cli set makes first, apart from the save.
 void BM_BackUp(benchmark::State &state) {
   QTemporaryDir history;
@@ -222,6 +241,7 @@ BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteBytesSynced)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SaveHardLinked)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BackUp)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_CheckBeforeReplace)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(1);

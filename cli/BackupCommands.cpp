@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 QString Cli::iniBackupFolder() {
   const QString programDir =
@@ -25,8 +24,7 @@ constexpr int kNone = 3;
 int backups(const QStringList &args) {
   if (args.size() != 1 || args[0].isEmpty())
     return Cli::usage();
-  const QList<IniBackups::Entry> copies =
-      IniBackups::entries(QFileInfo(args[0]).fileName(), Cli::iniBackupFolder());
+  const QList<IniBackups::Entry> copies = IniBackups::entries(args[0], Cli::iniBackupFolder());
   if (copies.isEmpty())
     return kNone;
   Cli::LineWriter out;

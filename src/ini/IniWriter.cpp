@@ -54,7 +54,7 @@ bool IniWriter::holds(const FileStamp &stamp, const IniTree &tree) {
 
 bool IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp,
                      const std::function<bool()> &mayReplace) {
-  StagedFile file(path);
+  StagedFile file(path, StagedFile::Placement::InPlaceWhenNeeded);
   file.open();
   ContentHash hash;
   const auto write = [&](QByteArrayView bytes) {
@@ -83,9 +83,12 @@ bool IniWriter::save(const IniTree &tree, const QString &path, FileStamp *stamp,
   file.finish();
   if (mayReplace && !mayReplace())
     return false;
-  if (stamp)
+  if (stamp && !file.writesInPlace())
     *stamp = FileStamp::taken(file.temporaryPath(), hash.result());
   file.replaceTarget();
+  // A file written in place changes only now.
+  if (stamp && file.writesInPlace())
+    *stamp = FileStamp::taken(file.replacedPath(), hash.result());
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "ErrorText.h"
+#include "RealPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -19,8 +22,6 @@ namespace {
 
 // Fresh names are drawn again when one is taken; this many taken names in a row is no accident.
 constexpr int kNameAttempts = 100;
-// As Linux's own limit on links followed in one path lookup.
-constexpr int kMaxLinkHops = 40;
 
 FileFaults::Hook &hook() {
   static FileFaults::Hook installed;
@@ -62,19 +63,6 @@ std::filesystem::path fsPath(const QString &path) {
 #endif
 }
 
-// The file that writing to path replaces: path itself, or the end of the chain of links that
-// starts there (which need not exist yet). Empty when the links run in a circle.
-QString followLinks(const QString &path) {
-  QString current = path;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    const QFileInfo info(current);
-    if (!info.isSymbolicLink())
-      return current;
-    current = info.symLinkTarget();
-  }
-  return {};
-}
-
 // An unused-looking name beside path; whoever creates it must still refuse an existing file.
 QString freshNameBeside(const QString &path, QLatin1StringView ending) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -94,12 +82,13 @@ bool isTaken(const QString &path) {
 // --- StagedFile
 // -----------------------------------------------------------------------------------
 
-StagedFile::StagedFile(QString target) : m_target(std::move(target)) {}
+StagedFile::StagedFile(QString target, Placement placement)
+    : m_target(std::move(target)), m_placement(placement) {}
 
 StagedFile::~StagedFile() {
   if (m_file)
     m_file->close();
-  if (!m_done && !m_temporary.isEmpty())
+  if (!m_done && !m_inPlace && !m_temporary.isEmpty())
     QFile::remove(m_temporary);
 }
 
@@ -114,12 +103,10 @@ void StagedFile::failWrite(const QString &reason) {
 void StagedFile::open() {
   if (m_file)
     return;
-  if (injected(FileFaults::Operation::Create, m_target))
-    fail("Cannot create file", FileFaults::injectedReason());
-  m_replaced = followLinks(m_target);
-  if (m_replaced.isEmpty())
-    fail("Cannot create file",
-         reasonOf(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+  const RealPath::Resolved resolved = RealPath::resolve(m_target);
+  if (resolved.path.isEmpty())
+    fail("Cannot create file", resolved.error);
+  m_replaced = resolved.path;
   const QFileInfo replaced(m_replaced);
   if (replaced.isDir())
     fail("Cannot create file", reasonOf(std::make_error_code(std::errc::is_a_directory)));
@@ -129,6 +116,28 @@ void StagedFile::open() {
   const QFile::Permissions permissions =
       existing ? replaced.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
                : QFile::Permissions();
+  const bool inPlaceAllowed =
+      m_placement == Placement::InPlaceWhenNeeded && existing && replaced.isFile();
+  if (inPlaceAllowed) {
+    // A rename would leave the other names of the file with the old content.
+    std::error_code error;
+    const auto links = std::filesystem::hard_link_count(fsPath(m_replaced), error);
+    QString ignored;
+    // Where the file itself cannot be opened for writing, the rename still can replace it.
+    if (!error && links > 1 && openInPlace(&ignored))
+      return;
+  }
+  // A folder that refuses new files (or the seam's failure, which stands for one) leaves the
+  // file written in place where that is allowed.
+  const auto refused = [&](const QString &reason) {
+    QString inPlaceReason;
+    if (inPlaceAllowed && openInPlace(&inPlaceReason))
+      return;
+    fail(inPlaceAllowed ? "Cannot write file" : "Cannot create file",
+         inPlaceAllowed ? inPlaceReason : reason);
+  };
+  if (injected(FileFaults::Operation::Create, m_target))
+    return refused(FileFaults::injectedReason());
 
   const QIODevice::OpenMode mode =
       QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
@@ -157,10 +166,45 @@ void StagedFile::open() {
       m_file = std::move(file);
       return;
     }
-    if (!isTaken(candidate))
-      fail("Cannot create file", file->errorString());
+    const int reason = errno;
+    if (isTaken(candidate))
+      continue;
+    if (reason == EACCES || reason == EPERM || reason == EROFS)
+      return refused(file->errorString());
+    fail("Cannot create file", file->errorString());
   }
   fail("Cannot create file", reasonOf(std::make_error_code(std::errc::file_exists)));
+}
+
+bool StagedFile::openInPlace(QString *reason) {
+  // Opened without truncating: nothing of the old content goes before finish().
+  auto file = std::make_unique<QFile>(m_replaced);
+  if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    *reason = file->errorString();
+    return false;
+  }
+  m_inPlace = true;
+  // The new content is most often about as long as the old one.
+  m_held.reserve(qsizetype(file->size()) + 4096);
+  m_temporary = m_replaced;
+  m_file = std::move(file);
+  return true;
+}
+
+void StagedFile::writeInPlace() {
+  // Overwritten from the start and then cut to its length, so that no block is given up before
+  // the new bytes are there.
+  if (!m_file->seek(0))
+    failWrite(m_file->errorString());
+  for (qsizetype done = 0; done < m_held.size();) {
+    const qint64 wrote = m_file->write(m_held.constData() + done, m_held.size() - done);
+    if (wrote <= 0)
+      failWrite(m_file->errorString());
+    done += qsizetype(wrote);
+  }
+  if (!m_file->resize(m_held.size()))
+    failWrite(m_file->errorString());
+  m_held = QByteArray();
 }
 
 void StagedFile::write(QByteArrayView bytes) {
@@ -168,6 +212,10 @@ void StagedFile::write(QByteArrayView bytes) {
     failWrite(ErrorText::text("The file is not open for writing."));
   if (injected(FileFaults::Operation::Write, m_target))
     failWrite(FileFaults::injectedReason());
+  if (m_inPlace) {
+    m_held.append(bytes);
+    return;
+  }
   // A short write is tried again, so that the failure that stopped it is the one reported.
   for (qsizetype done = 0; done < bytes.size();) {
     const qint64 wrote = m_file->write(bytes.data() + done, bytes.size() - done);
@@ -182,8 +230,17 @@ void StagedFile::finish() {
     return;
   if (!m_file)
     failWrite(ErrorText::text("The file is not open for writing."));
-  if (injected(FileFaults::Operation::Flush, m_target))
-    failWrite(FileFaults::injectedReason());
+  // A file written in place is not touched before replaceTarget(): whoever checks the file just
+  // before it is replaced checks it before anything of it changes.
+  if (!m_inPlace) {
+    if (injected(FileFaults::Operation::Flush, m_target))
+      failWrite(FileFaults::injectedReason());
+    flushAndClose();
+  }
+  m_finished = true;
+}
+
+void StagedFile::flushAndClose() {
   if (!m_file->flush())
     failWrite(m_file->errorString());
 #ifdef Q_OS_UNIX
@@ -200,15 +257,33 @@ void StagedFile::finish() {
   m_file->close();
   if (m_file->error() != QFileDevice::NoError)
     failWrite(m_file->errorString());
-  m_finished = true;
 }
 
 void StagedFile::replaceTarget() {
   if (m_done)
     return;
   finish();
+  if (m_inPlace) {
+    if (injected(FileFaults::Operation::Flush, m_target))
+      failWrite(FileFaults::injectedReason());
+    writeInPlace();
+    flushAndClose();
+    m_done = true;
+    return;
+  }
   if (injected(FileFaults::Operation::Rename, m_target))
     fail("Cannot replace file", FileFaults::injectedReason());
+  if (m_placement == Placement::NewOnly) {
+    // Qt's rename refuses to replace an existing file (RENAME_NOREPLACE, or a link and an
+    // unlink, where the system has them).
+    QFile finished(m_temporary);
+    if (!finished.rename(m_replaced))
+      fail("Cannot replace file", isTaken(m_replaced)
+                                      ? reasonOf(std::make_error_code(std::errc::file_exists))
+                                      : finished.errorString());
+    m_done = true;
+    return;
+  }
   std::error_code error;
   std::filesystem::rename(fsPath(m_temporary), fsPath(m_replaced), error);
   if (error)
@@ -230,11 +305,17 @@ FileBackup::FileBackup(const QString &path) {
   const auto failed = [&](const std::error_code &reason) {
     throw VeldrError(errorText("Cannot keep the old version of file", path, reasonOf(reason)));
   };
-  m_path = followLinks(path);
-  if (m_path.isEmpty())
-    failed(std::make_error_code(std::errc::too_many_symbolic_link_levels));
-  if (!QFileInfo::exists(m_path))
+  const RealPath::Resolved resolved = RealPath::resolve(path);
+  if (resolved.path.isEmpty())
+    throw VeldrError(errorText("Cannot keep the old version of file", path, resolved.error));
+  m_path = resolved.path;
+  const QFileInfo old(m_path);
+  if (!old.exists())
     return;
+  // A FIFO or a device is no old version to keep (and a copy of it could wait for ever).
+  if (!old.isFile())
+    throw VeldrError(errorText("Cannot keep the old version of file", path,
+                               ErrorText::text("It is not a regular file.")));
   const std::filesystem::path from = fsPath(m_path);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const QString candidate = freshNameBeside(m_path, QLatin1StringView(".old"));
@@ -292,6 +373,48 @@ void FileBackup::restore() {
                                      "is kept as \"%3\".")
                          .arg(QDir::toNativeSeparators(m_path), reasonOf(error),
                               QDir::toNativeSeparators(m_kept)));
+}
+
+// --- OpenRegularFile
+// ------------------------------------------------------------------------------
+
+bool OpenRegularFile(QFile &file, QString *reason) {
+  const QString notRegular = ErrorText::text("It is not a regular file.");
+#ifdef Q_OS_UNIX
+  // Opened without waiting, then looked at: what is opened is what was looked at.
+  int fd;
+  do
+    fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *reason = reasonOf(std::error_code(errno, std::generic_category()));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *reason = notRegular;
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#else
+  if (QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isFile()) {
+    *reason = notRegular;
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#endif
 }
 
 // --- FileFaults

@@ -9,10 +9,16 @@
 
 // A file's new content, written to a temporary file beside the target and put in place by one
 // rename: every whole-file write of the program goes through it, so a failure at any step leaves
-// the old file byte for byte as it was. There is no fallback that writes into the target itself:
-// when no temporary file can be made, the write fails.
+// the old file byte for byte as it was. Only where the placement allows it (the INI file, which is
+// backed up before) is an existing file written into itself: one with several hard links, which a
+// rename would split from its other names, and one whose folder refuses the temporary file (a
+// sticky or read-only folder). Its new bytes are held until replaceTarget(), which overwrites the
+// file, cuts it to its new length and flushes it to the disk: every name sees the new content, and
+// a failure before replaceTarget() leaves the file untouched.
 //
-// The target may be a symbolic link: the file it points to is replaced and the link stays. An
+// The target may be a symbolic link, or lie behind linked folders: the file the chain of links
+// leads to (RealPath) is replaced and the links stay; a link into a missing folder is an error
+// that names it. An
 // existing file's permissions carry over to the new one, and so do its owner and group where this
 // user may set them; a new file gets the permissions any newly created file gets (0666 less the
 // umask).
@@ -23,20 +29,29 @@
 // <reason>" when the rename fails.
 class StagedFile {
 public:
-  explicit StagedFile(QString target);
+  enum class Placement {
+    Replace,           // always a temporary file renamed over the target
+    InPlaceWhenNeeded, // as Replace, but in place where a rename cannot be or would split links
+    NewOnly,           // the target must not exist yet; the rename never replaces a file
+  };
+
+  explicit StagedFile(QString target, Placement placement = Placement::Replace);
   // Removes the temporary file unless it has replaced the target.
   ~StagedFile();
   StagedFile(const StagedFile &) = delete;
   StagedFile &operator=(const StagedFile &) = delete;
 
   // Creates the temporary file under a fresh name in the folder of the file that will be
-  // replaced; an existing file is never opened.
+  // replaced; an existing file is opened only to be written in place.
   void open();
   // Appends the bytes (any number of pieces may follow each other).
   void write(QByteArrayView bytes);
-  // Flushes the temporary file to the disk and closes it.
+  // Flushes the temporary file to the disk and closes it (a file written in place waits for
+  // replaceTarget()).
   void finish();
-  // Renames the finished temporary file over the target.
+  // Renames the finished temporary file over the target; a file written in place is written,
+  // cut to its length and flushed now. With Placement::NewOnly a target that exists by now is not
+  // replaced: "Cannot replace file "<target>". <file exists>".
   void replaceTarget();
   void commit() {
     finish();
@@ -47,8 +62,11 @@ public:
   const QString &target() const { return m_target; }
   // The file that replaceTarget() replaces: the target, or the file a link there points to.
   const QString &replacedPath() const { return m_replaced; }
-  // Empty until open().
+  // The file the bytes go to: the temporary file, or the replaced file itself when it is written
+  // in place. Empty until open().
   const QString &temporaryPath() const { return m_temporary; }
+  // True after open() when the file is written in place.
+  bool writesInPlace() const { return m_inPlace; }
 
   // open(), write(bytes), commit().
   static void writeWhole(const QString &target, QByteArrayView bytes);
@@ -56,8 +74,14 @@ public:
 private:
   [[noreturn]] void fail(const char *what, const QString &reason);
   [[noreturn]] void failWrite(const QString &reason);
+  bool openInPlace(QString *reason);
+  void writeInPlace();
+  void flushAndClose();
 
   QString m_target;
+  Placement m_placement;
+  bool m_inPlace = false;
+  QByteArray m_held; // the new bytes of a file written in place, until replaceTarget()
   QString m_replaced;
   QString m_temporary;
   std::unique_ptr<QFile> m_file;
@@ -88,11 +112,17 @@ private:
   bool m_restored = false;
 };
 
+// Opens the file (its name set) for reading, if it is a regular file: anything else at its path (a
+// FIFO, which would block the open until another program writes into it, a device) is refused at
+// once. False with the reason when it cannot be opened.
+bool OpenRegularFile(QFile &file, QString *reason);
+
 // A seam for tests: every create, write, flush and rename of a StagedFile, every write in place
 // of a table (DbfTable's posts) and every backup that FileBackup makes (once for the link, once
 // more for the copy that replaces a failed link) asks the hook first, with the path of the file
-// concerned; when it answers true, that operation fails as a failure of the system would. Without a
-// hook everything runs normally.
+// concerned; when it answers true, that operation fails as a failure of the system would (a failed
+// create as a folder that refuses new files: a file that may be written in place then is). Without
+// a hook everything runs normally.
 namespace FileFaults {
 enum class Operation { Create, Write, Flush, Rename, Backup };
 using Hook = std::function<bool(Operation operation, const QString &path)>;

@@ -380,11 +380,10 @@ private Q_SLOTS:
 #endif
   }
 
-  // Whatever step of a save fails (no temporary file can be made, a write, the flush, the
-  // rename), the old file stays whole: nothing is ever written into it directly.
+  // Whatever step of a save fails (a write, the flush, the rename), the old file stays whole.
+  // (Where no temporary file can be made, the file is written in place: see WriteFaultsTest.)
   void failedStepKeepsTheOldFile_data() {
     QTest::addColumn<int>("operation");
-    QTest::newRow("no temporary file") << int(FileFaults::Operation::Create);
     QTest::newRow("write") << int(FileFaults::Operation::Write);
     QTest::newRow("flush") << int(FileFaults::Operation::Flush);
     QTest::newRow("rename") << int(FileFaults::Operation::Rename);

@@ -63,7 +63,7 @@ class KeyCliTest : public QObject {
   }
 
   QStringList backups(const QString &name) const {
-    return IniBackups::list(name, m_program.filePath(u"History/INI"_s));
+    return IniBackups::list(path(name), m_program.filePath(u"History/INI"_s));
   }
 
 private Q_SLOTS:
@@ -392,6 +392,9 @@ private Q_SLOTS:
       if (target.endsWith(u".bak"_s))
         backupRenamedAt = at;
     }
+    // Besides the copy and the file, the first copy of a file writes the note of whose copies
+    // its folder holds.
+    renamed.removeIf([](const QString &target) { return target.endsWith(u"/file.txt"_s); });
     QCOMPARE(renamed.size(), 2);
     QVERIFY(renamed.contains(file));
     QVERIFY(backupRenamedAt >= 0 && iniTemporaryOpenedAt > backupRenamedAt);

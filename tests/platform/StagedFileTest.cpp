@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -210,6 +212,93 @@ private Q_SLOTS:
              QStringList{QStringLiteral("real.ini")});
   }
 
+  // game/x -> ../real/sub, and in it Oblivion.ini -> ../target.ini: the second link points from
+  // real/sub, the folder it really sits in, to real/target.ini; read as text it would be
+  // game/target.ini.
+  void relativeLinkBehindALinkedFolder_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("existing file") << true << false;
+    QTest::newRow("file not made yet") << false << false;
+    QTest::newRow("backup of the existing file") << true << true;
+  }
+  void relativeLinkBehindALinkedFolder() {
+    QFETCH(bool, existing);
+    QFETCH(bool, backup);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real/sub")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("game")));
+    const QString real = dir.filePath(QStringLiteral("real/target.ini"));
+    if (existing)
+      writeAll(real, "old");
+    QCOMPARE(::symlink("../real/sub",
+                       QFile::encodeName(dir.filePath(QStringLiteral("game/x"))).constData()),
+             0);
+    QCOMPARE(
+        ::symlink(
+            "../target.ini",
+            QFile::encodeName(dir.filePath(QStringLiteral("real/sub/Oblivion.ini"))).constData()),
+        0);
+    const QString path = dir.filePath(QStringLiteral("game/x/Oblivion.ini"));
+
+    if (backup) {
+      FileBackup kept(path);
+      StagedFile::writeWhole(path, "new");
+      QCOMPARE(readAll(real), QByteArray("new"));
+      kept.restore();
+      QCOMPARE(readAll(real), QByteArray("old"));
+    } else {
+      StagedFile file(path);
+      file.open();
+      QCOMPARE(file.replacedPath(), real);
+      file.write("new");
+      file.commit();
+      QCOMPARE(readAll(real), QByteArray("new"));
+    }
+    QCOMPARE(entries(dir.filePath(QStringLiteral("game"))), QStringList{QStringLiteral("x")});
+    QCOMPARE(entries(dir.filePath(QStringLiteral("real"))),
+             (QStringList{QStringLiteral("sub"), QStringLiteral("target.ini")}));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("real/sub/Oblivion.ini"))).isSymbolicLink());
+  }
+
+  // A link into a folder that does not exist, or a chain of links that runs in a circle, cannot
+  // be written through: the error names the link, and nothing is made anywhere.
+  void linkThatLeadsNowhere_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("reason"); // %1: the link
+    QTest::newRow("into a missing folder")
+        << QByteArray("../gone/Oblivion.ini") << QStringLiteral("The link %1 leads to");
+    QTest::newRow("in a circle") << QByteArray("Oblivion.ini")
+                                 << QStringLiteral("The links from %1 run in a circle.");
+  }
+  void linkThatLeadsNowhere() {
+    QFETCH(QByteArray, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    const QString link = dir.filePath(QStringLiteral("game/Oblivion.ini"));
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(link).constData()), 0);
+    const QString message = errorOf([&] { StagedFile::writeWhole(link, "new"); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file %1. ").arg(quoted(link))),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason.arg(quoted(link))), qPrintable(message));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("game")});
+    QCOMPARE(entries(dir.filePath(QStringLiteral("game"))),
+             QStringList{QStringLiteral("Oblivion.ini")});
+  }
+
+  // Only a regular file has an old version to keep: a FIFO there is refused, not linked or read
+  // (which would wait until some program writes into it).
+  void backupRefusesAFifo() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("Oblivion.dbt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(errorOf([&] { FileBackup backup(fifo); }),
+             QStringLiteral("Cannot keep the old version of file %1. It is not a regular file.")
+                 .arg(quoted(fifo)));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.dbt")});
+  }
+
   void fullDiskKeepsTheOldFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
@@ -273,6 +362,54 @@ private Q_SLOTS:
     // With the hook gone, writing works again.
     StagedFile::writeWhole(path, "new content");
     QCOMPARE(readAll(path), QByteArray("new content"));
+  }
+
+  // A file written in place (here: one with a second name) changes only when it is put in place,
+  // so a check made after finish() still sees the old file; then both names see the new one.
+  void inPlaceWriteWaitsForTheReplace() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    const QString other = dir.filePath(QStringLiteral("Oblivion (2).ini"));
+    writeAll(path, "old, and longer than the new");
+    std::error_code error;
+    std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(),
+                                      QFile::encodeName(other).toStdString(), error);
+    if (error)
+      QSKIP("no hard links here");
+    StagedFile file(path, StagedFile::Placement::InPlaceWhenNeeded);
+    file.open();
+    QVERIFY(file.writesInPlace());
+    file.write("new");
+    file.finish();
+    QCOMPARE(readAll(path), QByteArray("old, and longer than the new"));
+    file.replaceTarget();
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(readAll(other), QByteArray("new"));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("Oblivion (2).ini"), QStringLiteral("Oblivion.ini")}));
+    // The default placement replaces the file by a rename, as the description tables want.
+    StagedFile::writeWhole(path, "renamed");
+    QCOMPARE(readAll(other), QByteArray("new"));
+  }
+
+  // A file that must be new (a backup copy) never replaces one that took its name meanwhile.
+  void newOnlyNeverReplacesAFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("000001.20260101-100000.bak"));
+    StagedFile file(path, StagedFile::Placement::NewOnly);
+    file.open();
+    file.write("mine");
+    writeAll(path, "theirs");
+    const QString message = errorOf([&] { file.commit(); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot replace file %1. ").arg(quoted(path))),
+             qPrintable(message));
+    QCOMPARE(readAll(path), QByteArray("theirs"));
+    QVERIFY(QFile::remove(path));
+    StagedFile::writeWhole(path, "x"); // the default placement replaces, as before
+    StagedFile again(path, StagedFile::Placement::NewOnly);
+    again.open();
+    QVERIFY(!errorOf([&] { again.commit(); }).isEmpty());
+    QCOMPARE(readAll(path), QByteArray("x"));
   }
 
   void uncreatableTargets_data() {

@@ -13,11 +13,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // Every command that writes files, failed at each of its file operations in turn (the first, the
 // second, ... up to the last one it makes): what is on the disk afterwards is either all as it was
@@ -97,6 +104,32 @@ GameEntry game(const QString &name) {
           QString()};
 }
 
+// A second name for the file (a hard link).
+bool linkFile(const QString &file, const QString &name) {
+  std::error_code error;
+  std::filesystem::create_hard_link(QFile::encodeName(file).toStdString(),
+                                    QFile::encodeName(name).toStdString(), error);
+  return !error;
+}
+
+// Saves a small new content over the file.
+void saveNewIni(const QString &path) {
+  IniTree tree;
+  tree.appendChild(tree.appendTopLevel("[General]"), "sLanguage=POLISH");
+  IniWriter::save(tree, path);
+}
+
+// The file's identity on its disk (its inode); 0 where it cannot be told.
+quint64 inodeOf(const QString &path) {
+#ifdef Q_OS_UNIX
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+    return quint64(info.st_ino);
+#endif
+  Q_UNUSED(path);
+  return 0;
+}
+
 // A command that replaces whole files: how its folder looks before, and the command itself.
 struct WholeFileCommand {
   std::function<void(const QString &folder)> prepare;
@@ -107,10 +140,12 @@ WholeFileCommand wholeFileCommand(const QString &name) {
   const auto at = [](const QString &folder, const char *file) {
     return QDir(folder).filePath(QLatin1String(file));
   };
-  if (name == QLatin1String("INI save over a file") || name == QLatin1String("INI save, new file"))
+  if (name.startsWith(QLatin1String("INI save")))
     return {[=](const QString &folder) {
-              if (name.endsWith(QLatin1String("over a file")))
+              if (!name.endsWith(QLatin1String("new file")))
                 writeAll(at(folder, "Oblivion.ini"), "[General]\r\nold=1\r\n");
+              if (name.endsWith(QLatin1String("hard-linked file")))
+                QVERIFY(linkFile(at(folder, "Oblivion.ini"), at(folder, "Oblivion (2).ini")));
             },
             [=](const QString &folder) {
               IniTree tree;
@@ -193,10 +228,10 @@ private Q_SLOTS:
   void wholeFilesAreReplacedAllOrNothing_data() {
     QTest::addColumn<QString>("command");
     for (const char *command :
-         {"INI save over a file", "INI save, new file", "table copy over a pair",
-          "table copy, new pair", "save-as of descriptions", "description backup",
-          "game list write", "game list erase", "side list", "settings, first start",
-          "settings, several keys"})
+         {"INI save over a file", "INI save, new file", "INI save over a hard-linked file",
+          "table copy over a pair", "table copy, new pair", "save-as of descriptions",
+          "description backup", "game list write", "game list erase", "side list",
+          "settings, first start", "settings, several keys"})
       QTest::newRow(command) << QString::fromLatin1(command);
   }
   void wholeFilesAreReplacedAllOrNothing() {
@@ -229,6 +264,97 @@ private Q_SLOTS:
                               .arg(namesOf(files), namesOf(expected))));
     }
   }
+
+  // A rename would split a hard-linked INI file from its other names, and cannot be made in a
+  // folder that refuses new files: the file is written in place, and every name sees the save.
+  void iniFileIsWrittenInPlaceWhereARenameCannotServe_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("folderRefuses");
+    QTest::newRow("hard-linked file") << true << false;
+    QTest::newRow("folder that refuses new files") << false << true;
+    QTest::newRow("both") << true << true;
+  }
+  void iniFileIsWrittenInPlaceWhereARenameCannotServe() {
+    QFETCH(bool, linked);
+    QFETCH(bool, folderRefuses);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    const QString other = dir.filePath(QStringLiteral("Oblivion (2).ini"));
+    writeAll(path, "[General]\r\nsLanguage=ENGLISH\r\nsOld=a longer old line\r\n");
+    if (linked)
+      QVERIFY(linkFile(path, other));
+    const quint64 before = inodeOf(path);
+    FileFaults::setHook([&](Operation operation, const QString &) {
+      return folderRefuses && operation == Operation::Create;
+    });
+    saveNewIni(path);
+    FileFaults::setHook({});
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+    QCOMPARE(inodeOf(path), before);
+    if (linked)
+      QCOMPARE(readAll(other), readAll(path));
+    QCOMPARE(filesIn(dir.path()).size(), linked ? 2 : 1);
+  }
+
+  // Until its new content is complete, a file written in place is not touched; a new file in a
+  // folder that refuses new files cannot be made, and says so.
+  void failedWriteInPlaceLeavesTheFile_data() {
+    QTest::addColumn<int>("operation");
+    QTest::newRow("write") << int(Operation::Write);
+    QTest::newRow("flush") << int(Operation::Flush);
+  }
+  void failedWriteInPlaceLeavesTheFile() {
+    QFETCH(int, operation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    const QString other = dir.filePath(QStringLiteral("Oblivion (2).ini"));
+    writeAll(path, "[General]\r\nold=1\r\n");
+    QVERIFY(linkFile(path, other));
+    FileFaults::setHook([&](Operation asked, const QString &) { return int(asked) == operation; });
+    QVERIFY_THROWS_EXCEPTION(VeldrError, saveNewIni(path));
+    FileFaults::setHook({});
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nold=1\r\n"));
+    QCOMPARE(readAll(other), QByteArray("[General]\r\nold=1\r\n"));
+    QCOMPARE(filesIn(dir.path()).size(), 2);
+  }
+
+  void newIniInAFolderThatRefusesNewFiles() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    FileFaults::setHook(
+        [](Operation asked, const QString &) { return asked == Operation::Create; });
+    try {
+      saveNewIni(path);
+      QFAIL("no error");
+    } catch (const VeldrError &error) {
+      QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
+               qPrintable(error.message()));
+    }
+    QVERIFY(filesIn(dir.path()).isEmpty());
+  }
+
+#ifdef Q_OS_UNIX
+  // The real thing, where permissions count (not for the superuser, who may write anywhere).
+  void iniInAReadOnlyFolder() {
+    if (::geteuid() == 0)
+      QSKIP("the superuser writes into any folder");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    const QString path = folder + QStringLiteral("/Oblivion.ini");
+    writeAll(path, "[General]\r\nold=1\r\n");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QString failure;
+    try {
+      saveNewIni(path);
+    } catch (const VeldrError &error) {
+      failure = error.message();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+  }
+#endif
 
   void postLeavesTheOldOrTheNewRecord_data() {
     QTest::addColumn<bool>("insert");

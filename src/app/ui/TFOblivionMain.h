@@ -497,6 +497,9 @@ private:
   // Copies the file into History/INI unless that was done in this run (always when forced); when
   // no copy can be made, asks whether to go on. True when the save may go on.
   bool backUpBeforeWriting(const QString &path, bool force);
+  // "Wczytaj wersję z dysku": the unsaved edits go among the file's backups, then the file is
+  // read (when no copy can be made, asks whether to drop them). True when the file was read.
+  bool readDiskVersion();
   // The undo buttons' and items' state and hints, with the names of the steps they would take.
   void showUndoState();
   // After an undo or redo: the panels of lines that left the tree close, the changed line is

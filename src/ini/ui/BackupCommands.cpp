@@ -8,6 +8,7 @@
 #include "descriptions/DescriptionFiles.h"
 #include "ini/IniBackups.h"
 #include "ini/IniLoader.h"
+#include "platform/RealPath.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
@@ -20,10 +21,12 @@
 void TFOblivionMain::KopieZapasowe1Click() {
   Guarded(this, [this] {
     const QString folder = IniBackups::folderIn(HistoryDir(Settings.Paths.ProgramDir));
-    FKopieZapasowe->fill(CurrentIniPath.isEmpty()
-                             ? QList<IniBackups::Entry>()
-                             : IniBackups::entries(QFileInfo(CurrentIniPath).fileName(), folder),
-                         folder);
+    // The folder of this file's own copies, once it has one.
+    const QString own =
+        CurrentIniPath.isEmpty() ? QString() : IniBackups::folderOf(CurrentIniPath, folder);
+    FKopieZapasowe->fill(CurrentIniPath.isEmpty() ? QList<IniBackups::Entry>()
+                                                  : IniBackups::entries(CurrentIniPath, folder),
+                         !own.isEmpty() && QFileInfo::exists(own) ? own : folder);
     const int result = Dialogs::instance().exec(FKopieZapasowe);
     const IniBackups::Entry *chosen = FKopieZapasowe->chosenCopy();
     if (!chosen)
@@ -50,7 +53,7 @@ void TFOblivionMain::restoreBackup(const IniBackups::Entry &backup) {
                       backup.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1()));
   // Nothing is written yet; the save that writes the restored content copies the file on disk
   // into the backups first, whatever was copied before in this run.
-  m_backedUp.remove(QFileInfo(CurrentIniPath).canonicalFilePath());
+  m_backedUp.remove(RealPath::of(CurrentIniPath));
   SetState(4);
   showStepLine(IniNode());
 }

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/FileLock.h"
+#include "platform/RealPath.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
@@ -36,7 +37,6 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -57,8 +57,8 @@ QAction *item(QMenu *menu, const char *name, const QString &caption, const QStri
 bool sameFile(const QString &a, const QString &b) {
   if (a.isEmpty() || b.isEmpty())
     return false;
-  const QString canonical = QFileInfo(a).canonicalFilePath();
-  return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+  const QString real = RealPath::resolve(a).path;
+  return !real.isEmpty() && QFileInfo::exists(real) && real == RealPath::resolve(b).path;
 }
 
 QString shownPath(const QString &path) {
@@ -84,9 +84,9 @@ QString existingFolder(QString folder) {
 }
 
 // Every folder whose change may change the file the path names: the folder it is named in and,
-// behind each link, the folder the link leads to, each resolved against the folder the link
-// really sits in. A program that deletes the file and writes it again, or writes one where none
-// was, changes one of these folders; the watch of the file itself ends with its deletion.
+// behind each link, the folder the link leads to, as the writer resolves them. A program that
+// deletes the file and writes it again, or writes one where none was, changes one of these
+// folders; the watch of the file itself ends with its deletion.
 QStringList foldersToWatch(const QString &path) {
   QStringList folders;
   const auto add = [&folders](const QString &folder) {
@@ -94,24 +94,9 @@ QStringList foldersToWatch(const QString &path) {
     if (!existing.isEmpty() && !folders.contains(existing))
       folders << existing;
   };
-  QString file = QFileInfo(path).absoluteFilePath();
-  add(QFileInfo(file).absolutePath());
-  // A chain of links ends after as many steps as the system follows.
-  for (int step = 0; step < 40; ++step) {
-    const QFileInfo named(file);
-    const QString folder = QFileInfo(named.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-      break;
+  add(QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath());
+  for (const QString &folder : RealPath::resolve(path).folders)
     add(folder);
-    file = folder + u'/' + named.fileName();
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(
-        std::filesystem::path(QFile::encodeName(file).toStdString()), error);
-    if (error)
-      break;
-    const QString next = QFile::decodeName(QByteArray::fromStdString(target.string()));
-    file = QDir::isAbsolutePath(next) ? QDir::cleanPath(next) : folder + u'/' + next;
-  }
   return folders;
 }
 
@@ -244,7 +229,8 @@ void TFOblivionMain::buildChangedFileBar() {
   BZmianaWczytaj = button("BZmianaWczytaj", QStringLiteral("Wczytaj wersję z dysku"),
                           QStringLiteral("Wczytaj wersję z dysku|Wczytuje plik tak, jak go "
                                          "zapisał inny program; Twoje niezapisane zmiany "
-                                         "przepadną (po pytaniu, czy je zapisać)."));
+                                         "trafiają do kopii zapasowych (Plik → Kopie "
+                                         "zapasowe…), skąd można je przywrócić."));
   BZmianaAnuluj = button("BZmianaAnuluj", QStringLiteral("Anuluj"),
                          QStringLiteral("Anuluj|Ukrywa ten pasek; zapis zapyta ponownie."));
   connect(BZmianaZapisz, &QPushButton::clicked, this, &TFOblivionMain::BZmianaZapiszClick);
@@ -367,19 +353,9 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
       case 0:
         backUpAgain = true;
         break;
-      case 1: {
-        // The edits go after "Zapisać ?", as before every read of a file; its Yes writes them
-        // over that version after all.
-        const bool wasModified = IniModified;
-        m_overwriteAgreed = true;
-        const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
-        if (!MayDropEdits())
-          return false;
-        if (wasModified && !IniModified)
-          return true;
-        readCurrentFile();
+      case 1:
+        readDiskVersion();
         return false;
-      }
       default:
         return false;
       }
@@ -414,7 +390,7 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
       continue;
     }
     // The document is the file now: its stamp and watch, and the history's clean state.
-    m_writtenVersions.insert(QFileInfo(path).canonicalFilePath(), stamp);
+    m_writtenVersions.insert(RealPath::of(path), stamp);
     stampFile(path, stamp);
     UndoStack->setClean();
     IniModified = false;
@@ -423,7 +399,7 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
 }
 
 bool TFOblivionMain::backUpBeforeWriting(const QString &path, bool again) {
-  const QString file = QFileInfo(path).canonicalFilePath();
+  const QString file = RealPath::of(path);
   // Only the version this program itself wrote there is not copied again: every other one (the
   // file as first read, another program's version, one read again from the disk) is.
   if (!again && m_backedUp.contains(file) && m_writtenVersions.value(file).sameContent(path))
@@ -496,16 +472,27 @@ void TFOblivionMain::BZmianaZapiszClick() {
 }
 
 void TFOblivionMain::BZmianaWczytajClick() {
-  Guarded(this, [this] {
-    // As the save's question does: "Zapisać ?" first, whose Yes writes the edits over that
-    // version after all.
-    m_overwriteAgreed = true;
-    const auto agreed = qScopeGuard([this] { m_overwriteAgreed = false; });
-    const bool wasModified = IniModified;
-    if (!MayDropEdits() || (wasModified && !IniModified))
-      return;
-    readCurrentFile();
-  });
+  Guarded(this, [this] { readDiskVersion(); });
+}
+
+bool TFOblivionMain::readDiskVersion() {
+  // The user chose the version on disk: no question may write the edits over it after all, and
+  // they are not lost either.
+  if (IniModified) {
+    try {
+      IniBackups::keepEdits(CurrentIniPath, IniWriter::toBytes(Tree),
+                            IniBackups::folderIn(HistoryDir(Settings.Paths.ProgramDir)));
+    } catch (const VeldrError &error) {
+      if (!Dialogs::instance().confirm(
+              this, ErrorText::text("Your edits could not be kept among the backups. %1")
+                            .arg(error.message()) +
+                        QStringLiteral("\n\n") +
+                        ErrorText::text("Read the file anyway? Your edits are dropped.")))
+        return false;
+    }
+  }
+  readCurrentFile();
+  return true;
 }
 
 void TFOblivionMain::BZmianaAnulujClick() {

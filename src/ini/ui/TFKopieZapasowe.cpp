@@ -9,6 +9,23 @@
 #include <QHeaderView>
 #include <QUrl>
 
+namespace {
+
+// What a copy holds, where it is not simply the file as it was on disk.
+QString kindText(IniBackups::Entry::Kind kind) {
+  switch (kind) {
+  case IniBackups::Entry::Kind::UnsavedEdits:
+    return QStringLiteral("niezapisane zmiany");
+  case IniBackups::Entry::Kind::OldCopy:
+    return QStringLiteral("starsza kopia (według nazwy pliku)");
+  case IniBackups::Entry::Kind::Copy:
+    break;
+  }
+  return {};
+}
+
+} // namespace
+
 TFKopieZapasowe::TFKopieZapasowe(QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::FKopieZapasowe>()) {
   m_ui->setupUi(this);
@@ -20,13 +37,16 @@ TFKopieZapasowe::TFKopieZapasowe(QWidget *parent)
   BKopieFolder = m_ui->BKopieFolder;
   BKopieZamknij = m_ui->BKopieZamknij;
 
-  ListKopie->setColumnCount(3);
+  ListKopie->setColumnCount(4);
   ListKopie->header()->setStretchLastSection(false);
   ListKopie->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   Hints::set(ListKopie,
-             QStringLiteral("Kopie zapasowe|Kopie pliku zrobione przed jego nadpisaniem. "
+             QStringLiteral("Kopie zapasowe|Kopie pliku zrobione przed jego nadpisaniem, a "
+                            "także niezapisane zmiany porzucone przy wczytaniu pliku z dysku. "
                             "Są w folderze History/INI programu: trzydzieści "
-                            "najnowszych i najstarsza."));
+                            "najnowszych i najstarsza. Starsze kopie, rozpoznawane tylko po "
+                            "nazwie pliku, są pokazywane, dopóki nie ma kopii innego pliku o tej "
+                            "samej nazwie."));
   Hints::set(BKopiePorownaj,
              QStringLiteral("Porównaj z plikiem na dysku|Porównuje wybraną kopię z plikiem na "
                             "dysku; różnice pokazuje lista różnic, a „Kopiuj wartość” przenosi "
@@ -53,7 +73,7 @@ void TFKopieZapasowe::fill(const QList<IniBackups::Entry> &copies, const QString
   for (const IniBackups::Entry &copy : copies) {
     auto *row = new QTreeWidgetItem(ListKopie, {copy.time.toString(QStringLiteral("yyyy-MM-dd")),
                                                 copy.time.toString(QStringLiteral("HH:mm:ss")),
-                                                QString::number(copy.size)});
+                                                QString::number(copy.size), kindText(copy.kind)});
     row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     row->setToolTip(0, QDir::toNativeSeparators(copy.path));
   }

@@ -16,7 +16,8 @@ namespace Ui {
 class FKopieZapasowe;
 }
 
-// "Kopie zapasowe…": the backups of the edited file, newest first, with their date, time and size.
+// "Kopie zapasowe…": the backups of the edited file, the last made first, with their date, time,
+// size and what they hold (unsaved edits, an old copy known by the file's name).
 // "Porównaj" and "Przywróć" end the dialog with their result, the chosen copy in chosenCopy(),
 // for the main window to compare it or restore it; "Otwórz folder" shows the folder of the
 // backups and leaves the dialog open. One instance lives for the whole run.

@@ -41,17 +41,21 @@ class WriteFaultsGuiTest : public QObject, protected WindowFixture {
   struct Save {
     int operations = 0;
     bool written = false;
+    QList<FileFaults::Operation> asked;
   };
   // Saves over the loaded file with the seam failing operation failAt (0: none) of the file's own
   // write; the copy into the backups before it is not counted.
-  Save save(int failAt) {
+  Save save(int failAt, bool reported = true) {
     Save result;
     const QString backups = QDir(m_dir->path()).filePath(QStringLiteral("History"));
-    FileFaults::setHook([&](FileFaults::Operation, const QString &path) {
-      return !path.startsWith(backups) && ++result.operations == failAt;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &path) {
+      if (path.startsWith(backups))
+        return false;
+      result.asked << operation;
+      return ++result.operations == failAt;
     });
     m_dialogs->expectSaveFile(kSaveTitle, iniPath()).expectConfirm(kOverwrite, true);
-    if (failAt > 0)
+    if (failAt > 0 && reported)
       m_dialogs->expectError(QString()); // its text is the system's, in the interface language
     result.written = m_window->Zapisz_INIExecute();
     FileFaults::setHook({});
@@ -84,6 +88,14 @@ private Q_SLOTS:
       const QString context =
           QStringLiteral("operation %1 of %2").arg(failAt).arg(clean.operations);
       startEdited();
+      // A folder that refuses the temporary file leaves the file written in place.
+      if (clean.asked.value(failAt - 1) == FileFaults::Operation::Create) {
+        QVERIFY2(save(failAt, false).written, qPrintable(context));
+        QVERIFY2(readAll(iniPath()) == kNew, qPrintable(context));
+        QVERIFY2(files() == before && !m_window->IniModified, qPrintable(context));
+        finish();
+        continue;
+      }
       const Save failed = save(failAt);
       QVERIFY2(!failed.written, qPrintable(context));
       QVERIFY2(readAll(iniPath()) == kOld, qPrintable(context));

@@ -81,9 +81,7 @@ class SaveCommandsTest : public QObject, protected WindowFixture {
   QString backupFolder() const {
     return IniBackups::folderIn(HistoryDir(m_dir->path() + QDir::separator()));
   }
-  QStringList backups() const {
-    return IniBackups::list(QStringLiteral("Oblivion.ini"), backupFolder());
-  }
+  QStringList backups() const { return IniBackups::list(iniPath(), backupFolder()); }
 
   void load(const QByteArray &bytes) {
     writeAll(iniPath(), bytes);
@@ -157,8 +155,7 @@ private Q_SLOTS:
     QCOMPARE(readAll(backups().first()), kFile);
     QVERIFY(QFileInfo(backups().first())
                 .fileName()
-                .contains(
-                    QRegularExpression(QStringLiteral("^Oblivion\\.ini\\.\\d{8}-\\d{6}\\.bak$"))));
+                .contains(QRegularExpression(QStringLiteral("^\\d{6}\\.\\d{8}-\\d{6}\\.bak$"))));
 
     // The next saves of the run write over the file without another copy.
     setValue(1, QStringLiteral("100.0000"));
@@ -276,14 +273,13 @@ private Q_SLOTS:
     m_dialogs->expectChoice(changedQuestion(iniPath()), choice,
                             {QStringLiteral("Zapisz moje zmiany"),
                              QStringLiteral("Wczytaj wersję z dysku"), QStringLiteral("Anuluj")});
-    if (choice == 1)
-      m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::No);
     w().Zapisz1->trigger();
     QCOMPARE(readAll(iniPath()), onDisk);
     QCOMPARE(document(), shown);
     QCOMPARE(w().IniModified, choice == 2);
-    // Their version is among the backups before it is overwritten.
-    QCOMPARE(backups().size(), choice == 0 ? 1 : 0);
+    // Their version is among the backups before it is overwritten; the edits dropped for it are
+    // kept there too.
+    QCOMPARE(backups().size(), choice == 2 ? 0 : 1);
     if (choice == 0)
       QCOMPARE(readAll(backups().first()), QByteArray("[Theirs]\r\n"));
     if (choice == 1)
@@ -478,8 +474,6 @@ private Q_SLOTS:
     QTRY_VERIFY(w().PanelZmianaPliku->isVisible());
     QVERIFY(w().LZmianaPliku->text().contains(QDir::toNativeSeparators(iniPath())));
     QCOMPARE(document(), kEdited);
-    if (button == u"BZmianaWczytaj")
-      m_dialogs->expectConfirmOrCancel(QStringLiteral("Zapisać ?"), Dialogs::Answer::No);
     w().PanelZmianaPliku->findChild<QPushButton *>(button)->click();
     QVERIFY(!w().PanelZmianaPliku->isVisible());
     QCOMPARE(readAll(iniPath()), onDisk);
