@@ -1079,7 +1079,8 @@ void DbfTable::replaceContent(const std::vector<QByteArray> &records,
     if (!syncToDisk(*m_dbt))
       failed(QString::fromLocal8Bit(std::strerror(errno)));
   }
-  const QByteArray dbf = tableFileBytes(m_fields, laidOut, true);
+  // The texts stay in the code page the table declared.
+  const QByteArray dbf = tableFileBytes(m_fields, laidOut, true, m_languageDriver);
   committed([&] {
     try {
       replaceFiles(m_path, dbf, nullptr, m_lockHandle, this);
@@ -1146,7 +1147,8 @@ bool DbfTable::layOut(std::vector<DbfField> &fields) {
 }
 
 QByteArray DbfTable::tableFileBytes(const std::vector<DbfField> &fields,
-                                    const std::vector<QByteArray> &records, bool hasMemo) {
+                                    const std::vector<QByteArray> &records, bool hasMemo,
+                                    unsigned char languageDriver) {
   int recordLength = 1;
   for (const DbfField &field : fields)
     recordLength += field.width;
@@ -1157,6 +1159,7 @@ QByteArray DbfTable::tableFileBytes(const std::vector<DbfField> &fields,
   putU32(dbf.data() + 4, static_cast<quint32>(records.size()));
   putU16(dbf.data() + 8, static_cast<quint16>(headerLength));
   putU16(dbf.data() + 10, static_cast<quint16>(recordLength));
+  dbf[29] = static_cast<char>(languageDriver);
   for (size_t i = 0; i < fields.size(); ++i) {
     char *d = dbf.data() + kHeaderSize + kDescriptorSize * i;
     const QByteArray name = Ascii::upper(fields[i].name).left(kNameSize - 1);

@@ -183,8 +183,10 @@ private:
   void closeFiles();
   void noteSynced();
   bool looksUnchanged() const;
+  // The header declares languageDriver as the code page of the texts (0: none).
   static QByteArray tableFileBytes(const std::vector<DbfField> &fields,
-                                   const std::vector<QByteArray> &records, bool hasMemo);
+                                   const std::vector<QByteArray> &records, bool hasMemo,
+                                   unsigned char languageDriver = 0);
   static void writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
                         const std::vector<QByteArray> &records,
                         const std::vector<DbfMemoTexts> &memos, DbfTable *owner);

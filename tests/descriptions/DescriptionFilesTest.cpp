@@ -474,6 +474,24 @@ private Q_SLOTS:
       QCOMPARE(readTable(own), (Rows{{"SNAME", "own"}, {"SNAME\xB9", merged + "\r\n"}}));
   }
 
+  // A merge rewrites the own table's file; the code page its header declares stays, so that other
+  // programs go on reading its texts as they are.
+  void mergeKeepsTheDeclaredCodePage() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    writeDescriptionTable(own, {{"SNAME", "own"}});
+    writeDescriptionTable(other, {{"SNAME", "theirs"}});
+    {
+      QFile file(own);
+      QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(29));
+      QVERIFY(file.putChar(char(0xC8)));
+    }
+    merge(own, other, dir.filePath(QStringLiteral("History")));
+    QCOMPARE(readTable(own), (Rows{{"SNAME", "own\r\ntheirs\r\n"}}));
+    QCOMPARE(tableBytes(own).at(29), char(0xC8));
+  }
+
   void refusedMergeWritesNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("own memo past the end of its file") << QStringLiteral("own pointer");
