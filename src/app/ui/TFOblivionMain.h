@@ -306,6 +306,29 @@ public:
   // The file as saved against the game's default INI file, into the difference list.
   void PorownajDomyslnyClick();
 
+  // ---- a UTF-8 byte-order mark at the start of the file ---------------------------------------
+  // The game takes the mark for part of the first line, and a section header behind it for no
+  // header. While the document's first line begins with it, the bar PanelZnacznikBOM shows above
+  // the tree (unless the user chose to keep the mark); the document keeps the mark until the user
+  // removes it. After a refill (a file read, a restore) a mark the user chose to keep is shown
+  // again.
+  void showByteOrderMarkBar(bool refilled = false);
+  // Removes the mark's three bytes from the first line, as one undoable step.
+  void BUsunBOMClick();
+  // Hides the bar until a file is read again; the mark stays.
+  void BZostawBOMClick();
+  QWidget *PanelZnacznikBOM = nullptr;
+  QLabel *LZnacznikBOM = nullptr;
+  QPushButton *BUsunBOM = nullptr;
+  QPushButton *BZostawBOM = nullptr;
+
+private:
+  void buildByteOrderMarkBar();
+  // Follows the tree's changes of its first line for the bar.
+  std::unique_ptr<IniTreeListener> m_byteOrderMarkWatch;
+  bool m_byteOrderMarkKept = false;
+
+public:
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
   QMenu *Plik1 = nullptr;
