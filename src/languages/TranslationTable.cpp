@@ -148,6 +148,7 @@ QList<Window> buildWindows() {
            // The difference list panel.
            c("DragPanelDiff", Kind::Panel),
            c("LDiff", Kind::Label),
+           c("LDiffPliki", Kind::ProgramText),
            c("ListBoxDiff", Kind::EditField),
            c("APDiff", Kind::Panel),
            c("SBOKDiff", Kind::Button),

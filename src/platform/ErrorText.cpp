@@ -74,6 +74,9 @@ const QList<Entry> kEntries = {
     {"IniChangedBar",
      "The file \"%1\" was changed on disk by another program. Your edits are not saved.",
      "Plik \"%1\" został zmieniony na dysku przez inny program. Twoje zmiany nie są zapisane."},
+    {"DiffOutOfDate", "The list is out of date: %1", "Lista jest nieaktualna: %1"},
+    {"DiffUnsavedEdits", "Edits not saved are not in the list.",
+     "Niezapisane zmiany nie są uwzględnione w liście."},
     {"IniMarkHidesSection",
      "The file \"%1\" begins with a UTF-8 byte-order mark (the bytes EF BB BF). The game reads it "
      "as part of the first line, so it does not see the section %2 nor its keys.",

@@ -305,7 +305,24 @@ public:
   void Kopiujwarto1Click();
   // The file as saved against the game's default INI file, into the difference list.
   void PorownajDomyslnyClick();
+  // The list was made of two files as they were on disk then: LDiffPliki names them. When
+  // either changed on disk since (a save, a file read again), the list is made again, or marked
+  // out of date when that fails; while the document holds edits not saved, it says that they
+  // are not in the list.
+  void refreshDifferences();
+  QLabel *LDiffPliki = nullptr;
 
+private:
+  struct ComparedFiles {
+    QString file1, file2;
+    FileStamp stamp1, stamp2; // size and time, as before they were read
+    QString outOfDate;        // why the list could not be made again
+  };
+  std::optional<ComparedFiles> m_compared;
+  void showDifferences(int row);
+  void showComparedFiles();
+
+public:
   // ---- a UTF-8 byte-order mark at the start of the file ---------------------------------------
   // The game takes the mark for part of the first line, and a section header behind it for no
   // header. While the document's first line begins with it, the bar PanelZnacznikBOM shows above
