@@ -43,16 +43,39 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
   return true;
 }
 
+// The eight bytes with a to z upper-cased, every other byte as it is.
+inline quint64 upperWord(quint64 word) {
+  constexpr quint64 kLows = 0x0101010101010101ull, kHighs = kLows * 0x80;
+  const quint64 heptets = word & ~kHighs;
+  // The top bit of a byte: its low seven bits are "a" or more, and "z" or less; the byte itself
+  // has no top bit of its own.
+  const quint64 fromA = heptets + kLows * (0x80 - 'a');
+  const quint64 pastZ = heptets + kLows * (0x80 - 'z' - 1);
+  const quint64 lower = fromA & ~pastZ & ~word & kHighs;
+  return word ^ (lower >> 2); // 0x80 >> 2 is the bit of the letter's case
+}
+
 quint32 caselessHash(QByteArrayView text) {
-  // FNV-1a over the upper-cased bytes, its bits mixed at the end so that the low ones a table
-  // index takes depend on every byte.
-  quint64 h = 0xcbf29ce484222325ull;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(Ascii::upper(c));
-    h *= 0x100000001b3ull;
+  // Eight upper-cased bytes at a time, each word mixed in by a multiplication; the length goes in
+  // first, so that the zeros padding the last word tell nothing apart that the length does not.
+  // The bits are mixed at the end so that the low ones a table index takes depend on every byte.
+  constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ull;
+  quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
+  const char *at = text.data();
+  qsizetype left = text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    quint64 word;
+    std::memcpy(&word, at, 8);
+    h = (h ^ upperWord(word)) * kMultiplier;
+    h ^= h >> 29;
+  }
+  if (left > 0) {
+    quint64 word = 0;
+    std::memcpy(&word, at, size_t(left));
+    h = (h ^ upperWord(word)) * kMultiplier;
   }
   h ^= h >> 32;
-  h *= 0x9e3779b97f4a7c15ull;
+  h *= kMultiplier;
   return quint32(h >> 32);
 }
 
@@ -91,9 +114,13 @@ size_t qHash(const SectionName &name, size_t seed) {
 // at most twice for most keys: a smaller key list touches less fresh memory than the search
 // would cost.
 struct Key {
-  QByteArrayView name;
-  quint32 hash; // caselessHash(name)
-  quint32 rest; // the bytes of its line after the name
+  const char *start; // of its name
+  quint32 length;    // of its name
+  quint32 hash;      // caselessHash(name())
+  quint32 equals;    // where the "=" after the name is, counted from the name's end
+  quint32 rest;      // the bytes of its line after the name
+
+  QByteArrayView name() const { return QByteArrayView(start, length); }
 };
 
 struct Section {
@@ -141,9 +168,11 @@ public:
         return;
       const QByteArrayView name =
           trimBlanks(QByteArrayView(line.data() + first, static_cast<const char *>(eq)));
+      const char *const nameEnd = name.data() + name.size();
       if (!name.isEmpty())
-        m_keys.push_back({name, caselessHash(name),
-                          quint32(line.data() + line.size() - (name.data() + name.size()))});
+        m_keys.push_back({name.data(), quint32(name.size()), caselessHash(name),
+                          quint32(static_cast<const char *>(eq) - nameEnd),
+                          quint32(line.data() + line.size() - nameEnd)});
     });
     if (inSection)
       finishSection();
@@ -153,10 +182,8 @@ public:
 
   // The value of the key: the text after the first "=" behind its name, up to the line's end.
   QByteArrayView value(const Key &key) const {
-    const char *const end = key.name.data() + key.name.size() + key.rest;
-    const char *const eq = static_cast<const char *>(
-        std::memchr(key.name.data() + key.name.size(), '=', size_t(key.rest)));
-    return valueOf(QByteArrayView(eq + 1, end));
+    const char *const after = key.start + key.length;
+    return valueOf(QByteArrayView(after + key.equals + 1, after + key.rest));
   }
   const Key &key(qsizetype index) const { return m_keys[size_t(index)]; }
 
@@ -173,7 +200,7 @@ public:
       if (entry == 0)
         return nullptr;
       const Key &candidate = m_keys[size_t(section.firstKey + entry - 1)];
-      if (candidate.hash == hash && sameName(candidate.name, name))
+      if (candidate.hash == hash && sameName(candidate.name(), name))
         return &candidate;
     }
   }
@@ -211,7 +238,7 @@ private:
       bool repeated = false;
       for (; slots[slot] != 0; slot = (slot + 1) & section.mask) {
         const Key &held = m_keys[size_t(section.firstKey + slots[slot] - 1)];
-        if (held.hash == key.hash && sameName(held.name, key.name)) {
+        if (held.hash == key.hash && sameName(held.name(), key.name())) {
           repeated = true;
           break;
         }
@@ -247,11 +274,6 @@ bool isAscii(QByteArrayView text) {
   return true;
 }
 
-// A frame line over the text of its constant: rows share it instead of copying it.
-template <qsizetype N> QByteArray frameLine(const char (&text)[N]) {
-  return QByteArray::fromRawData(text, N - 1);
-}
-
 // A finding while the files are compared: where its parts are in the files.
 struct Hit {
   int pass;
@@ -260,75 +282,147 @@ struct Hit {
   const Key *theirs;      // of the other file; nullptr when the key is missing there
 };
 
-// The list and findings of the hits, built at their final sizes: the frame of a pass goes in
-// before its first finding.
-IniCompare::Result buildList(const std::vector<Hit> &hits, const ParsedFile &file1,
-                             const ParsedFile &file2) {
-  using IniCompare::Finding;
-  IniCompare::Result result;
-  qsizetype lines = 0;
-  bool pass2 = false;
-  for (const Hit &hit : hits) {
-    lines += hit.theirs ? 3 : 2;
-    pass2 = pass2 || hit.pass == 2;
-  }
-  if (!hits.empty())
-    lines += (hits.front().pass == 1 ? 3 : 0) + (pass2 ? 4 : 0);
-  result.lines.reserve(lines);
-  result.findings.reserve(qsizetype(hits.size()));
+// The rows of one key's value: its name, the separator, the value, and the marker of a key the
+// other file lacks.
+void appendRow(QByteArray &to, const Key &key, QByteArrayView value, bool missing) {
+  to.append(key.name()).append(";  ").append(value);
+  if (missing)
+    to.append(" * ");
+}
 
-  const QByteArray separator = frameLine(IniCompare::kSeparator);
-  const auto addLine = [&](QByteArray text, int finding, bool second) {
-    result.lines.append(IniCompare::Line{std::move(text), finding, second});
-  };
-  const auto valueLine = [](const Key &key, QByteArrayView value, bool missing) {
-    QByteArray text;
-    text.reserve(key.name.size() + value.size() + 6);
-    text.append(key.name).append(";  ").append(value);
-    if (missing)
-      text.append(" * ");
-    return text;
-  };
-
+// Goes through the rows of the difference list of the hits: sink.frame(text) for a frame line
+// (a view of one of the constants), sink.finding(hit, value, theirs) for the rows of a finding,
+// with the key's value in the file of the pass and in the other file (none when missing there).
+template <typename Sink>
+void listRows(const std::vector<Hit> &hits, const ParsedFile &file1, const ParsedFile &file2,
+              Sink &sink) {
   int framed = 0;
-  const Section *lastSection = nullptr;
-  QByteArray sectionName; // shared by the findings of one section
   for (const Hit &hit : hits) {
     if (framed != hit.pass) {
       framed = hit.pass;
-      addLine(separator, -1, false);
-      addLine(frameLine(hit.pass == 1 ? IniCompare::kHeader1 : IniCompare::kHeader2), -1, false);
-      addLine(separator, -1, false);
+      sink.frame(IniCompare::kSeparator);
+      sink.frame(hit.pass == 1 ? IniCompare::kHeader1 : IniCompare::kHeader2);
+      sink.frame(IniCompare::kSeparator);
       if (hit.pass == 2)
-        addLine(frameLine(IniCompare::kBlankLine), -1, false);
+        sink.frame(IniCompare::kBlankLine);
     }
-    if (hit.section != lastSection) {
-      lastSection = hit.section;
-      sectionName = hit.section->name.toByteArray();
-    }
-    const int index = int(result.findings.size());
-    Finding finding;
-    finding.pass = hit.pass;
-    finding.section = sectionName;
-    finding.key = hit.mine->name.toByteArray();
     const ParsedFile &mine = hit.pass == 1 ? file1 : file2;
     const QByteArrayView value = mine.value(*hit.mine);
+    const QByteArrayView theirs = hit.theirs ? file2.value(*hit.theirs) : QByteArrayView();
+    sink.finding(hit, value, theirs);
+    sink.frame(IniCompare::kSeparator);
+  }
+}
+
+// The list and findings of the hits, built at their final sizes.
+class ListSink {
+public:
+  explicit ListSink(const std::vector<Hit> &hits) {
+    qsizetype lines = 0;
+    bool pass2 = false;
+    for (const Hit &hit : hits) {
+      lines += hit.theirs ? 3 : 2;
+      pass2 = pass2 || hit.pass == 2;
+    }
+    if (!hits.empty())
+      lines += (hits.front().pass == 1 ? 3 : 0) + (pass2 ? 4 : 0);
+    m_result.lines.reserve(lines);
+    m_result.findings.reserve(qsizetype(hits.size()));
+  }
+
+  // Frame rows share the text of their constant instead of copying it.
+  void frame(const char *text) {
+    m_result.lines.append(
+        IniCompare::Line{QByteArray::fromRawData(text, qsizetype(std::strlen(text))), -1, false});
+  }
+
+  void finding(const Hit &hit, QByteArrayView value, QByteArrayView theirs) {
+    using IniCompare::Finding;
+    if (hit.section != m_lastSection) {
+      m_lastSection = hit.section;
+      m_sectionName = hit.section->name.toByteArray();
+    }
+    const int index = int(m_result.findings.size());
+    Finding finding;
+    finding.pass = hit.pass;
+    finding.section = m_sectionName;
+    finding.key = hit.mine->name().toByteArray();
     if (hit.theirs == nullptr) {
       finding.kind = Finding::Kind::Missing;
       (hit.pass == 1 ? finding.value1 : finding.value2) = value.toByteArray();
-      addLine(valueLine(*hit.mine, value, true), index, hit.pass == 2);
+      addRow(*hit.mine, value, true, index, hit.pass == 2);
     } else {
-      const QByteArrayView theirs = file2.value(*hit.theirs);
       finding.kind = Finding::Kind::Differs;
       finding.value1 = value.toByteArray();
       finding.value2 = theirs.toByteArray();
-      addLine(valueLine(*hit.mine, value, false), index, false);
-      addLine(valueLine(*hit.mine, theirs, false), index, true);
+      addRow(*hit.mine, value, false, index, false);
+      addRow(*hit.mine, theirs, false, index, true);
     }
-    addLine(separator, -1, false);
-    result.findings.append(std::move(finding));
+    m_result.findings.append(std::move(finding));
   }
-  return result;
+
+  IniCompare::Result take() { return std::move(m_result); }
+
+private:
+  void addRow(const Key &key, QByteArrayView value, bool missing, int finding, bool second) {
+    QByteArray text;
+    text.reserve(key.length + value.size() + 6);
+    appendRow(text, key, value, missing);
+    m_result.lines.append(IniCompare::Line{std::move(text), finding, second});
+  }
+
+  IniCompare::Result m_result;
+  const Section *m_lastSection = nullptr;
+  QByteArray m_sectionName; // shared by the findings of one section
+};
+
+// The rows as one text, each followed by an LF.
+class TextSink {
+public:
+  explicit TextSink(const std::vector<Hit> &hits) {
+    // Most rows are short; a longer list grows as it must.
+    m_text.reserve(qsizetype(hits.size()) * 96 + 256);
+  }
+
+  void frame(const char *text) { m_text.append(text).append('\n'); }
+
+  void finding(const Hit &hit, QByteArrayView value, QByteArrayView theirs) {
+    appendRow(m_text, *hit.mine, value, hit.theirs == nullptr);
+    m_text.append('\n');
+    if (hit.theirs) {
+      appendRow(m_text, *hit.mine, theirs, false);
+      m_text.append('\n');
+    }
+  }
+
+  QByteArray take() { return std::move(m_text); }
+
+private:
+  QByteArray m_text;
+};
+
+// Pass 1: the keys of file 1 that file 2 lacks or holds with another value. Pass 2: the keys of
+// file 2 that file 1 lacks; those in both were compared in pass 1.
+std::vector<Hit> findHits(const ParsedFile &file1, const ParsedFile &file2) {
+  std::vector<Hit> hits;
+  for (const Section &section : file1.sections()) {
+    const int other = file2.section(section.name);
+    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
+      const Key &key = file1.key(i);
+      const Key *theirs = other < 0 ? nullptr : file2.find(other, key.name(), key.hash);
+      if (theirs == nullptr || !IniCompare::valuesEqual(file1.value(key), file2.value(*theirs)))
+        hits.push_back({1, &section, &key, theirs});
+    }
+  }
+  for (const Section &section : file2.sections()) {
+    const int other = file1.section(section.name);
+    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
+      const Key &key = file2.key(i);
+      if (other < 0 || file1.find(other, key.name(), key.hash) == nullptr)
+        hits.push_back({2, &section, &key, nullptr});
+    }
+  }
+  return hits;
 }
 
 QString fileError(const char *what, const QString &path, const QString &reason) {
@@ -389,39 +483,39 @@ bool IniCompare::valuesEqual(QByteArrayView a, QByteArrayView b) {
 
 IniCompare::Result IniCompare::compareBytes(QByteArrayView data1, QByteArrayView data2) {
   const ParsedFile file1(data1), file2(data2);
-  std::vector<Hit> hits;
-
-  // Pass 1: the keys of file 1 that file 2 lacks or holds with another value.
-  for (const Section &section : file1.sections()) {
-    const int other = file2.section(section.name);
-    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
-      const Key &key = file1.key(i);
-      const Key *theirs = other < 0 ? nullptr : file2.find(other, key.name, key.hash);
-      if (theirs == nullptr || !valuesEqual(file1.value(key), file2.value(*theirs)))
-        hits.push_back({1, &section, &key, theirs});
-    }
-  }
-
-  // Pass 2: the keys of file 2 that file 1 lacks; those in both were compared in pass 1.
-  for (const Section &section : file2.sections()) {
-    const int other = file1.section(section.name);
-    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
-      const Key &key = file2.key(i);
-      if (other < 0 || file1.find(other, key.name, key.hash) == nullptr)
-        hits.push_back({2, &section, &key, nullptr});
-    }
-  }
-  return buildList(hits, file1, file2);
+  const std::vector<Hit> hits = findHits(file1, file2);
+  ListSink list(hits);
+  listRows(hits, file1, file2, list);
+  return list.take();
 }
 
-IniCompare::Result IniCompare::compare(const QString &file1, const QString &file2) {
-  // The files go into memory that gets all its pages at once: faulted in page by page while the
-  // files are read, a few megabytes cost more than the comparison itself.
+QByteArray IniCompare::listTextOfBytes(QByteArrayView data1, QByteArrayView data2) {
+  const ParsedFile file1(data1), file2(data2);
+  const std::vector<Hit> hits = findHits(file1, file2);
+  TextSink text(hits);
+  listRows(hits, file1, file2, text);
+  return text.take();
+}
+
+namespace {
+// The files go into memory that gets all its pages at once: faulted in page by page while the
+// files are read, a few megabytes cost more than the comparison itself.
+template <typename Compare>
+auto compareFiles(const QString &file1, const QString &file2, Compare compare) {
   IniTreeMemory::Vector<char> data1, data2;
   readWhole(file1, data1);
   readWhole(file2, data2);
-  return compareBytes(QByteArrayView(data1.data(), qsizetype(data1.size())),
-                      QByteArrayView(data2.data(), qsizetype(data2.size())));
+  return compare(QByteArrayView(data1.data(), qsizetype(data1.size())),
+                 QByteArrayView(data2.data(), qsizetype(data2.size())));
+}
+} // namespace
+
+IniCompare::Result IniCompare::compare(const QString &file1, const QString &file2) {
+  return compareFiles(file1, file2, &IniCompare::compareBytes);
+}
+
+QByteArray IniCompare::listText(const QString &file1, const QString &file2) {
+  return compareFiles(file1, file2, &IniCompare::listTextOfBytes);
 }
 
 QByteArray IniCompare::readFile(const QString &path) {
