@@ -303,6 +303,7 @@ const QList<Entry> kEntries = {
     {"DefaultIniNoKey", "The default INI file has no key \"%1\" in the section [%2].",
      "Domyślny plik INI nie ma klucza \"%1\" w sekcji [%2]."},
     {"DefaultValue", "default: %1", "domyślnie: %1"},
+    {"DefaultValueEmpty", "(empty)", "(pusta)"},
 
     // A second start handing its file to the copy that runs.
     {"HandOverNoAnswer",

@@ -220,8 +220,9 @@ public:
   // The values of the default INI file: read once, and again only when the file changed since;
   // null when there is no such file or it holds no key.
   const IniDefaults *defaultValues();
-  // Why the default INI file cannot be used, or an empty text when it can.
-  QString defaultIniProblem() const;
+  // Why the default INI file cannot be used (none, missing, or it cannot be read, as the
+  // comparison with it would report), or an empty text when it can.
+  QString defaultIniProblem();
   // "Porównaj z domyślnym" follows whether the default INI file exists, its hint saying why not.
   void updateDefaultIniCommands();
 
@@ -603,6 +604,7 @@ private:
     bool read = false;
     FileStamp stamp;
     IniDefaults values;
+    QString unreadable; // why the file could not be read, when it could not
   } m_defaultIni;
 
   QString m_instanceTitle; // names the lock and the socket of the open requests
