@@ -56,23 +56,36 @@ inline quint64 upperWord(quint64 word) {
 }
 
 quint32 caselessHash(QByteArrayView text) {
-  // Eight upper-cased bytes at a time, each word mixed in by a multiplication; the length goes in
-  // first, so that the zeros padding the last word tell nothing apart that the length does not.
-  // The bits are mixed at the end so that the low ones a table index takes depend on every byte.
+  // Eight upper-cased bytes at a time, each word mixed in by a multiplication: a name's last
+  // word is its last eight bytes (overlapping the word before), and shorter names take their
+  // bytes in two overlapping halves, so no word is put together byte by byte. The length goes in
+  // first. The bits are mixed at the end so that the low ones a table index takes depend on every
+  // byte.
   constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ull;
-  quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
-  const char *at = text.data();
-  qsizetype left = text.size();
-  for (; left >= 8; at += 8, left -= 8) {
-    quint64 word;
-    std::memcpy(&word, at, 8);
+  const char *const at = text.data();
+  const qsizetype size = text.size();
+  quint64 h = 0xcbf29ce484222325ull ^ quint64(size);
+  const auto mix = [&](quint64 word) {
     h = (h ^ upperWord(word)) * kMultiplier;
     h ^= h >> 29;
-  }
-  if (left > 0) {
-    quint64 word = 0;
-    std::memcpy(&word, at, size_t(left));
-    h = (h ^ upperWord(word)) * kMultiplier;
+  };
+  if (size >= 8) {
+    quint64 word;
+    for (qsizetype i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, at + i, 8);
+      mix(word);
+    }
+    std::memcpy(&word, at + size - 8, 8);
+    mix(word);
+  } else if (size >= 4) {
+    quint32 low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + size - 4, 4);
+    mix(low | quint64(high) << 32);
+  } else if (size > 0) {
+    mix(quint64(static_cast<unsigned char>(at[0])) |
+        quint64(static_cast<unsigned char>(at[size / 2])) << 8 |
+        quint64(static_cast<unsigned char>(at[size - 1])) << 16);
   }
   h ^= h >> 32;
   h *= kMultiplier;
