@@ -54,7 +54,8 @@ QString TFOblivionMain::defaultIniProblem() {
   if (DefaultIniPath.isEmpty())
     return ErrorText::text("The game has no default INI file: name it in the game's entry "
                            "(Game, Edit).");
-  if (!QFileInfo(DefaultIniPath).isFile())
+  // Anything else in its place (a folder, a FIFO) is a file that cannot be read, and says why.
+  if (!QFileInfo::exists(DefaultIniPath))
     return ErrorText::text("The default INI file \"%1\" does not exist.")
         .arg(QDir::toNativeSeparators(DefaultIniPath));
   // Read once, and again only once it changed: the reason is the comparison's own.

@@ -275,12 +275,24 @@ private Q_SLOTS:
 
   // A default file that cannot be read (UTF-16 text) is no file without the key: the pop-up
   // item, "Porównaj z domyślnym" and its command say that it cannot be read, and why.
+  void unreadableDefaults_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("why"); // %1: the file
+    QTest::newRow("UTF-16") << false
+                            << u"Plik \"%1\" jest plikiem tekstowym UTF-16. Edytor porównuje "
+                               u"tylko pliki INI o znakach 8-bitowych."_s;
+    QTest::newRow("a folder") << true << u"Nie można otworzyć pliku \"%1\". To jest folder."_s;
+  }
   void unreadableDefaults() {
+    QFETCH(bool, folder);
+    QFETCH(QString, why);
     makeGame();
-    writeAll(defaultsPath(), QByteArray("\xFF\xFE[\0G\0]\0\r\0\n\0k\0=\0\x31\0", 16));
+    if (folder)
+      QVERIFY(QDir().mkpath(defaultsPath()));
+    else
+      writeAll(defaultsPath(), QByteArray("\xFF\xFE[\0G\0]\0\r\0\n\0k\0=\0\x31\0", 16));
     startProgram();
-    const QString why = u"Plik \"%1\" jest plikiem tekstowym UTF-16. Edytor porównuje tylko "
-                        u"pliki INI o znakach 8-bitowych."_s.arg(defaultsPath());
+    why = why.arg(defaultsPath());
     select("ISIZE W = 800");
     QCOMPARE(w().StatusBarIni->panelText(1), u"ISIZE W"_s.leftJustified(48));
     Q_EMIT w().PopupMenutINI->aboutToShow();
@@ -294,6 +306,8 @@ private Q_SLOTS:
     QVERIFY(w().DragPanelDiff->isHidden());
 
     // Mended, it is read again.
+    if (folder)
+      QVERIFY(QDir(defaultsPath()).removeRecursively());
     writeAll(defaultsPath(), kDefaults);
     Q_EMIT w().PopupMenutINI->aboutToShow();
     QVERIFY(w().PrzywrocDomyslna->isEnabled());
