@@ -3,10 +3,14 @@
 
 #include "app/ui/TFOblivionMain.h"
 #include "ini/IniWriter.h"
+#include "languages/ui/QtTranslation.h"
+#include "platform/ErrorText.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 #include <QUndoStack>
@@ -134,6 +138,40 @@ private Q_SLOTS:
     QVERIFY(!w().IniModified);
     load(kMark + kFile);
     QVERIFY(barShown());
+  }
+
+  // The bar's text and the difference list's notes follow a switch of the interface language.
+  void textsFollowTheLanguage() {
+    m_window.reset();
+    startFolder();
+    QDir().mkpath(m_dir->filePath(u"LANGUAGE"_s));
+    writeAll(m_dir->filePath(u"LANGUAGE/english.xml"_s),
+             readAll(QStringLiteral(VELDR_SOURCE_DIR "/resources/LANGUAGE/english.xml")));
+    writeAll(m_dir->filePath(u"veldr-ini_Src.INI"_s),
+             "[Main]\r\nVerLangActive=1\r\nLangActive=0\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;English;english.xml\r\n");
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    w().Descriptions.StarterTable = {};
+    w().Descriptions.DescriptionDir = m_dir->filePath(u"Skyrim"_s);
+    load(kMark + kFile);
+    const QString other = m_dir->filePath(u"other.ini"_s);
+    writeAll(other, kFile);
+    m_dialogs->expectOpenFile(u"Odczyt pliku konfiguracyjnego"_s, other);
+    w().Nowewyszukiwanie1->trigger();
+    w().IniModified = true;
+    w().refreshDifferences();
+    QVERIFY(w().LDiffPliki->text().contains(u"Niezapisane zmiany"_s));
+
+    w().ApplyLanguage(1, false);
+    const auto restore = qScopeGuard([] {
+      ErrorText::use(ErrorText::Language::Polish);
+      QtTranslation::use(QString());
+    });
+    QCOMPARE(w().BUsunBOM->text(), u"Remove the BOM"_s);
+    QVERIFY2(w().LZnacznikBOM->text().startsWith(u"The file"_s),
+             qPrintable(w().LZnacznikBOM->text()));
+    QVERIFY2(w().LDiffPliki->text().contains(u"Edits not saved are not in the list."_s),
+             qPrintable(w().LDiffPliki->text()));
   }
 };
 
