@@ -25,6 +25,8 @@ int compare(const QStringList &args) {
   // The rows only: the findings behind them are the editor's, to carry values over.
   const QByteArray list = IniCompare::listText(args[0], args[1]);
   Cli::out(list);
+  for (const QString &path : args)
+    Cli::warnOfUtf8Mark(path);
   return list.isEmpty() ? Cli::kOk : kDifferences;
 }
 

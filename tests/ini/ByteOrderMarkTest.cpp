@@ -72,8 +72,8 @@ private Q_SLOTS:
     QVERIFY(!IniLoader::beginsWithUtf8Mark(tree));
   }
 
-  // get, set and validate name the mark on stderr and exit as they would without it; a file
-  // without it gets no warning.
+  // get, set, validate and compare name the mark on stderr and exit as they would without it; a
+  // file without it gets no warning.
   void cliWarns_data() {
     QTest::addColumn<QStringList>("args"); // after the command, FILE first
     QTest::addColumn<QByteArray>("bytes");
@@ -93,6 +93,8 @@ private Q_SLOTS:
     QTest::newRow("validate") << QStringList{u"validate"_s} << kMarked << 4 << true;
     QTest::newRow("validate, no mark")
         << QStringList{u"validate"_s} << kMarked.mid(3) << 4 << false;
+    // %F: the file once more.
+    QTest::newRow("compare") << QStringList{u"compare"_s, u"%F"_s} << kMarked << 0 << true;
   }
   void cliWarns() {
     QFETCH(QStringList, args);
@@ -103,6 +105,7 @@ private Q_SLOTS:
     const QString path = dir.filePath(u"Skyrim.ini"_s);
     writeAll(path, bytes);
     args.insert(1, path);
+    args.replaceInStrings(u"%F"_s, path);
     const TestRegistry::CliRun run = cli(args);
     QCOMPARE(run.code, code);
     QCOMPARE(run.err.contains("byte-order mark (EF BB BF)"), warned);
