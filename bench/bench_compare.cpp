@@ -3,8 +3,8 @@
 // two files in the same run, also as whole processes (veldr-ini-cli compare against diff), and the
 // start-up of both alone (--version). The comparison is timed from the paths to the finished list:
 // both files read and parsed once, every key looked up once, 10,000 findings of three rows each.
-// Besides: the same without the reads, and against a missing second file, where every key becomes
-// a finding of its own.
+// Besides: the rows alone as the command prints them, the same without the reads, and against a
+// missing second file, where every key becomes a finding of its own.
 #include "compare/IniCompare.h"
 
 #include <QByteArray>
@@ -87,6 +87,16 @@ void BM_Compare(benchmark::State &state) {
   }
 }
 
+// The rows alone, as veldr-ini-cli compare prints them.
+void BM_CompareText(benchmark::State &state) {
+  for (auto _ : state) {
+    const QByteArray text = IniCompare::listText(g_file1, g_file2);
+    if (text.count('\n') != 3 + 3 * kDiffering)
+      state.SkipWithError("the comparison did not find what the files differ in");
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
 void BM_GnuDiff(benchmark::State &state) {
   for (auto _ : state) {
     QProcess diff;
@@ -144,6 +154,7 @@ void BM_CompareAgainstMissing(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompareText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GnuDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliVersion)->Unit(benchmark::kMillisecond)->UseRealTime();

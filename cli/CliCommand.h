@@ -54,6 +54,11 @@ QString iniBackupFolder();
 // document: it is reported on stderr and the result is false.
 bool loadExisting(const QString &path, IniTree &tree);
 
+// A warning on stderr when the file begins with a UTF-8 byte-order mark, which hides the section
+// behind it from the game: from the tree the file was loaded into, or from the file's first line.
+void warnOfUtf8Mark(const QString &path, const IniTree &tree);
+void warnOfUtf8Mark(const QString &path);
+
 // Standard output in large pieces: each line is its fields joined by tabs.
 class LineWriter {
 public:

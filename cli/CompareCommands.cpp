@@ -22,12 +22,12 @@ int compare(const QStringList &args) {
       return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file")
                            .arg(QDir::toNativeSeparators(path)));
 
-  const IniCompare::Result result = IniCompare::compare(args[0], args[1]);
-  Cli::LineWriter out;
-  for (const IniCompare::Line &line : result.lines)
-    out.line({line.text});
-  out.flush();
-  return result.isEmpty() ? Cli::kOk : kDifferences;
+  // The rows only: the findings behind them are the editor's, to carry values over.
+  const QByteArray list = IniCompare::listText(args[0], args[1]);
+  Cli::out(list);
+  for (const QString &path : args)
+    Cli::warnOfUtf8Mark(path);
+  return list.isEmpty() ? Cli::kOk : kDifferences;
 }
 
 } // namespace

@@ -61,6 +61,7 @@ int get(const QStringList &args) {
   if (const auto failed = missingFile(args[0]))
     return *failed;
   const std::optional<QByteArray> value = IniKeys::value(args[0], *section, *key);
+  Cli::warnOfUtf8Mark(args[0]);
   if (!value)
     return kNotFound;
   Cli::out(*value + '\n');
@@ -118,6 +119,7 @@ int set(const QStringList &args) {
   IniTree tree;
   FileStamp read;
   IniLoader::load(path, tree, &read);
+  Cli::warnOfUtf8Mark(path, tree);
   if (!IniKeys::setValue(tree, *texts[0], *texts[1], *texts[2]))
     return Cli::kOk;
   if (backup)

@@ -24,6 +24,7 @@ int validate(const QStringList &args) {
   IniTree tree;
   if (!Cli::loadExisting(args[0], tree))
     return Cli::kFileError;
+  Cli::warnOfUtf8Mark(args[0], tree);
 
   MessageTable messages;
   messages.FillMessages();

@@ -4,8 +4,9 @@
 // separator: file 2 is empty). A file compared with itself gives no difference; comparing the
 // files the other way round gives the same differences with the passes swapped; every difference
 // is one the values show; every key the comparison reads is a line of the editor's tree of the
-// same bytes, found as the jump to a key finds it; and where the tree's reading rules and the
-// profile layer's agree, the keys and values are those the profile layer reads.
+// same bytes, found as the jump to a key finds it; where the tree's reading rules and the
+// profile layer's agree, the keys and values are those the profile layer reads; and the rows as
+// one text are the rows of the list.
 
 #include "FuzzSupport.h"
 
@@ -129,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(IniCompare::compareBytes(file1, file1).isEmpty(), "file 1 differs from itself");
   check(IniCompare::compareBytes(file2, file2).isEmpty(), "file 2 differs from itself");
 
-  const Counts forth = checkResult(IniCompare::compareBytes(file1, file2));
+  const IniCompare::Result result = IniCompare::compareBytes(file1, file2);
+  QByteArray rows;
+  for (const IniCompare::Line &line : result.lines)
+    rows += line.text + '\n';
+  check(IniCompare::listTextOfBytes(file1, file2) == rows, "the rows as text are not the list's");
+  const Counts forth = checkResult(result);
   const Counts back = checkResult(IniCompare::compareBytes(file2, file1));
   check(forth.differs == back.differs && forth.missing[1] == back.missing[2] &&
             forth.missing[2] == back.missing[1],

@@ -43,16 +43,52 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
   return true;
 }
 
+// The eight bytes with a to z upper-cased, every other byte as it is.
+inline quint64 upperWord(quint64 word) {
+  constexpr quint64 kLows = 0x0101010101010101ull, kHighs = kLows * 0x80;
+  const quint64 heptets = word & ~kHighs;
+  // The top bit of a byte: its low seven bits are "a" or more, and "z" or less; the byte itself
+  // has no top bit of its own.
+  const quint64 fromA = heptets + kLows * (0x80 - 'a');
+  const quint64 pastZ = heptets + kLows * (0x80 - 'z' - 1);
+  const quint64 lower = fromA & ~pastZ & ~word & kHighs;
+  return word ^ (lower >> 2); // 0x80 >> 2 is the bit of the letter's case
+}
+
 quint32 caselessHash(QByteArrayView text) {
-  // FNV-1a over the upper-cased bytes, its bits mixed at the end so that the low ones a table
-  // index takes depend on every byte.
-  quint64 h = 0xcbf29ce484222325ull;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(Ascii::upper(c));
-    h *= 0x100000001b3ull;
+  // Eight upper-cased bytes at a time, each word mixed in by a multiplication: a name's last
+  // word is its last eight bytes (overlapping the word before), and shorter names take their
+  // bytes in two overlapping halves, so no word is put together byte by byte. The length goes in
+  // first. The bits are mixed at the end so that the low ones a table index takes depend on every
+  // byte.
+  constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ull;
+  const char *const at = text.data();
+  const qsizetype size = text.size();
+  quint64 h = 0xcbf29ce484222325ull ^ quint64(size);
+  const auto mix = [&](quint64 word) {
+    h = (h ^ upperWord(word)) * kMultiplier;
+    h ^= h >> 29;
+  };
+  if (size >= 8) {
+    quint64 word;
+    for (qsizetype i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, at + i, 8);
+      mix(word);
+    }
+    std::memcpy(&word, at + size - 8, 8);
+    mix(word);
+  } else if (size >= 4) {
+    quint32 low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + size - 4, 4);
+    mix(low | quint64(high) << 32);
+  } else if (size > 0) {
+    mix(quint64(static_cast<unsigned char>(at[0])) |
+        quint64(static_cast<unsigned char>(at[size / 2])) << 8 |
+        quint64(static_cast<unsigned char>(at[size - 1])) << 16);
   }
   h ^= h >> 32;
-  h *= 0x9e3779b97f4a7c15ull;
+  h *= kMultiplier;
   return quint32(h >> 32);
 }
 
@@ -87,14 +123,66 @@ size_t qHash(const SectionName &name, size_t seed) {
   return caselessHash(name.text) ^ seed;
 }
 
-// A key in its first place. Its value is found again from the name when it is needed, which is
-// at most twice for most keys: a smaller key list touches less fresh memory than the search
-// would cost.
+// A key in its first place. Its value is found again from where its "=" is when it is needed:
+// a smaller key list touches less fresh memory.
 struct Key {
-  QByteArrayView name;
-  quint32 hash; // caselessHash(name)
-  quint32 rest; // the bytes of its line after the name
+  const char *start; // of its name
+  quint32 length;    // of its name
+  quint32 hash;      // caselessHash(name())
+  quint32 equals;    // where the "=" after the name is, counted from the name's end
+  quint32 rest;      // the bytes of its line after the name
+
+  QByteArrayView name() const { return QByteArrayView(start, length); }
+  QByteArrayView value() const {
+    const char *const after = start + length;
+    return valueOf(QByteArrayView(after + equals + 1, after + rest));
+  }
 };
+
+Key keyOf(QByteArrayView name, const char *equals, const char *lineEnd) {
+  const char *const nameEnd = name.data() + name.size();
+  return {name.data(), quint32(name.size()), caselessHash(name), quint32(equals - nameEnd),
+          quint32(lineEnd - nameEnd)};
+}
+
+// Reads the lines of an INI file's bytes as the editor's tree holds them (IniLines: a section
+// line begins with "[", the text ends at 0x1A, and a CR inside a line is no part of it), and
+// tells of its headers and its key lines: section(name) for a header, which answers whether the
+// keys under it count; key(name, equals, lineEnd) for a key line under such a header (one that
+// holds "=" and does not begin with ";", blanks aside). The views point into the bytes, or into
+// the copies in `copies` of the few lines that held such a CR.
+template <typename OnSection, typename OnKey>
+void readLines(QByteArrayView data, std::vector<QByteArray> &copies, OnSection &&section,
+               OnKey &&key) {
+  bool inSection = false; // false before the first header and under one whose keys do not count
+  IniLines::forEachLine(data, [&](const IniLines::Line &at) {
+    if (at.isEmpty())
+      return;
+    QByteArrayView line = data.sliced(at.start, at.body);
+    if (at.strayCr) {
+      // Moving a copy keeps its bytes where they are.
+      QByteArray &copy = copies.emplace_back(line.toByteArray());
+      copy.truncate(IniLines::dropCrs(copy.data(), copy.size()));
+      line = copy;
+    }
+    if (IniLines::isSectionLine(line)) {
+      inSection = section(IniLines::sectionName(line));
+      return;
+    }
+    qsizetype first = 0;
+    while (first < line.size() && isBlank(line[first]))
+      ++first;
+    if (!inSection || first == line.size() || line[first] == ';')
+      return;
+    const void *eq = std::memchr(line.data() + first, '=', size_t(line.size() - first));
+    if (eq == nullptr)
+      return;
+    const char *const equals = static_cast<const char *>(eq);
+    const QByteArrayView name = trimBlanks(QByteArrayView(line.data() + first, equals));
+    if (!name.isEmpty())
+      key(name, equals, line.data() + line.size());
+  });
+}
 
 struct Section {
   QByteArrayView name;
@@ -105,76 +193,53 @@ struct Section {
   size_t mask = 0;
 };
 
-// A file read once into its sections and keys, each in its first place only. Its lines are the
-// lines of the editor's tree (IniLines): a section line begins with "[", the text ends at 0x1A,
-// and a CR inside a line is no part of it. The names and values are views into the file's bytes,
-// which must outlive it, or into copies of the few lines that held such a CR.
+// File 1, read once into its sections and keys, each in its first place only, with the tables
+// that find its keys by name. The names and values are views into the file's bytes and into the
+// copies of lines that held a CR, both of which must outlive the views.
 class ParsedFile {
 public:
-  explicit ParsedFile(QByteArrayView data) {
+  ParsedFile(QByteArrayView data, std::vector<QByteArray> &copies) {
     // Room for a key on every line, and for the tables of as many keys (each at most four slots
     // a key, or four for a section), so neither is ever moved while it grows. Room that no key
     // takes is never touched.
     const size_t lines = lineCount(data);
     m_keys.reserve(lines);
     m_slots.reserve(4 * lines);
-    bool inSection = false; // false before the first header and under a repeated one
-    IniLines::forEachLine(data, [&](const IniLines::Line &at) {
-      if (at.isEmpty())
-        return;
-      QByteArrayView line = data.sliced(at.start, at.body);
-      if (at.strayCr)
-        line = withoutCrs(line);
-      if (IniLines::isSectionLine(line)) {
-        if (inSection)
-          finishSection();
-        inSection = addSection(IniLines::sectionName(line));
-        return;
-      }
-      qsizetype first = 0;
-      while (first < line.size() && isBlank(line[first]))
-        ++first;
-      if (!inSection || first == line.size() || line[first] == ';')
-        return;
-      const void *eq = std::memchr(line.data() + first, '=', size_t(line.size() - first));
-      if (eq == nullptr)
-        return;
-      const QByteArrayView name =
-          trimBlanks(QByteArrayView(line.data() + first, static_cast<const char *>(eq)));
-      if (!name.isEmpty())
-        m_keys.push_back({name, caselessHash(name),
-                          quint32(line.data() + line.size() - (name.data() + name.size()))});
-    });
-    if (inSection)
+    bool open = false;
+    readLines(
+        data, copies,
+        [&](QByteArrayView name) {
+          if (open)
+            finishSection();
+          return open = addSection(name);
+        },
+        [&](QByteArrayView name, const char *equals, const char *lineEnd) {
+          m_keys.push_back(keyOf(name, equals, lineEnd));
+        });
+    if (open)
       finishSection();
   }
 
   const std::vector<Section> &sections() const { return m_sections; }
-
-  // The value of the key: the text after the first "=" behind its name, up to the line's end.
-  QByteArrayView value(const Key &key) const {
-    const char *const end = key.name.data() + key.name.size() + key.rest;
-    const char *const eq = static_cast<const char *>(
-        std::memchr(key.name.data() + key.name.size(), '=', size_t(key.rest)));
-    return valueOf(QByteArrayView(eq + 1, end));
-  }
+  qsizetype keyCount() const { return qsizetype(m_keys.size()); }
   const Key &key(qsizetype index) const { return m_keys[size_t(index)]; }
 
   // Index of the section of that name, or -1.
   int section(QByteArrayView name) const { return m_sectionIndex.value(SectionName{name}, -1); }
 
-  // The key of that name (and that caselessHash) in the section of that index, or nullptr.
-  const Key *find(int index, QByteArrayView name, quint32 hash) const {
+  // Index of the key of that name (and that caselessHash) in the section of that index, or -1.
+  qsizetype find(int index, QByteArrayView name, quint32 hash) const {
     const Section &section = m_sections[size_t(index)];
     if (section.firstKey == section.endKey)
-      return nullptr;
+      return -1;
     for (size_t slot = hash & section.mask;; slot = (slot + 1) & section.mask) {
       const quint32 entry = m_slots[size_t(section.table + slot)];
       if (entry == 0)
-        return nullptr;
-      const Key &candidate = m_keys[size_t(section.firstKey + entry - 1)];
-      if (candidate.hash == hash && sameName(candidate.name, name))
-        return &candidate;
+        return -1;
+      const qsizetype at = section.firstKey + entry - 1;
+      const Key &candidate = m_keys[size_t(at)];
+      if (candidate.hash == hash && sameName(candidate.name(), name))
+        return at;
     }
   }
 
@@ -211,7 +276,7 @@ private:
       bool repeated = false;
       for (; slots[slot] != 0; slot = (slot + 1) & section.mask) {
         const Key &held = m_keys[size_t(section.firstKey + slots[slot] - 1)];
-        if (held.hash == key.hash && sameName(held.name, key.name)) {
+        if (held.hash == key.hash && sameName(held.name(), key.name())) {
           repeated = true;
           break;
         }
@@ -225,19 +290,55 @@ private:
     section.endKey = kept;
   }
 
-  // A line that held a CR, as the tree holds it.
-  QByteArrayView withoutCrs(QByteArrayView line) {
-    QByteArray &copy = m_withoutCrs.emplace_back(line.toByteArray());
-    copy.truncate(IniLines::dropCrs(copy.data(), copy.size()));
-    return copy;
-  }
-
-  std::vector<QByteArray> m_withoutCrs; // moving one keeps its bytes where they are
   std::vector<Section> m_sections;
   // Filled as they were reserved: memory that gets its pages at once.
   IniTreeMemory::Vector<Key> m_keys;
   IniTreeMemory::Vector<quint32> m_slots;
   QHash<SectionName, int> m_sectionIndex;
+};
+
+// A set of names of one section, compared with a to z upper-cased: the keys of file 2 that file 1
+// lacks, each listed in its first place only. Open addressing over 0 or 1 + an index into keys.
+class NameSet {
+public:
+  // True when the name was not in the set yet.
+  bool insert(const Key &key) {
+    if (2 * (m_keys.size() + 1) > m_slots.size())
+      grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = key.hash & mask;
+    for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+      const Key &held = m_keys[m_slots[slot] - 1];
+      if (held.hash == key.hash && sameName(held.name(), key.name()))
+        return false;
+    }
+    m_keys.push_back(key);
+    m_slots[slot] = quint32(m_keys.size());
+    return true;
+  }
+
+  void clear() {
+    if (m_keys.empty())
+      return;
+    m_keys.clear();
+    std::fill(m_slots.begin(), m_slots.end(), 0);
+  }
+
+private:
+  void grow() {
+    std::vector<quint32> slots(std::max<size_t>(16, 2 * m_slots.size()), 0);
+    const size_t mask = slots.size() - 1;
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+      size_t slot = m_keys[i].hash & mask;
+      while (slots[slot] != 0)
+        slot = (slot + 1) & mask;
+      slots[slot] = quint32(i + 1);
+    }
+    m_slots = std::move(slots);
+  }
+
+  std::vector<Key> m_keys;
+  std::vector<quint32> m_slots;
 };
 
 bool isAscii(QByteArrayView text) {
@@ -247,89 +348,195 @@ bool isAscii(QByteArrayView text) {
   return true;
 }
 
-// A frame line over the text of its constant: rows share it instead of copying it.
-template <qsizetype N> QByteArray frameLine(const char (&text)[N]) {
-  return QByteArray::fromRawData(text, N - 1);
-}
-
-// A finding while the files are compared: where its parts are in the files.
+// A finding while the files are compared: its parts as the files hold them.
 struct Hit {
   int pass;
-  const Section *section; // of the file of the pass
-  const Key *mine;        // of the file of the pass
-  const Key *theirs;      // of the other file; nullptr when the key is missing there
+  QByteArrayView section; // as the file of the pass names it
+  QByteArrayView key;     // likewise
+  QByteArrayView value;   // in the file of the pass
+  QByteArrayView theirs;  // in the other file
+  bool missing;           // the other file lacks the key
 };
 
-// The list and findings of the hits, built at their final sizes: the frame of a pass goes in
-// before its first finding.
-IniCompare::Result buildList(const std::vector<Hit> &hits, const ParsedFile &file1,
-                             const ParsedFile &file2) {
-  using IniCompare::Finding;
-  IniCompare::Result result;
-  qsizetype lines = 0;
-  bool pass2 = false;
-  for (const Hit &hit : hits) {
-    lines += hit.theirs ? 3 : 2;
-    pass2 = pass2 || hit.pass == 2;
-  }
-  if (!hits.empty())
-    lines += (hits.front().pass == 1 ? 3 : 0) + (pass2 ? 4 : 0);
-  result.lines.reserve(lines);
-  result.findings.reserve(qsizetype(hits.size()));
+// The findings of the two passes in the order of the list. File 1 is read into its sections and
+// keys; file 2 is read once from start to end, and each of its keys is looked up in file 1 at
+// once: a key both have is compared then, and one that file 1 lacks is a finding of pass 2 as it
+// comes. Pass 1 then lists, in file 1's order, the keys of file 1 that file 2 lacks or holds with
+// another value. A section or key of file 2 that repeats counts in its first place only, as in
+// file 1; `copies` keeps the lines of either file that held a CR, which the findings may show.
+std::vector<Hit> findHits(QByteArrayView data1, QByteArrayView data2,
+                          std::vector<QByteArray> &copies) {
+  const ParsedFile file1(data1, copies);
+  // For each key of file 1: 0 while file 2 has not shown it, kSame when file 2 holds it with the
+  // same value, else 1 + the index of file 2's value in `theirs`.
+  constexpr quint32 kSame = ~quint32(0);
+  std::vector<quint32> match(size_t(file1.keyCount()), 0);
+  std::vector<QByteArrayView> theirs;
+  std::vector<Hit> pass2;
 
-  const QByteArray separator = frameLine(IniCompare::kSeparator);
-  const auto addLine = [&](QByteArray text, int finding, bool second) {
-    result.lines.append(IniCompare::Line{std::move(text), finding, second});
-  };
-  const auto valueLine = [](const Key &key, QByteArrayView value, bool missing) {
-    QByteArray text;
-    text.reserve(key.name.size() + value.size() + 6);
-    text.append(key.name).append(";  ").append(value);
-    if (missing)
-      text.append(" * ");
-    return text;
-  };
+  QHash<SectionName, bool> seen; // the sections of file 2 so far
+  QByteArrayView section;        // of file 2, while its keys count
+  int other = -1;                // its index in file 1
+  NameSet lacking;               // its keys that file 1 lacks
+  readLines(
+      data2, copies,
+      [&](QByteArrayView name) {
+        if (seen.contains(SectionName{name}))
+          return false;
+        seen.insert(SectionName{name}, true);
+        section = name;
+        other = file1.section(name);
+        lacking.clear();
+        return true;
+      },
+      [&](QByteArrayView name, const char *equals, const char *lineEnd) {
+        const Key key = keyOf(name, equals, lineEnd);
+        const qsizetype mine = other < 0 ? -1 : file1.find(other, name, key.hash);
+        if (mine < 0) {
+          if (lacking.insert(key))
+            pass2.push_back({2, section, name, key.value(), {}, true});
+          return;
+        }
+        quint32 &state = match[size_t(mine)];
+        if (state != 0) // a repeat of a key of this section
+          return;
+        const QByteArrayView value = key.value();
+        if (IniCompare::valuesEqual(file1.key(mine).value(), value)) {
+          state = kSame;
+        } else {
+          theirs.push_back(value);
+          state = quint32(theirs.size());
+        }
+      });
 
+  std::vector<Hit> hits;
+  for (const Section &s : file1.sections())
+    for (qsizetype i = s.firstKey; i < s.endKey; ++i) {
+      const quint32 state = match[size_t(i)];
+      if (state == kSame)
+        continue;
+      const Key &key = file1.key(i);
+      if (state == 0)
+        hits.push_back({1, s.name, key.name(), key.value(), {}, true});
+      else
+        hits.push_back({1, s.name, key.name(), key.value(), theirs[state - 1], false});
+    }
+  hits.insert(hits.end(), pass2.begin(), pass2.end());
+  return hits;
+}
+
+// The rows of one key's value: its name, the separator, the value, and the marker of a key the
+// other file lacks.
+void appendRow(QByteArray &to, QByteArrayView key, QByteArrayView value, bool missing) {
+  to.append(key).append(";  ").append(value);
+  if (missing)
+    to.append(" * ");
+}
+
+// Goes through the rows of the difference list of the hits: sink.frame(text) for a frame line
+// (one of the constants), sink.finding(hit) for the rows of a finding.
+template <typename Sink> void listRows(const std::vector<Hit> &hits, Sink &sink) {
   int framed = 0;
-  const Section *lastSection = nullptr;
-  QByteArray sectionName; // shared by the findings of one section
   for (const Hit &hit : hits) {
     if (framed != hit.pass) {
       framed = hit.pass;
-      addLine(separator, -1, false);
-      addLine(frameLine(hit.pass == 1 ? IniCompare::kHeader1 : IniCompare::kHeader2), -1, false);
-      addLine(separator, -1, false);
+      sink.frame(IniCompare::kSeparator);
+      sink.frame(hit.pass == 1 ? IniCompare::kHeader1 : IniCompare::kHeader2);
+      sink.frame(IniCompare::kSeparator);
       if (hit.pass == 2)
-        addLine(frameLine(IniCompare::kBlankLine), -1, false);
+        sink.frame(IniCompare::kBlankLine);
     }
-    if (hit.section != lastSection) {
-      lastSection = hit.section;
-      sectionName = hit.section->name.toByteArray();
+    sink.finding(hit);
+    sink.frame(IniCompare::kSeparator);
+  }
+}
+
+// The list and findings of the hits, built at their final sizes.
+class ListSink {
+public:
+  explicit ListSink(const std::vector<Hit> &hits) {
+    qsizetype lines = 0;
+    bool pass2 = false;
+    for (const Hit &hit : hits) {
+      lines += hit.missing ? 2 : 3;
+      pass2 = pass2 || hit.pass == 2;
     }
-    const int index = int(result.findings.size());
+    if (!hits.empty())
+      lines += (hits.front().pass == 1 ? 3 : 0) + (pass2 ? 4 : 0);
+    m_result.lines.reserve(lines);
+    m_result.findings.reserve(qsizetype(hits.size()));
+  }
+
+  // Frame rows share the text of their constant instead of copying it.
+  void frame(const char *text) {
+    m_result.lines.append(
+        IniCompare::Line{QByteArray::fromRawData(text, qsizetype(std::strlen(text))), -1, false});
+  }
+
+  void finding(const Hit &hit) {
+    using IniCompare::Finding;
+    if (hit.section.data() != m_lastSection.data() || hit.section.size() != m_lastSection.size()) {
+      m_lastSection = hit.section;
+      m_sectionName = hit.section.toByteArray();
+    }
+    const int index = int(m_result.findings.size());
     Finding finding;
     finding.pass = hit.pass;
-    finding.section = sectionName;
-    finding.key = hit.mine->name.toByteArray();
-    const ParsedFile &mine = hit.pass == 1 ? file1 : file2;
-    const QByteArrayView value = mine.value(*hit.mine);
-    if (hit.theirs == nullptr) {
+    finding.section = m_sectionName;
+    finding.key = hit.key.toByteArray();
+    if (hit.missing) {
       finding.kind = Finding::Kind::Missing;
-      (hit.pass == 1 ? finding.value1 : finding.value2) = value.toByteArray();
-      addLine(valueLine(*hit.mine, value, true), index, hit.pass == 2);
+      (hit.pass == 1 ? finding.value1 : finding.value2) = hit.value.toByteArray();
+      addRow(hit.key, hit.value, true, index, hit.pass == 2);
     } else {
-      const QByteArrayView theirs = file2.value(*hit.theirs);
       finding.kind = Finding::Kind::Differs;
-      finding.value1 = value.toByteArray();
-      finding.value2 = theirs.toByteArray();
-      addLine(valueLine(*hit.mine, value, false), index, false);
-      addLine(valueLine(*hit.mine, theirs, false), index, true);
+      finding.value1 = hit.value.toByteArray();
+      finding.value2 = hit.theirs.toByteArray();
+      addRow(hit.key, hit.value, false, index, false);
+      addRow(hit.key, hit.theirs, false, index, true);
     }
-    addLine(separator, -1, false);
-    result.findings.append(std::move(finding));
+    m_result.findings.append(std::move(finding));
   }
-  return result;
-}
+
+  IniCompare::Result take() { return std::move(m_result); }
+
+private:
+  void addRow(QByteArrayView key, QByteArrayView value, bool missing, int finding, bool second) {
+    QByteArray text;
+    text.reserve(key.size() + value.size() + 6);
+    appendRow(text, key, value, missing);
+    m_result.lines.append(IniCompare::Line{std::move(text), finding, second});
+  }
+
+  IniCompare::Result m_result;
+  QByteArrayView m_lastSection;
+  QByteArray m_sectionName; // shared by the findings of one section
+};
+
+// The rows as one text, each followed by an LF.
+class TextSink {
+public:
+  explicit TextSink(const std::vector<Hit> &hits) {
+    // Most rows are short; a longer list grows as it must.
+    m_text.reserve(qsizetype(hits.size()) * 96 + 256);
+  }
+
+  void frame(const char *text) { m_text.append(text).append('\n'); }
+
+  void finding(const Hit &hit) {
+    appendRow(m_text, hit.key, hit.value, hit.missing);
+    m_text.append('\n');
+    if (!hit.missing) {
+      appendRow(m_text, hit.key, hit.theirs, false);
+      m_text.append('\n');
+    }
+  }
+
+  QByteArray take() { return std::move(m_text); }
+
+private:
+  QByteArray m_text;
+};
 
 QString fileError(const char *what, const QString &path, const QString &reason) {
   return ErrorText::text(QLatin1String(what) + QStringLiteral(" \"%1\". %2"))
@@ -388,40 +595,40 @@ bool IniCompare::valuesEqual(QByteArrayView a, QByteArrayView b) {
 }
 
 IniCompare::Result IniCompare::compareBytes(QByteArrayView data1, QByteArrayView data2) {
-  const ParsedFile file1(data1), file2(data2);
-  std::vector<Hit> hits;
-
-  // Pass 1: the keys of file 1 that file 2 lacks or holds with another value.
-  for (const Section &section : file1.sections()) {
-    const int other = file2.section(section.name);
-    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
-      const Key &key = file1.key(i);
-      const Key *theirs = other < 0 ? nullptr : file2.find(other, key.name, key.hash);
-      if (theirs == nullptr || !valuesEqual(file1.value(key), file2.value(*theirs)))
-        hits.push_back({1, &section, &key, theirs});
-    }
-  }
-
-  // Pass 2: the keys of file 2 that file 1 lacks; those in both were compared in pass 1.
-  for (const Section &section : file2.sections()) {
-    const int other = file1.section(section.name);
-    for (qsizetype i = section.firstKey; i < section.endKey; ++i) {
-      const Key &key = file2.key(i);
-      if (other < 0 || file1.find(other, key.name, key.hash) == nullptr)
-        hits.push_back({2, &section, &key, nullptr});
-    }
-  }
-  return buildList(hits, file1, file2);
+  std::vector<QByteArray> copies;
+  const std::vector<Hit> hits = findHits(data1, data2, copies);
+  ListSink list(hits);
+  listRows(hits, list);
+  return list.take();
 }
 
-IniCompare::Result IniCompare::compare(const QString &file1, const QString &file2) {
-  // The files go into memory that gets all its pages at once: faulted in page by page while the
-  // files are read, a few megabytes cost more than the comparison itself.
+QByteArray IniCompare::listTextOfBytes(QByteArrayView data1, QByteArrayView data2) {
+  std::vector<QByteArray> copies;
+  const std::vector<Hit> hits = findHits(data1, data2, copies);
+  TextSink text(hits);
+  listRows(hits, text);
+  return text.take();
+}
+
+namespace {
+// The files go into memory that gets all its pages at once: faulted in page by page while the
+// files are read, a few megabytes cost more than the comparison itself.
+template <typename Compare>
+auto compareFiles(const QString &file1, const QString &file2, Compare compare) {
   IniTreeMemory::Vector<char> data1, data2;
   readWhole(file1, data1);
   readWhole(file2, data2);
-  return compareBytes(QByteArrayView(data1.data(), qsizetype(data1.size())),
-                      QByteArrayView(data2.data(), qsizetype(data2.size())));
+  return compare(QByteArrayView(data1.data(), qsizetype(data1.size())),
+                 QByteArrayView(data2.data(), qsizetype(data2.size())));
+}
+} // namespace
+
+IniCompare::Result IniCompare::compare(const QString &file1, const QString &file2) {
+  return compareFiles(file1, file2, &IniCompare::compareBytes);
+}
+
+QByteArray IniCompare::listText(const QString &file1, const QString &file2) {
+  return compareFiles(file1, file2, &IniCompare::listTextOfBytes);
 }
 
 QByteArray IniCompare::readFile(const QString &path) {

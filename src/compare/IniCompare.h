@@ -69,6 +69,11 @@ Result compare(const QString &file1, const QString &file2);
 // The same comparison over the files' bytes.
 Result compareBytes(QByteArrayView file1, QByteArrayView file2);
 
+// The rows of the list that compare() makes, each followed by an LF, as one text: what
+// veldr-ini-cli prints, without the findings it has no use for. Empty when the list is.
+QByteArray listText(const QString &file1, const QString &file2);
+QByteArray listTextOfBytes(QByteArrayView file1, QByteArrayView file2);
+
 // Whether two values count as equal.
 bool valuesEqual(QByteArrayView a, QByteArrayView b);
 

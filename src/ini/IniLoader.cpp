@@ -100,6 +100,16 @@ bool IniLoader::beginsWithUtf16Mark(QByteArrayView bytes) {
   return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
+bool IniLoader::beginsWithUtf8Mark(QByteArrayView bytes) {
+  return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+bool IniLoader::beginsWithUtf8Mark(const IniTree &tree) {
+  const IniNode first = tree.first();
+  return first && beginsWithUtf8Mark(tree.textView(first)) &&
+         tree.emptyLinesBefore(first).isEmpty();
+}
+
 bool IniLoader::isSectionLine(QByteArrayView line) {
   return IniLines::isSectionLine(line);
 }

@@ -35,5 +35,12 @@ void load(QIODevice &device, const QString &name, IniTree &tree);
 bool isSectionLine(QByteArrayView line);
 // Whether the bytes begin with FF FE or FE FF: a file that does is UTF-16 text and is refused.
 bool beginsWithUtf16Mark(QByteArrayView bytes);
+// Whether the bytes begin with EF BB BF, the UTF-8 byte-order mark. Such a file is read and
+// saved as it is, but the game takes the mark for three characters of the first line: a
+// section header right behind it is no section header, to the game nor to this program.
+bool beginsWithUtf8Mark(QByteArrayView bytes);
+// Whether the file the tree holds begins with that mark: its first line does, and no empty line
+// comes before it.
+bool beginsWithUtf8Mark(const IniTree &tree);
 
 } // namespace IniLoader

@@ -97,6 +97,11 @@ QList<Window> buildWindows() {
            c("BZmianaZapisz", Kind::Button),
            c("BZmianaWczytaj", Kind::Button),
            c("BZmianaAnuluj", Kind::Button),
+           // The bar of a file that begins with a UTF-8 byte-order mark.
+           c("PanelZnacznikBOM", Kind::Panel),
+           c("LZnacznikBOM", Kind::ProgramText),
+           c("BUsunBOM", Kind::Button),
+           c("BZostawBOM", Kind::Button),
            c("TreeViewINI", Kind::EditField),
            c("DBMText", Kind::EditField),
            // The bar of a typed description another program's change kept back; LOpisInny
@@ -151,6 +156,7 @@ QList<Window> buildWindows() {
            // The difference list panel.
            c("DragPanelDiff", Kind::Panel),
            c("LDiff", Kind::Label),
+           c("LDiffPliki", Kind::ProgramText),
            c("ListBoxDiff", Kind::EditField),
            c("APDiff", Kind::Panel),
            c("SBOKDiff", Kind::Button),

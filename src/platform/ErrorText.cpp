@@ -104,6 +104,19 @@ const QList<Entry> kEntries = {
     {"IniChangedBar",
      "The file \"%1\" was changed on disk by another program. Your edits are not saved.",
      "Plik \"%1\" został zmieniony na dysku przez inny program. Twoje zmiany nie są zapisane."},
+    {"DiffOutOfDate", "The list is out of date: %1", "Lista jest nieaktualna: %1"},
+    {"DiffUnsavedEdits", "Edits not saved are not in the list.",
+     "Niezapisane zmiany nie są uwzględnione w liście."},
+    {"IniMarkHidesSection",
+     "The file \"%1\" begins with a UTF-8 byte-order mark (the bytes EF BB BF). The game reads it "
+     "as part of the first line, so it does not see the section %2 nor its keys.",
+     "Plik \"%1\" zaczyna się znacznikiem BOM UTF-8 (bajty EF BB BF). Gra czyta go jako część "
+     "pierwszej linii, więc nie widzi sekcji %2 ani jej kluczy."},
+    {"IniMarkFirstLine",
+     "The file \"%1\" begins with a UTF-8 byte-order mark (the bytes EF BB BF), which the game "
+     "reads as part of the first line.",
+     "Plik \"%1\" zaczyna się znacznikiem BOM UTF-8 (bajty EF BB BF), który gra czyta jako część "
+     "pierwszej linii."},
     {"IniReadAgain", "The file \"%1\" was changed on disk by another program and was read again.",
      "Plik \"%1\" został zmieniony na dysku przez inny program i wczytano go ponownie."},
     {"IniEditsNotKept", "Your edits could not be kept among the backups. %1",
@@ -355,6 +368,7 @@ const QList<Entry> kEntries = {
     {"DefaultIniNoKey", "The default INI file has no key \"%1\" in the section [%2].",
      "Domyślny plik INI nie ma klucza \"%1\" w sekcji [%2]."},
     {"DefaultValue", "default: %1", "domyślnie: %1"},
+    {"DefaultValueEmpty", "(empty)", "(pusta)"},
 
     // A second start handing its file to the copy that runs.
     {"HandOverNoAnswer",

@@ -125,6 +125,20 @@ private Q_SLOTS:
         << game << QByteArray()
         << QByteArray(HEAD1 "sLanguage;  POL * \n" SEP "bFull Screen;  0 * \n" SEP
                             "iSize W;  1024 * \n" SEP "fGamma;  1.0000 * \n" SEP);
+    // Names of every length up to a few words match in any letter case, however the names are
+    // hashed; bytes beside the letters ("`" and "@", "{" and "[", windows-1250 letters) are no
+    // letters.
+    QByteArray lower = "[Section]\n", upper = "[SECTION]\n";
+    for (int length = 1; length <= 26; ++length) {
+      const QByteArray name = QByteArray("abcdefghijklmnopqrstuvwxyz").left(length);
+      lower += name + "=v" + QByteArray::number(length) + '\n';
+      upper += name.toUpper() + "=V" + QByteArray::number(length) + '\n';
+    }
+    QTest::newRow("names of any length in any case") << lower << upper << QByteArray();
+    QTest::newRow("bytes beside the letters")
+        << QByteArray("[S]\nk`=1\nk{=2\nk\xE1=3\n") << QByteArray("[S]\nk@=1\nk[=2\nk\xC1=3\n")
+        << QByteArray(HEAD1 "k`;  1 * \n" SEP "k{;  2 * \n" SEP "k\xE1;  3 * \n" SEP HEAD2
+                            "k@;  1 * \n" SEP "k[;  2 * \n" SEP "k\xC1;  3 * \n" SEP);
     QTest::newRow("a section only in file 1")
         << QByteArray("[S]\nk=1\n[Only]\nx=1\n") << QByteArray("[S]\nk=1\n")
         << QByteArray(HEAD1 "x;  1 * \n" SEP);
@@ -219,6 +233,7 @@ private Q_SLOTS:
     const IniCompare::Result result = IniCompare::compareBytes(file1, file2);
     QCOMPARE(listing(result), list);
     QCOMPARE(result.isEmpty(), list.isEmpty());
+    QCOMPARE(IniCompare::listTextOfBytes(file1, file2), list);
   }
 
   // Every row of a finding knows its finding and which file's value it shows; that value, not
@@ -470,6 +485,7 @@ private:
   // directions agree; every row of a finding shows its key and the value it carries over.
   void agreesWithTheProfileReader(const QString &path1, const QString &path2) {
     const IniCompare::Result forth = IniCompare::compare(path1, path2);
+    QCOMPARE(IniCompare::listText(path1, path2), listing(forth));
     QStringList found;
     for (const IniCompare::Finding &f : forth.findings)
       found << describe(f);

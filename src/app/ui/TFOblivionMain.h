@@ -222,8 +222,9 @@ public:
   // The values of the default INI file: read once, and again only when the file changed since;
   // null when there is no such file or it holds no key.
   const IniDefaults *defaultValues();
-  // Why the default INI file cannot be used, or an empty text when it can.
-  QString defaultIniProblem() const;
+  // Why the default INI file cannot be used (none, missing, or it cannot be read, as the
+  // comparison with it would report), or an empty text when it can.
+  QString defaultIniProblem();
   // "Porównaj z domyślnym" follows whether the default INI file exists, its hint saying why not.
   void updateDefaultIniCommands();
 
@@ -321,7 +322,47 @@ public:
   void Kopiujwarto1Click();
   // The file as saved against the game's default INI file, into the difference list.
   void PorownajDomyslnyClick();
+  // The list was made of two files as they were on disk then: LDiffPliki names them. When
+  // either changed on disk since (a save, a file read again), the list is made again, or marked
+  // out of date when that fails; while the document holds edits not saved, it says that they
+  // are not in the list.
+  void refreshDifferences();
+  QLabel *LDiffPliki = nullptr;
 
+private:
+  struct ComparedFiles {
+    QString file1, file2;
+    FileStamp stamp1, stamp2; // size and time, as before they were read
+    QString outOfDate;        // why the list could not be made again
+  };
+  std::optional<ComparedFiles> m_compared;
+  void showDifferences(int row);
+  void showComparedFiles();
+
+public:
+  // ---- a UTF-8 byte-order mark at the start of the file ---------------------------------------
+  // The game takes the mark for part of the first line, and a section header behind it for no
+  // header. While the document's first line begins with it, the bar PanelZnacznikBOM shows above
+  // the tree (unless the user chose to keep the mark); the document keeps the mark until the user
+  // removes it. After a refill (a file read, a restore) a mark the user chose to keep is shown
+  // again.
+  void showByteOrderMarkBar(bool refilled = false);
+  // Removes the mark's three bytes from the first line, as one undoable step.
+  void BUsunBOMClick();
+  // Hides the bar until a file is read again; the mark stays.
+  void BZostawBOMClick();
+  QWidget *PanelZnacznikBOM = nullptr;
+  QLabel *LZnacznikBOM = nullptr;
+  QPushButton *BUsunBOM = nullptr;
+  QPushButton *BZostawBOM = nullptr;
+
+private:
+  void buildByteOrderMarkBar();
+  // Follows the tree's changes of its first line for the bar.
+  std::unique_ptr<IniTreeListener> m_byteOrderMarkWatch;
+  bool m_byteOrderMarkKept = false;
+
+public:
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
   QMenu *Plik1 = nullptr;
@@ -620,6 +661,7 @@ private:
     bool read = false;
     FileStamp stamp;
     IniDefaults values;
+    QString unreadable; // why the file could not be read, when it could not
   } m_defaultIni;
 
   QString m_instanceTitle; // names the lock and the socket of the open requests

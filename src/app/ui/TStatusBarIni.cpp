@@ -1,5 +1,8 @@
 #include "TStatusBarIni.h"
 
+#include "platform/ErrorText.h"
+#include "platform/ui/Hints.h"
+
 #include <QLabel>
 
 TStatusBarIni::TStatusBarIni(QWidget *parent) : QStatusBar(parent) {
@@ -28,6 +31,38 @@ QString TStatusBarIni::panelText(int panel) const {
 
 void TStatusBarIni::setPanelText(int panel, const QString &text) {
   m_panels[panel]->setText(text);
+  // A tooltip belongs to the text it completes.
+  m_panels[panel]->setToolTip(QString());
+}
+
+void TStatusBarIni::setKeyText(const QString &lookupName,
+                               const std::optional<QString> &defaultValue) {
+  QLabel *panel = m_panels[1];
+  if (!defaultValue) {
+    setPanelText(1, lookupName);
+    return;
+  }
+  QString name = lookupName;
+  while (name.endsWith(u' '))
+    name.chop(1);
+  const QString format = ErrorText::text("default: %1");
+  const auto line = [&](const QString &value) {
+    return name + QStringLiteral("  ") + format.arg(value);
+  };
+  const QString whole = line(defaultValue->isEmpty() ? ErrorText::text("(empty)") : *defaultValue);
+  const QFontMetrics metrics = panel->fontMetrics();
+  const int room = panel->contentsRect().width();
+  if (metrics.horizontalAdvance(whole) <= room) {
+    setPanelText(1, whole);
+    return;
+  }
+  // The name and as much of the value as there is room for.
+  const int left = std::max(0, room - metrics.horizontalAdvance(line(QString())));
+  QString shown = line(metrics.elidedText(*defaultValue, Qt::ElideRight, left));
+  if (metrics.horizontalAdvance(shown) > room)
+    shown = metrics.elidedText(whole, Qt::ElideRight, room);
+  setPanelText(1, shown);
+  panel->setToolTip(Hints::plainTooltip(whole));
 }
 
 int TStatusBarIni::panelWidth(int panel) const {

@@ -2,6 +2,8 @@
 
 #include <QStatusBar>
 
+#include <optional>
+
 class QLabel;
 
 // The main window's status bar: two panels (line number or record number, and the key's lookup
@@ -16,6 +18,10 @@ public:
 
   QString panelText(int panel) const;
   void setPanelText(int panel, const QString &text);
+  // Panel 1 for the selected line: its lookup name, and beside it the key's value in the game's
+  // default INI file when that file has one ("(pusta)" for an empty one). A value too long for
+  // the panel is cut short there, and the panel's tooltip shows it whole.
+  void setKeyText(const QString &lookupName, const std::optional<QString> &defaultValue);
   int panelWidth(int panel) const;
   void setPanelWidth(int panel, int width);
 

@@ -7,6 +7,8 @@
 #include "ini/IniTreeModel.h"
 #include "ini/Search.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Error.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragPanel.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,6 +68,17 @@ private:
   TFOblivionMain *m_window;
 };
 
+// "Oblivion.ini → Oblivion_default.ini"; two files of one name with their folders.
+QString comparedNames(const QString &file1, const QString &file2) {
+  const QFileInfo one(file1), two(file2);
+  QString name1 = one.fileName(), name2 = two.fileName();
+  if (name1.compare(name2, Qt::CaseInsensitive) == 0) {
+    name1 = QDir::toNativeSeparators(one.absoluteDir().dirName() + u'/' + name1);
+    name2 = QDir::toNativeSeparators(two.absoluteDir().dirName() + u'/' + name2);
+  }
+  return name1 + QStringLiteral(" → ") + name2;
+}
+
 } // namespace
 
 void TFOblivionMain::buildDifferencePanel() {
@@ -84,6 +99,19 @@ void TFOblivionMain::buildDifferencePanel() {
   paint(LDiff, QPalette::Window, QColor(240, 251, 255));
   paint(LDiff, QPalette::WindowText, Qt::black);
   column->addWidget(LDiff);
+
+  // Which file is "Plik 1" and which "Plik 2" of the list's headers; shown once there is a list.
+  LDiffPliki = new QLabel(panel);
+  LDiffPliki->setTextFormat(Qt::PlainText);
+  LDiffPliki->setObjectName(QStringLiteral("LDiffPliki"));
+  LDiffPliki->setAlignment(Qt::AlignCenter);
+  LDiffPliki->setWordWrap(true);
+  LDiffPliki->setFont(tahoma(11, false));
+  LDiffPliki->setContentsMargins(2, 0, 2, 3);
+  paint(LDiffPliki, QPalette::Window, QColor(240, 251, 255));
+  paint(LDiffPliki, QPalette::WindowText, Qt::black);
+  LDiffPliki->hide();
+  column->addWidget(LDiffPliki);
 
   ListBoxDiff = new QListWidget(panel);
   ListBoxDiff->setObjectName(QStringLiteral("ListBoxDiff"));
@@ -135,6 +163,10 @@ void TFOblivionMain::buildDifferencePanel() {
   connect(ListBoxDiff, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     PopupMenuCopyDiff->popup(ListBoxDiff->viewport()->mapToGlobal(at));
   });
+  // A save (the history's clean state), a file read again or a restored copy (a reset of the
+  // tree) may change the files or what the document holds beside them.
+  connect(UndoStack, &QUndoStack::cleanChanged, this, [this] { refreshDifferences(); });
+  connect(TreeModel, &QAbstractItemModel::modelReset, this, [this] { refreshDifferences(); });
 }
 
 bool TFOblivionMain::WskazPlikiINIExecute() {
@@ -181,15 +213,18 @@ void TFOblivionMain::PorownajDomyslnyClick() {
 
 void TFOblivionMain::compareWith(const QString &file2) {
   IniCompare::Result result;
+  // Stamped before they are read: a change while they are read shows as a change of them.
+  ComparedFiles compared{CurrentIniPath, file2, FileStamp::taken(CurrentIniPath),
+                         FileStamp::taken(file2), QString()};
   {
     BusyCursor busy;
     // A file that cannot be read is reported; the list stays as it was.
     result = IniCompare::compare(CurrentIniPath, file2);
   }
   Differences = std::move(result);
-  ListBoxDiff->clear();
-  for (const IniCompare::Line &line : Differences.lines)
-    ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
+  m_compared = std::move(compared);
+  showDifferences(-1);
+  showComparedFiles();
   Pokawyniki1Click();
   if (DragPanelDiff->isVisible()) {
     ListBoxDiff->setFocus();
@@ -198,7 +233,61 @@ void TFOblivionMain::compareWith(const QString &file2) {
   }
 }
 
+void TFOblivionMain::showDifferences(int row) {
+  ListBoxDiff->clear();
+  for (const IniCompare::Line &line : Differences.lines)
+    ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
+  if (row >= 0 && row < ListBoxDiff->count())
+    ListBoxDiff->setCurrentRow(row);
+}
+
+void TFOblivionMain::showComparedFiles() {
+  if (!m_compared) {
+    LDiffPliki->clear();
+    LDiffPliki->hide();
+    return;
+  }
+  QString text = comparedNames(m_compared->file1, m_compared->file2);
+  if (!m_compared->outOfDate.isEmpty())
+    text += u'\n' + ErrorText::text("The list is out of date: %1").arg(m_compared->outOfDate);
+  if (IniModified && m_compared->file1 == CurrentIniPath)
+    text += u'\n' + ErrorText::text("Edits not saved are not in the list.");
+  LDiffPliki->setText(text);
+  LDiffPliki->setToolTip(QStringLiteral("Plik 1: %1\nPlik 2: %2")
+                             .arg(QDir::toNativeSeparators(m_compared->file1),
+                                  QDir::toNativeSeparators(m_compared->file2)));
+  LDiffPliki->show();
+}
+
+void TFOblivionMain::refreshDifferences() {
+  if (!m_compared)
+    return;
+  ComparedFiles &compared = *m_compared;
+  const FileStamp now1 = FileStamp::taken(compared.file1);
+  const FileStamp now2 = FileStamp::taken(compared.file2);
+  if (now1 != compared.stamp1 || now2 != compared.stamp2) {
+    // Nobody asked for this comparison: a file that cannot be read is no error box, only the
+    // list's mark. The next change of the files tries again.
+    compared.stamp1 = now1;
+    compared.stamp2 = now2;
+    try {
+      IniCompare::Result result;
+      {
+        BusyCursor busy;
+        result = IniCompare::compare(compared.file1, compared.file2);
+      }
+      Differences = std::move(result);
+      compared.outOfDate.clear();
+      showDifferences(ListBoxDiff->currentRow());
+    } catch (const VeldrError &error) {
+      compared.outOfDate = error.message();
+    }
+  }
+  showComparedFiles();
+}
+
 void TFOblivionMain::Pokawyniki1Click() {
+  refreshDifferences();
   DragPanelDiff->show();
   DragPanelDiff->raise();
 }

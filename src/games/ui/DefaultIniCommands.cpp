@@ -32,29 +32,35 @@ const IniDefaults *TFOblivionMain::defaultValues() {
   const FileStamp now = FileStamp::taken(DefaultIniPath);
   if (!m_defaultIni.read || !(now == m_defaultIni.stamp)) {
     QByteArray bytes;
+    QString unreadable;
     try {
       bytes = IniCompare::readFile(DefaultIniPath);
-    } catch (const VeldrError &) {
-      // A file that cannot be read gives no defaults; the comparison says why when it is asked.
+    } catch (const VeldrError &error) {
+      // A file that cannot be read gives no defaults, and the commands that use it say why.
       bytes.clear();
+      unreadable = error.message();
     }
     // The stamp was taken before the bytes were read: a change while they were read shows at
     // the next look.
     m_defaultIni.read = true;
     m_defaultIni.stamp = now;
     m_defaultIni.values = IniDefaults(bytes);
+    m_defaultIni.unreadable = unreadable;
   }
   return m_defaultIni.values.isEmpty() ? nullptr : &m_defaultIni.values;
 }
 
-QString TFOblivionMain::defaultIniProblem() const {
+QString TFOblivionMain::defaultIniProblem() {
   if (DefaultIniPath.isEmpty())
     return ErrorText::text("The game has no default INI file: name it in the game's entry "
                            "(Game, Edit).");
-  if (!QFileInfo(DefaultIniPath).isFile())
+  // Anything else in its place (a folder, a FIFO) is a file that cannot be read, and says why.
+  if (!QFileInfo::exists(DefaultIniPath))
     return ErrorText::text("The default INI file \"%1\" does not exist.")
         .arg(QDir::toNativeSeparators(DefaultIniPath));
-  return QString();
+  // Read once, and again only once it changed: the reason is the comparison's own.
+  defaultValues();
+  return m_defaultIni.unreadable;
 }
 
 void TFOblivionMain::updateDefaultIniCommands() {

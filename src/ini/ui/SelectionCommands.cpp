@@ -31,15 +31,11 @@ void TFOblivionMain::TreeViewINIClick() {
     StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(Tree.lineOf(SelectedNode)));
     // The key's name, and its value as the game ships it when the default INI file has one.
-    QString keyText = IniTreeModel::shownText(CurrentKeyName);
+    std::optional<QString> shipped;
     if (const IniDefaults *defaults = defaultValues())
-      if (const std::optional<QByteArray> value = defaults->valueOfLine(Tree, SelectedNode)) {
-        while (keyText.endsWith(u' '))
-          keyText.chop(1);
-        keyText += QStringLiteral("  ") +
-                   ErrorText::text("default: %1").arg(IniTreeModel::shownText(*value));
-      }
-    StatusBarIni->setPanelText(1, keyText);
+      if (const std::optional<QByteArray> value = defaults->valueOfLine(Tree, SelectedNode))
+        shipped = IniTreeModel::shownText(*value);
+    StatusBarIni->setKeyText(IniTreeModel::shownText(CurrentKeyName), shipped);
     // The memo shows the key's own record, or nothing when the key has none.
     showCurrentDescription();
   });

@@ -163,6 +163,9 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   showDescriptionHints();
   // The undo buttons' hints name their steps after the translated hints.
   showUndoState();
+  // The bars' and the difference list's notes are error texts of the new language.
+  showByteOrderMarkBar();
+  showComparedFiles();
 }
 
 void TFOblivionMain::useActiveLanguageErrorTexts() {

@@ -6,7 +6,10 @@
 #include "platform/ui/DragPanel.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -171,6 +174,70 @@ private Q_SLOTS:
     w().Nowewyszukiwanie1->trigger();
     QCOMPARE(w().ListBoxDiff->count(), 0);
     QVERIFY(w().DragPanelDiff->isVisible());
+  }
+
+  // The caption names file 1 and file 2 of the headers; the full paths are in its tooltip.
+  void captionNamesTheFiles() {
+    QVERIFY(w().LDiffPliki->text().isEmpty());
+    compare();
+    QCOMPARE(w().LDiffPliki->text(), QStringLiteral("Oblivion.ini → friend.ini"));
+    QVERIFY(w().LDiffPliki->toolTip().contains(QDir::toNativeSeparators(edited())));
+    QVERIFY(w().LDiffPliki->toolTip().contains(QDir::toNativeSeparators(other())));
+    // Two files of one name are told apart by their folders.
+    const QString copy = m_dir->filePath(QStringLiteral("copy/Oblivion.ini"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("copy")));
+    writeAll(copy, readAll(edited()));
+    const QString folder = QDir(m_dir->path()).dirName();
+    m_dialogs->expectOpenFile(kOpenTitle, copy);
+    w().Nowewyszukiwanie1->trigger();
+    QCOMPARE(
+        w().LDiffPliki->text(),
+        folder +
+            QStringLiteral("/Oblivion.ini → copy/Oblivion.ini").replace(u'/', QDir::separator()));
+  }
+
+  // Edits not saved are not in the list, and the caption says so; once saved, the list is made
+  // again from the files as they are now, and so after the file was read again from disk.
+  void madeAgainAfterASave() {
+    compare();
+    copyValueOf(6);
+    w().BLDPZapisz->click();
+    QVERIFY(w().IniModified);
+    QVERIFY(rows().contains(QStringLiteral("iSize W;  1280")));
+    QVERIFY2(w().LDiffPliki->text().contains(QStringLiteral("Niezapisane zmiany")),
+             qPrintable(w().LDiffPliki->text()));
+    QVERIFY(w().ZapiszExecute());
+    QVERIFY(!rows().contains(QStringLiteral("iSize W;  1280")));
+    QCOMPARE(rows().size(), 11);
+    QCOMPARE(w().LDiffPliki->text(), QStringLiteral("Oblivion.ini → friend.ini"));
+
+    // Another program changes the file; the unmodified document reads it again.
+    writeAll(edited(), "[General]\r\niSize W=800\r\n[Display]\r\niSize W=1280\r\nsName=A\r\n"
+                       "sOnly=x\r\n");
+    QFile file(edited());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    // Read once two looks find the same bytes.
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("iSize W=800"));
+    QCOMPARE(rows(), QStringList());
+  }
+
+  // A file that can no longer be compared leaves the list as it was, marked out of date.
+  void outOfDateWhenAFileCannotBeRead() {
+    compare();
+    QVERIFY(QFile::remove(other()));
+    QVERIFY(QDir().mkdir(other()));
+    copyValueOf(6);
+    w().BLDPZapisz->click();
+    QVERIFY(w().ZapiszExecute());
+    QCOMPARE(w().ListBoxDiff->count(), 14);
+    QVERIFY2(w().LDiffPliki->text().contains(QStringLiteral("Lista jest nieaktualna")),
+             qPrintable(w().LDiffPliki->text()));
+    QVERIFY(w().LDiffPliki->text().contains(QStringLiteral("friend.ini")));
   }
 
   void nothingWithoutAnOpenFile() {

@@ -7,9 +7,11 @@
 #include "games/ui/TFNowaGra.h"
 #include "ini/IniTreeModel.h"
 #include "platform/ui/DragPanel.h"
+#include "platform/ui/Hints.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -269,6 +271,74 @@ private Q_SLOTS:
     select("sLanguage=ENGLISH");
     QCOMPARE(w().StatusBarIni->panelText(1), u"SLANGUAGE"_s.leftJustified(48));
     QCOMPARE(counter.opens(), 1);
+  }
+
+  // A default file that cannot be read (UTF-16 text) is no file without the key: the pop-up
+  // item, "Porównaj z domyślnym" and its command say that it cannot be read, and why.
+  void unreadableDefaults_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("why"); // %1: the file
+    QTest::newRow("UTF-16") << false
+                            << u"Plik \"%1\" jest plikiem tekstowym UTF-16. Edytor porównuje "
+                               u"tylko pliki INI o znakach 8-bitowych."_s;
+    QTest::newRow("a folder") << true << u"Nie można otworzyć pliku \"%1\". To jest folder."_s;
+  }
+  void unreadableDefaults() {
+    QFETCH(bool, folder);
+    QFETCH(QString, why);
+    makeGame();
+    if (folder)
+      QVERIFY(QDir().mkpath(defaultsPath()));
+    else
+      writeAll(defaultsPath(), QByteArray("\xFF\xFE[\0G\0]\0\r\0\n\0k\0=\0\x31\0", 16));
+    startProgram();
+    why = why.arg(defaultsPath());
+    select("ISIZE W = 800");
+    QCOMPARE(w().StatusBarIni->panelText(1), u"ISIZE W"_s.leftJustified(48));
+    Q_EMIT w().PopupMenutINI->aboutToShow();
+    QVERIFY(!w().PrzywrocDomyslna->isEnabled());
+    QCOMPARE(w().PrzywrocDomyslna->toolTip(), why);
+    Q_EMIT w().CompareFilesIni->aboutToShow();
+    QVERIFY(!w().PorownajDomyslny->isEnabled());
+    QCOMPARE(w().PorownajDomyslny->toolTip(), why);
+    m_dialogs->expectWarning(why);
+    w().PorownajDomyslnyClick();
+    QVERIFY(w().DragPanelDiff->isHidden());
+
+    // Mended, it is read again.
+    if (folder)
+      QVERIFY(QDir(defaultsPath()).removeRecursively());
+    writeAll(defaultsPath(), kDefaults);
+    Q_EMIT w().PopupMenutINI->aboutToShow();
+    QVERIFY(w().PrzywrocDomyslna->isEnabled());
+  }
+
+  // An empty default says so; a long one is cut to the panel, and the panel's tooltip holds it
+  // whole.
+  void statusBarDefaultsEmptyAndLong() {
+    makeGame();
+    const QByteArray longValue = "Data\\" + QByteArray(400, 'x') + "<b>.dds";
+    writeAll(defaultsPath(), "[General]\r\nsMine=\r\nsLanguage=" + longValue + "\r\n");
+    startProgram();
+    select("sMine=1");
+    QCOMPARE(w().StatusBarIni->panelText(1), u"SMINE  domyślnie: (pusta)"_s);
+    QVERIFY(w().StatusBarIni->findChild<QLabel *>(u"Panel1"_s)->toolTip().isEmpty());
+
+    select("sLanguage=ENGLISH");
+    auto *panel = w().StatusBarIni->findChild<QLabel *>(u"Panel1"_s);
+    const QString shown = panel->text();
+    QVERIFY2(shown.startsWith(u"SLANGUAGE  domyślnie: Data\\xxx"_s), qPrintable(shown));
+    QVERIFY2(shown.endsWith(u'…'), qPrintable(shown));
+    QVERIFY(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width());
+    // Whole, and as the file's text, never as mark-up.
+    QCOMPARE(panel->toolTip(),
+             Hints::plainTooltip(u"SLANGUAGE  domyślnie: "_s + QString::fromLatin1(longValue)));
+
+    // Back on a short one, the tooltip goes.
+    writeAll(defaultsPath(), kDefaults);
+    select("uGridsToLoad=7");
+    QCOMPARE(panel->text(), u"UGRIDSTOLOAD  domyślnie: 5"_s);
+    QVERIFY(panel->toolTip().isEmpty());
   }
 
   // Any game may name its own default file in the game list ("domyslny"): it is read from the
