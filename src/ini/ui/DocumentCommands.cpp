@@ -50,6 +50,8 @@ void TFOblivionMain::ReloadGame(int /*game*/) {
 void TFOblivionMain::showCurrentFile() {
   showFileInCaption(CurrentIniPath);
   showModifiedState();
+  // The byte-order mark's bar names the file too; a file is read before it gets its name.
+  showByteOrderMarkBar();
 }
 
 bool TFOblivionMain::MayDropEdits() {

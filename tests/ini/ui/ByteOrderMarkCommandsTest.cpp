@@ -83,6 +83,16 @@ private Q_SLOTS:
     QVERIFY(!w().IniModified);
   }
 
+  // A file opened by name (the command line, "Otwórz") shows the bar as a game's file does.
+  void shownForAFileOpened() {
+    writeAll(iniPath(), kMark + kFile);
+    w().OpenIniFile(iniPath());
+    QCOMPARE(w().CurrentIniPath, iniPath());
+    QVERIFY(barShown());
+    QVERIFY2(w().LZnacznikBOM->text().contains(u'"' + QDir::toNativeSeparators(iniPath()) + u'"'),
+             qPrintable(w().LZnacznikBOM->text()));
+  }
+
   // The mark stays through other edits and a save; only the command removes it.
   void keptUnlessRemoved() {
     load(kMark + kFile);
