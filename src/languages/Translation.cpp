@@ -313,16 +313,16 @@ TranslationFile Translation::readFile(const QString &path) {
   // end.
   const QFileInfo info(path);
   if (!info.exists())
-    throw VeldrError(ErrorText::text("Cannot open file \"%1\". No such file").arg(shown));
+    throw VeldrError(ErrorText::text("Cannot open file \"%1\". No such file.").arg(shown));
   if (!info.isFile())
-    throw VeldrError(ErrorText::text("\"%1\" is not a regular file").arg(shown));
+    throw VeldrError(ErrorText::text("\"%1\" is not a regular file.").arg(shown));
   if (info.size() > kMaxFileSize)
     throw VeldrError(
-        ErrorText::text("\"%1\" is larger than %2 bytes, more than any translation file holds")
+        ErrorText::text("\"%1\" is larger than %2 bytes, too large for a translation file.")
             .arg(shown)
             .arg(kMaxFileSize));
   const std::optional<QByteArray> bytes = ReadSmallRegularFile(path, kMaxFileSize);
   if (!bytes)
-    throw VeldrError(ErrorText::text("Cannot read file \"%1\"").arg(shown));
+    throw VeldrError(ErrorText::text("Cannot read file \"%1\".").arg(shown));
   return read(*bytes);
 }

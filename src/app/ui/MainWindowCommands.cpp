@@ -288,7 +288,7 @@ bool TFOblivionMain::HandOverFile(const QString &path, int timeoutMs) {
   const QString shown = QDir::toNativeSeparators(path);
   Dialogs::instance().warning(
       this, delivery == InstanceChannel::Delivery::NoAnswer
-                ? ErrorText::text("VELDR_INI is running already but does not answer: the file "
+                ? ErrorText::text("VELDR_INI is already running but is not responding: the file "
                                   "\"%1\" was not opened.")
                       .arg(shown)
                 : ErrorText::text("The running VELDR_INI did not open \"%1\": it is not an "

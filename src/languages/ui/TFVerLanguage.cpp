@@ -480,8 +480,8 @@ void TFVerLanguage::loadFile(const QString &path) {
   }
   // The editor cannot hold a NUL (its text would end there), and no XML file has one.
   if (decoded.text.contains(QChar(u'\0')))
-    throw VeldrError(cannotRead(actual, ErrorText::text("The file holds a NUL character, which "
-                                                        "no XML file holds.")));
+    throw VeldrError(cannotRead(
+        actual, ErrorText::text("The file contains a NUL character, which XML does not allow.")));
   ContentHash hash;
   hash.add(bytes);
   const FileStamp stamp = FileStamp::taken(actual, hash.result());

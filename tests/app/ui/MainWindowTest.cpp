@@ -556,7 +556,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("said");
     QTest::newRow("socket gone") << false << false << QStringLiteral("nie odpowiada");
     QTest::newRow("running copy hangs") << false << true << QStringLiteral("nie odpowiada");
-    QTest::newRow("in English") << true << false << QStringLiteral("does not answer");
+    QTest::newRow("in English") << true << false << QStringLiteral("is not responding");
   }
 
   void secondStartWithoutAnAnswer() {
