@@ -319,6 +319,7 @@ const QList<Entry> kEntries = {
     {"GameSectionExists",
      "The game list file already contains a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},
+    {"GameEditTitle", "Edit a game in the menu", "Edycja gry w menu"},
 
     // A game's default INI file.
     {"DefaultIniNone",
@@ -352,6 +353,7 @@ const QList<Entry> kEntries = {
      "Skrót języka nie może zawierać znaku sterującego."},
     {"LanguageNameControl", "The language's name cannot contain a control character.",
      "Nazwa języka nie może zawierać znaku sterującego."},
+    {"LanguageEditTitle", "Edit a language", "Edycja wersji językowej"},
     {"TranslationMissing", "Cannot open file \"%1\". No such file.",
      "Nie można otworzyć pliku \"%1\". Nie ma takiego pliku"},
     {"TranslationNotRegular", "\"%1\" is not a regular file.", "\"%1\" nie jest zwykłym plikiem"},

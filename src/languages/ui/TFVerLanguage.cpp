@@ -32,6 +32,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -803,7 +804,22 @@ void TFVerLanguage::done(int result) {
 
 void TFVerLanguage::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Titled for editing only while it is shown: hidden, it keeps the title of its form or of the
+  // translation, which a language switch sets and restores.
+  if (EditMode && !event->spontaneous()) {
+    m_addTitle = windowTitle();
+    m_titledForEditing = true;
+    setWindowTitle(ErrorText::text("Edit a language"));
+  }
   // Each showing, not only the first: the window is reused for every language command.
   if (!event->spontaneous())
     FormShow();
+}
+
+void TFVerLanguage::hideEvent(QHideEvent *event) {
+  QDialog::hideEvent(event);
+  if (m_titledForEditing && !event->spontaneous()) {
+    m_titledForEditing = false;
+    setWindowTitle(m_addTitle);
+  }
 }
