@@ -71,6 +71,9 @@ void TFOblivionMain::FormCreate() {
   if (SecondInstance())
     return;
   listenForOpenRequests();
+  // The questions about the default game's paths come before the first showing applies the
+  // saved language to the windows; they speak it already.
+  UseSavedLanguageTexts();
   Guarded(this, [this] { LoadGameList(); });
   PersonalDir = GetPersonalFolder();
   Guarded(this, [this] { CheckDefaultGame(); });

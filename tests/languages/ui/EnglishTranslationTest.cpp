@@ -231,6 +231,22 @@ private Q_SLOTS:
              QStringLiteral("Datei \"%1\" nicht lesbar: Plik nie istnieje.").arg(shown));
   }
 
+  // The questions of the start (the default game's paths) come before the first showing: with
+  // English saved, they and the texts of their buttons are English already.
+  void startQuestionsSpeakTheSavedLanguage() {
+    m_window.reset();
+    writeAll(m_dir->filePath(QStringLiteral("veldr-ini_Src.INI")),
+             "[Main]\r\nVerLangActive=1\r\nLangActive=1\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;English;english.xml\r\n");
+    QtTranslation::use(QStringLiteral("pl"));
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    QCOMPARE(m_window->Messages.message(21).left(24), u"The path of the file \"Ob"_s);
+    QCOMPARE(m_window->Messages.message(20), u"Save changes?"_s);
+    QCOMPARE(ErrorText::text("Cannot read file \"%1\". %2"), u"Cannot read file \"%1\". %2"_s);
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), u"&Yes"_s);
+  }
+
   // Shown to edit an existing entry, the game dialog and the translation editor are titled for
   // editing, in the language shown; hidden again, they are titled for adding, whatever language
   // came in between.
