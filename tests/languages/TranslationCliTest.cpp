@@ -64,10 +64,10 @@ private Q_SLOTS:
                         "4\tFOblivionMain/ButtonINIPrev\tTag\tnever set by a translation\n"
                         "4\tFOblivionMain/ButtonINIPrev\tHeight\tlarger than the height it lies "
                         "in (102 pixels): it is kept inside\n"
-                        "5\tFOblivionMain/Add1\tCaption\tholds mark-up (<img "
+                        "5\tFOblivionMain/Add1\tCaption\tcontains mark-up (<img "
                         "src=\"probe.png\">), which is shown as the characters it is made of\n"
                         "6\tFOblivionMain/Gra1\tCaption\t500000 characters are more than the 200 "
-                        "a caption holds: the text is cut\n"));
+                        "a caption can take: the text is cut\n"));
   }
 
   // One pixel is named in the singular.
