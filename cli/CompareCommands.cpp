@@ -19,7 +19,7 @@ int compare(const QStringList &args) {
     return Cli::usage();
   for (const QString &path : args)
     if (!QFileInfo::exists(path))
-      return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file")
+      return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file.")
                            .arg(QDir::toNativeSeparators(path)));
 
   // The rows only: the findings behind them are the editor's, to carry values over.

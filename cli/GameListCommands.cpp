@@ -23,7 +23,7 @@ int games(const QStringList &args) {
                 .GameListFileName
           : args[0];
   if (!QFileInfo(path).isFile())
-    return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file")
+    return Cli::fail(QStringLiteral("Cannot open file \"%1\". No such file.")
                          .arg(QDir::toNativeSeparators(path)));
   Cli::LineWriter out;
   // The values as the file holds their bytes, whatever their encoding or characters.

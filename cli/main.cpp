@@ -103,7 +103,7 @@ void Cli::out(const QByteArray &bytes) {
 
 bool Cli::loadExisting(const QString &path, IniTree &tree) {
   if (IniLoader::load(path, tree) == IniLoader::Result::Missing) {
-    fail(QStringLiteral("Cannot open file \"%1\". No such file")
+    fail(QStringLiteral("Cannot open file \"%1\". No such file.")
              .arg(QDir::toNativeSeparators(path)));
     return false;
   }

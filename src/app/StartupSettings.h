@@ -18,7 +18,7 @@ struct StartupSettings {
 
   // The start-up routine: makes the language folder, reads or creates the settings and the
   // language list, and picks the active language. A settings file that cannot be created throws
-  // VeldrError("Unable to write to <path>").
+  // VeldrError("Cannot write to <path>.").
   static StartupSettings Load(const ProgramPaths &paths);
 };
 

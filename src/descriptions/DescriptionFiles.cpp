@@ -210,7 +210,7 @@ public:
       const AnsiCodec::Encoded encoded = AnsiCodec::encode(character);
       if (!encoded.ok())
         refuse(ErrorText::text("the table %1 is written in the code page %2, and the text of %3 "
-                               "holds the character \"%4\", which windows-1250 lacks.")
+                               "contains the character \"%4\", which windows-1250 lacks.")
                    .arg(shown(m_table), QLatin1String(m_page), keyName(key), character));
       converted += encoded.bytes;
       i += length - 1;
@@ -298,7 +298,7 @@ void RequireDescriptionTable(const DbfCursor &cursor) {
                     name.compare(DescriptionTable::textField(), Qt::CaseInsensitive) == 0);
   }
   if (!key || !text)
-    throw VeldrError(ErrorText::text("The table %1 is no description table: it lacks the "
+    throw VeldrError(ErrorText::text("The table %1 is not a description table: it lacks the "
                                      "character field KLUCZ or the memo field TEKST.")
                          .arg(shown(cursor.filePath())));
 }
@@ -347,12 +347,12 @@ QString BackupDescriptionTable(const QString &ownDbfPath, const QString &history
          (isTaken(copyName("dbf", number)) || isTaken(copyName("dbt", number))))
     ++number;
   if (number > kMaxBackupNumber)
-    throw VeldrError(ErrorText::text("The folder %1 already holds the backups 1 to %2 of the table "
-                                     "%3. Move some of them elsewhere so that a new one can be "
-                                     "made; nothing was merged.")
-                         .arg(shown(historyDir))
-                         .arg(kMaxBackupNumber)
-                         .arg(shown(dbf)));
+    throw VeldrError(
+        ErrorText::text("The folder %1 already contains the backups 1 to %2 of the table %3. Move "
+                        "some of them elsewhere so that a new one can be made; nothing was merged.")
+            .arg(shown(historyDir))
+            .arg(kMaxBackupNumber)
+            .arg(shown(dbf)));
 
   // Both copies are complete on the disk before either gets its name, and the table's copy goes
   // again when the memo's cannot follow: a backup is a pair or nothing.

@@ -116,8 +116,8 @@ QString GameFolder::renameProblem(const QString &folder, const QString &oldName,
     return QString();
   const TablePair taken = tablesOf(folder, newName);
   if (isOther(taken.table, own.table) || (!own.memo.isEmpty() && isOther(taken.memo, own.memo)))
-    return ErrorText::text("The folder \"%1\" already holds a description table named \"%2\"; the "
-                           "game keeps its name.")
+    return ErrorText::text("The folder \"%1\" already contains a description table named \"%2\"; "
+                           "the game keeps its name.")
         .arg(QDir::toNativeSeparators(folder), newName + QStringLiteral(".dbf"));
   return QString();
 }

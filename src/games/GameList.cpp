@@ -154,7 +154,7 @@ void GameList::writeRenamed(const QString &path, const GameEntry &game) {
     // the game's writes, or hide it at the next start.
     for (const QByteArray &other : ini.sections())
       if (Ascii::equalsIgnoreCase(other, section) && !Ascii::equalsIgnoreCase(other, old))
-        throw VeldrError(ErrorText::text("The game list file already holds a section named "
+        throw VeldrError(ErrorText::text("The game list file already contains a section named "
                                          "\"%1\"; the game keeps its name.")
                              .arg(OwnFileText::decode(other)));
     renames.append({old, section});
@@ -199,15 +199,15 @@ QString GameList::nameProblem(const QString &name, const QList<GameEntry> &games
     return ErrorText::text("\"%1\" cannot be the name of a game: it names a folder.").arg(trimmed);
   for (const QChar c : trimmed) {
     if (c == u'/' || c == u'\\' || c == u']' || isControl(c))
-      return ErrorText::text("The name of a game cannot hold the character %1: it becomes the name "
-                             "of the game's section and of its description file.")
+      return ErrorText::text("The name of a game cannot contain the character %1: it becomes the "
+                             "name of the game's section and of its description file.")
           .arg(isControl(c) ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
                             : QStringLiteral("\"%1\"").arg(c));
   }
   // The name is also the table's file name (name + ".dbf").
   if (isDeviceName(trimmed))
-    return ErrorText::text("\"%1\" cannot be the name of a game: Windows keeps that name for a "
-                           "device.")
+    return ErrorText::text(
+               "\"%1\" cannot be the name of a game: Windows reserves that name for a device.")
         .arg(trimmed);
   if (const QString problem = valueProblem(trimmed); !problem.isEmpty())
     return problem;
@@ -216,7 +216,7 @@ QString GameList::nameProblem(const QString &name, const QList<GameEntry> &games
       continue;
     const QString other = Ascii::trimmed(games[i].name);
     if (sameName(other, trimmed))
-      return ErrorText::text("The game list already holds a game named \"%1\"; two games of one "
+      return ErrorText::text("The game list already contains a game named \"%1\"; two games of one "
                              "name would share one section of the game list file.")
           .arg(other);
     if (const QString section = sectionText(games[i]); sameName(section, trimmed))
@@ -246,16 +246,16 @@ QString GameList::subDirProblem(const QString &subDir) {
     windowsName.chop(1);
   for (const char *own : {"HISTORY", "LANGUAGE"})
     if (sameName(windowsName, QLatin1String(own), Folding::Unicode))
-      return ErrorText::text("The folder \"%1\" is the program's own and cannot hold a game's "
-                             "descriptions.")
+      return ErrorText::text(
+                 "The folder \"%1\" is the program's own and cannot contain a game's descriptions.")
           .arg(trimmed);
   if (windowsName != trimmed)
     return ErrorText::text("A description folder cannot end in a dot: Windows drops it, and "
                            "\"%1\" would be the folder \"%2\" there.")
         .arg(trimmed, windowsName);
   if (isDeviceName(trimmed))
-    return ErrorText::text("\"%1\" cannot be a description folder: Windows keeps that name for a "
-                           "device.")
+    return ErrorText::text(
+               "\"%1\" cannot be a description folder: Windows reserves that name for a device.")
         .arg(trimmed);
   return valueProblem(trimmed);
 }

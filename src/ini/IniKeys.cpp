@@ -136,13 +136,13 @@ QString IniKeys::nameFaultText(NameFault fault, bool section) {
                    : ErrorText::text("A key name cannot begin or end with a blank.");
   case NameFault::KeyHoldsEquals:
     return ErrorText::text(
-        "A key name cannot hold \"=\": the line would be another key with another value.");
+        "A key name cannot contain \"=\": the line would be another key with another value.");
   case NameFault::KeyStartsSection:
     return ErrorText::text("A key name cannot begin with \"[\": the line would be a section line.");
   case NameFault::KeyStartsComment:
     return ErrorText::text("A key name cannot begin with \";\": the line would be a comment.");
   case NameFault::SectionHoldsBracket:
-    return ErrorText::text("A section name cannot hold \"]\": the name would end there.");
+    return ErrorText::text("A section name cannot contain \"]\": the name would end there.");
   }
   return QString();
 }

@@ -16,7 +16,7 @@ namespace LineOperations {
 
 // Texts of the new lines. The sub-line's text is in the program's code page, windows-1250.
 inline const QByteArray kNewTopLevelLine = QByteArrayLiteral("Nowa sekcja /klucz");
-inline const QByteArray kNewNestedLine = QByteArrayLiteral("Nowa sekcaja / klucz");
+inline const QByteArray kNewNestedLine = QByteArrayLiteral("Nowa sekcja / klucz");
 inline const QByteArray kNewSubLine = QByteArrayLiteral("Nowy_klucz=warto\x9C\xE6");
 
 // Whether the view shows a node's children. Only the moves of a line (not of a top-level node)

@@ -61,17 +61,18 @@ QString LanguageList::entryProblem(const QString &code, const QString &name) {
     if (Ascii::trimmed(text).isEmpty())
       return ErrorText::text(ofCode ? "A language needs a code." : "A language needs a name.");
     if (text.contains(u';'))
-      return ErrorText::text(ofCode ? "The language's code cannot hold \";\", which separates "
-                                      "the parts of its entry."
-                                    : "The language's name cannot hold \";\", which separates "
-                                      "the parts of its entry.");
+      return ErrorText::text(
+          ofCode
+              ? "The language's code cannot contain \";\", which separates the parts of its entry."
+              : "The language's name cannot contain \";\", which separates the parts of its "
+                "entry.");
     const AnsiCodec::Encoded encoded = AnsiCodec::encode(text);
     if (!encoded.ok())
       return encoded.refusal;
     for (const QChar c : text)
       if (c.unicode() < 0x20)
-        return ErrorText::text(ofCode ? "The language's code cannot hold a control character."
-                                      : "The language's name cannot hold a control character.");
+        return ErrorText::text(ofCode ? "The language's code cannot contain a control character."
+                                      : "The language's name cannot contain a control character.");
   }
   return QString();
 }

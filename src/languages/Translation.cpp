@@ -57,7 +57,7 @@ public:
     while (!xml.atEnd()) {
       switch (xml.readNext()) {
       case QXmlStreamReader::DTD:
-        stop(xml, QStringLiteral("the file holds a document type declaration, which translation "
+        stop(xml, QStringLiteral("the file contains a document type declaration, which translation "
                                  "files do not use"));
         return;
       case QXmlStreamReader::EntityReference:
@@ -119,7 +119,7 @@ private:
     const QString piece = TranslationTable::markup(text);
     if (!piece.isEmpty())
       note(line, window, control, attribute,
-           QStringLiteral("holds mark-up (%1), which is shown as the characters it is made of")
+           QStringLiteral("contains mark-up (%1), which is shown as the characters it is made of")
                .arg(piece));
   }
 
@@ -173,7 +173,7 @@ private:
       return;
     case Frame::Item:
       refuse(line, parent.window->name, parent.strings, QString(),
-             QStringLiteral("a text item holds no elements"));
+             QStringLiteral("a text item contains no elements"));
       m_frames.append({Frame::Skipped});
       return;
     case Frame::Skipped:
@@ -223,7 +223,7 @@ private:
         assignment.text = TranslationTable::capped(text, property);
         if (assignment.text.size() != text.size())
           note(line, window.name, control, name,
-               QStringLiteral("%1 characters are more than the %2 a %3 holds: the text is cut")
+               QStringLiteral("%1 characters are more than the %2 a %3 can take: the text is cut")
                    .arg(text.size())
                    .arg(TranslationTable::maxLength(property))
                    .arg(property == Property::Hint ? QStringLiteral("hint")
@@ -313,16 +313,16 @@ TranslationFile Translation::readFile(const QString &path) {
   // end.
   const QFileInfo info(path);
   if (!info.exists())
-    throw VeldrError(ErrorText::text("Cannot open file \"%1\". No such file").arg(shown));
+    throw VeldrError(ErrorText::text("Cannot open file \"%1\". No such file.").arg(shown));
   if (!info.isFile())
-    throw VeldrError(ErrorText::text("\"%1\" is not a regular file").arg(shown));
+    throw VeldrError(ErrorText::text("\"%1\" is not a regular file.").arg(shown));
   if (info.size() > kMaxFileSize)
     throw VeldrError(
-        ErrorText::text("\"%1\" is larger than %2 bytes, more than any translation file holds")
+        ErrorText::text("\"%1\" is larger than %2 bytes, too large for a translation file.")
             .arg(shown)
             .arg(kMaxFileSize));
   const std::optional<QByteArray> bytes = ReadSmallRegularFile(path, kMaxFileSize);
   if (!bytes)
-    throw VeldrError(ErrorText::text("Cannot read file \"%1\"").arg(shown));
+    throw VeldrError(ErrorText::text("Cannot read file \"%1\".").arg(shown));
   return read(*bytes);
 }

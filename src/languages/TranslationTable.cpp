@@ -508,19 +508,26 @@ QString TranslationTable::markup(const QString &text) {
   return piece;
 }
 
+namespace {
+
+QString pixels(int count) {
+  return count == 1 ? QStringLiteral("1 pixel") : QStringLiteral("%1 pixels").arg(count);
+}
+
+} // namespace
+
 QString TranslationTable::geometryNote(const Control &control, Property property, int value) {
   if (!control.placed)
     return QString();
   const bool width = property == Property::Width || property == Property::Left;
   const int area = width ? control.areaWidth : control.areaHeight;
-  const QString areaText = QStringLiteral("%1 pixels").arg(area);
+  const QString areaText = pixels(area);
   switch (property) {
   case Property::Width:
   case Property::Height:
     if (value < kMinUsableSize)
-      return QStringLiteral("%1 pixels are too few to use the control: it keeps the size it "
-                            "needs")
-          .arg(value);
+      return QStringLiteral("%1 is too small to use the control: it keeps the size it needs")
+          .arg(pixels(value));
     if (area > 0 && value > area)
       return QStringLiteral("larger than the %1 it lies in (%2): it is kept inside")
           .arg(width ? QStringLiteral("width") : QStringLiteral("height"), areaText);

@@ -142,9 +142,9 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
                          QStringConverter::Flag::Stateless |
                              QStringConverter::Flag::ConvertInitialBom);
   if (!decoder.isValid())
-    throw VeldrError(ErrorText::text("The file names the encoding \"%1\", which this system cannot "
-                                     "read.")
-                         .arg(QString::fromLatin1(result.encoding)));
+    throw VeldrError(
+        ErrorText::text("The file declares the encoding \"%1\", which this system cannot read.")
+            .arg(QString::fromLatin1(result.encoding)));
   result.text = decoder.decode(body);
   // Qt's UTF-16 decoder lets an odd last byte and a lone surrogate pass without an error; the
   // bytes are valid exactly when the text gives them back unchanged.
@@ -167,8 +167,8 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
     for (const QChar c : text) {
       if (c.unicode() == 0x00 || c.unicode() == 0x1A) {
         result.refusal =
-            ErrorText::text("The text holds the character %1 (%2), which cannot be "
-                            "written into the file. Nothing was written.")
+            ErrorText::text("The text contains the character %1 (%2), which cannot be written into "
+                            "the file. Nothing was written.")
                 .arg(codePoint(c.unicode()),
                      c.unicode() == 0 ? QStringLiteral("NUL") : QStringLiteral("Ctrl+Z"));
         return result;
@@ -180,7 +180,7 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
     return result;
   }
   if (const qsizetype lone = loneSurrogate(text); lone >= 0) {
-    result.refusal = ErrorText::text("The text holds the character %1, which cannot be written.")
+    result.refusal = ErrorText::text("The text contains the character %1, which cannot be written.")
                          .arg(codePoint(text[lone].unicode()));
     return result;
   }

@@ -84,10 +84,10 @@ AnsiCodec::Encoded AnsiCodec::encode(const QString &text, Purpose purpose) {
     const char16_t unit = text[i].unicode();
     if (refusedControl(unit, purpose)) {
       result.refusal = ErrorText::text(purpose == Purpose::Line
-                                           ? "The text holds the character %1 (%2), which cannot "
-                                             "be written into a line of the file."
-                                           : "The text holds the character %1 (%2), which cannot "
-                                             "be written into a description.")
+                                           ? "The text contains the character %1 (%2), which "
+                                             "cannot be written into a line of the file."
+                                           : "The text contains the character %1 (%2), which "
+                                             "cannot be written into a description.")
                            .arg(codePoint(unit), controlName(unit));
       result.bytes.clear();
       return result;

@@ -542,7 +542,7 @@ void DbfCursor::setMemoText(const QString &name, const QByteArray &text) {
   requireEditing("write a memo");
   const int index = field(name, 'M');
   if (text.contains('\x1A'))
-    throw VeldrError(ErrorText::text("A description cannot hold the character 0x1A (Ctrl+Z): "
+    throw VeldrError(ErrorText::text("A description cannot contain the character 0x1A (Ctrl+Z): "
                                      "the memo file uses it to mark the end of a text."));
   m_memos[index] = text;
 }

@@ -117,7 +117,7 @@ QByteArray memoBlocks(const QByteArray &text) {
 
 void checkMemoText(const QByteArray &text) {
   if (text.contains(kMemoEnd))
-    throw VeldrError(ErrorText::text("A description cannot hold the character 0x1A (Ctrl+Z): "
+    throw VeldrError(ErrorText::text("A description cannot contain the character 0x1A (Ctrl+Z): "
                                      "the memo file uses it to mark the end of a text."));
 }
 
@@ -532,7 +532,7 @@ void DbfTable::readFiles() {
   if (m_fields.empty())
     damaged(ErrorText::text("it has no fields"));
   if (m_headerLength < pos + 1 || m_headerLength > data.size())
-    damaged(ErrorText::text("its header length %1 disagrees with its %2 fields")
+    damaged(ErrorText::text("its header length %1 does not match its %2 fields")
                 .arg(m_headerLength)
                 .arg(m_fields.size()));
   int length = 1;
@@ -541,12 +541,12 @@ void DbfTable::readFiles() {
     length += field.width;
   }
   if (length != m_recordLength)
-    damaged(ErrorText::text("its record length %1 disagrees with its fields, which need %2")
+    damaged(ErrorText::text("its record length %1 does not match its fields, which need %2")
                 .arg(m_recordLength)
                 .arg(length));
   const qint64 room = (data.size() - m_headerLength) / m_recordLength;
   if (count > room)
-    damaged(ErrorText::text("its header counts %1 records, but the file holds only %2")
+    damaged(ErrorText::text("its header counts %1 records, but the file contains only %2")
                 .arg(count)
                 .arg(room));
   m_count = count;
@@ -632,8 +632,8 @@ QByteArray DbfTable::readMemo(const char *fieldData, qint64 recNo, int field) co
   const qint64 block = memoBlockNumber(fieldData);
   if (block < 0)
     throw VeldrError(
-        ErrorText::text("The memo field %1 of record %2 in the table %3 holds \"%4\", "
-                        "not a block number.")
+        ErrorText::text(
+            "The memo field %1 of record %2 in the table %3 contains \"%4\", not a block number.")
             .arg(QString::fromLatin1(m_fields[field].name))
             .arg(recNo)
             .arg(shown(m_path),
@@ -749,7 +749,8 @@ void DbfTable::catchUp(bool inPlace) {
   const qint64 bytes = (count - m_count) * m_recordLength;
   const qint64 start = m_headerLength + m_count * m_recordLength;
   if (start + bytes > m_dbf->size())
-    damaged(ErrorText::text("its header counts %1 records, but the file holds fewer").arg(count));
+    damaged(
+        ErrorText::text("its header counts %1 records, but the file contains fewer").arg(count));
   QByteArray added(bytes, '\0');
   if (!m_dbf->seek(start) || m_dbf->read(added.data(), bytes) != bytes)
     changed();

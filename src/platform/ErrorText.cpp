@@ -24,7 +24,7 @@ const QList<Entry> kEntries = {
      "Nie można przywrócić poprzedniej wersji pliku \"%1\". %2. Jest ona zachowana jako \"%3\"."},
     {"FileNotOpenForWriting", "The file is not open for writing.",
      "Plik nie jest otwarty do zapisu."},
-    {"FileNotWritten", "Unable to write to %1", "Nie można zapisać do %1"},
+    {"FileNotWritten", "Cannot write to %1.", "Nie można zapisać do %1"},
     {"FileDoesNotExist", "The file does not exist.", "Plik nie istnieje."},
     {"FileIsFolder", "It is a folder.", "To jest folder."},
     {"FileIsFolderNotFile", "It is a folder, not a file.", "To jest folder, a nie plik."},
@@ -54,10 +54,10 @@ const QList<Entry> kEntries = {
 
     // Characters a file cannot hold.
     {"CharacterInLine",
-     "The text holds the character %1 (%2), which cannot be written into a line of the file.",
+     "The text contains the character %1 (%2), which cannot be written into a line of the file.",
      "Tekst zawiera znak %1 (%2), którego nie można zapisać w linii pliku."},
     {"CharacterInDescription",
-     "The text holds the character %1 (%2), which cannot be written into a description.",
+     "The text contains the character %1 (%2), which cannot be written into a description.",
      "Tekst zawiera znak %1 (%2), którego nie można zapisać w opisie."},
     {"LineFeed", "line feed", "znak nowej linii"},
     {"CarriageReturn", "carriage return", "znak powrotu karetki"},
@@ -78,18 +78,18 @@ const QList<Entry> kEntries = {
     {"KeyNameBlanks", "A key name cannot begin or end with a blank.",
      "Nazwa klucza nie może zaczynać się ani kończyć odstępem."},
     {"KeyNameEquals",
-     "A key name cannot hold \"=\": the line would be another key with another value.",
+     "A key name cannot contain \"=\": the line would be another key with another value.",
      "Nazwa klucza nie może zawierać znaku \"=\": linia byłaby innym kluczem z inną wartością."},
     {"KeyNameSection", "A key name cannot begin with \"[\": the line would be a section line.",
      "Nazwa klucza nie może zaczynać się znakiem \"[\": linia byłaby linią sekcji."},
     {"KeyNameComment", "A key name cannot begin with \";\": the line would be a comment.",
      "Nazwa klucza nie może zaczynać się znakiem \";\": linia byłaby komentarzem."},
-    {"SectionNameBracket", "A section name cannot hold \"]\": the name would end there.",
+    {"SectionNameBracket", "A section name cannot contain \"]\": the name would end there.",
      "Nazwa sekcji nie może zawierać znaku \"]\": nazwa kończyłaby się w tym miejscu."},
     {"IniChangedOnDisk",
-     "The file \"%1\" was changed on disk by another program since it was read. Write your edits "
-     "over that version (it is kept among the backups first), open that version (your edits are "
-     "dropped), or cancel?",
+     "The file \"%1\" was changed on disk by another program since it was read. Overwrite it with "
+     "your edits (the version on disk is backed up first), reload it (your edits are discarded), "
+     "or cancel?",
      "Plik \"%1\" został zmieniony na dysku przez inny program, odkąd go wczytano. Zapisać Twoje "
      "zmiany w miejsce tamtej wersji (zostanie ona najpierw zachowana wśród kopii zapasowych), "
      "wczytać tamtą wersję (Twoje zmiany przepadną) czy anulować?"},
@@ -123,7 +123,7 @@ const QList<Entry> kEntries = {
      "Nie udało się zachować Twoich zmian wśród kopii zapasowych. %1"},
     {"IniReadAnyway", "Read the file anyway? Your edits are dropped.",
      "Wczytać plik mimo to? Twoje zmiany przepadną."},
-    {"IniReadOnly", "The file \"%1\" is read-only. Write it anyway? It stays read-only.",
+    {"IniReadOnly", "The file \"%1\" is read-only. Save it anyway? It will stay read-only.",
      "Plik \"%1\" jest tylko do odczytu. Zapisać go mimo to? Pozostanie tylko do odczytu."},
     {"IniNoBackup", "No backup of the file could be made. %1",
      "Nie udało się utworzyć kopii zapasowej pliku. %1"},
@@ -140,11 +140,11 @@ const QList<Entry> kEntries = {
      "teraz tekst z tabeli, a Twój czeka poniżej. Nic nie zostanie zapisane, dopóki nie "
      "wybierzesz."},
     {"DescriptionCtrlZ",
-     "A description cannot hold the character 0x1A (Ctrl+Z): the memo file uses it to mark the "
+     "A description cannot contain the character 0x1A (Ctrl+Z): the memo file uses it to mark the "
      "end of a text.",
      "Opis nie może zawierać znaku 0x1A (Ctrl+Z): plik memo oznacza nim koniec tekstu."},
     {"DescriptionsNotMerged",
-     "These descriptions were not merged: their text holds the character 0x1A (Ctrl+Z), which a "
+     "These descriptions were not merged: their text contains the character 0x1A (Ctrl+Z), which a "
      "description cannot store: %1",
      "Tych opisów nie dołączono: ich tekst zawiera znak 0x1A (Ctrl+Z), którego opis nie może "
      "przechować: %1"},
@@ -163,13 +163,13 @@ const QList<Entry> kEntries = {
     {"DamagedFieldType", "field %1 has the unknown type 0x%2", "pole %1 ma nieznany typ 0x%2"},
     {"DamagedFieldWidth", "field %1 has the width %2", "pole %1 ma szerokość %2"},
     {"DamagedNoFields", "it has no fields", "tabela nie ma pól"},
-    {"DamagedHeaderLength", "its header length %1 disagrees with its %2 fields",
+    {"DamagedHeaderLength", "its header length %1 does not match its %2 fields",
      "długość nagłówka %1 nie zgadza się z liczbą pól (%2)"},
-    {"DamagedRecordLength", "its record length %1 disagrees with its fields, which need %2",
+    {"DamagedRecordLength", "its record length %1 does not match its fields, which need %2",
      "długość rekordu %1 nie zgadza się z polami, które wymagają %2"},
-    {"DamagedRecordCount", "its header counts %1 records, but the file holds only %2",
+    {"DamagedRecordCount", "its header counts %1 records, but the file contains only %2",
      "nagłówek podaje %1 rekordów, a plik zawiera tylko %2"},
-    {"DamagedRecordCountFewer", "its header counts %1 records, but the file holds fewer",
+    {"DamagedRecordCountFewer", "its header counts %1 records, but the file contains fewer",
      "nagłówek podaje %1 rekordów, a plik zawiera mniej"},
     {"DamagedMemoPointer",
      "the memo of record %1 points to block %2, but the memo file %3 ends after %4 bytes; "
@@ -183,7 +183,7 @@ const QList<Entry> kEntries = {
     {"MemoWrite", "Cannot write the memo file %1: %2", "Nie można zapisać pliku memo %1: %2"},
     {"MemoFull", "The memo file %1 is full.", "Plik memo %1 jest pełny."},
     {"MemoNotBlockNumber",
-     "The memo field %1 of record %2 in the table %3 holds \"%4\", not a block number.",
+     "The memo field %1 of record %2 in the table %3 contains \"%4\", not a block number.",
      "Pole memo %1 rekordu %2 w tabeli %3 zawiera \"%4\" zamiast numeru bloku."},
     {"MemoBeyondEnd",
      "The memo of record %1 in the table %2 points to block %3, beyond the end of the memo file "
@@ -240,7 +240,7 @@ const QList<Entry> kEntries = {
      "Niczego nie dołączono do tabeli %1: %2"},
     {"MergeReadOnly", "it is read-only.", "jest tylko do odczytu."},
     {"NoDescriptionTable",
-     "The table %1 is no description table: it lacks the character field KLUCZ or the memo "
+     "The table %1 is not a description table: it lacks the character field KLUCZ or the memo "
      "field TEKST.",
      "Tabela %1 nie jest tabelą opisów: brak w niej pola znakowego KLUCZ lub pola memo TEKST."},
     {"BackupNoTable", "The table %1 does not exist, so no backup of it can be made.",
@@ -251,7 +251,7 @@ const QList<Entry> kEntries = {
     {"BackupFolder", "Cannot create the folder %1 for the backup of the table %2.",
      "Nie można utworzyć folderu %1 na kopię zapasową tabeli %2."},
     {"BackupsFull",
-     "The folder %1 already holds the backups 1 to %2 of the table %3. Move some of them "
+     "The folder %1 already contains the backups 1 to %2 of the table %3. Move some of them "
      "elsewhere so that a new one can be made; nothing was merged.",
      "Folder %1 zawiera już kopie zapasowe od 1 do %2 tabeli %3. Przenieś część z nich w inne "
      "miejsce, aby można było wykonać nową; niczego nie dołączono."},
@@ -268,14 +268,14 @@ const QList<Entry> kEntries = {
     {"MergeCodePageInvalid", "the text of %1 in the table %2 is not written in its code page %3.",
      "tekst klucza %1 w tabeli %2 nie jest zapisany w jej stronie kodowej %3."},
     {"MergeCodePageLacks",
-     "the table %1 is written in the code page %2, and the text of %3 holds the character "
+     "the table %1 is written in the code page %2, and the text of %3 contains the character "
      "\"%4\", which windows-1250 lacks.",
      "tabela %1 jest zapisana w stronie kodowej %2, a tekst klucza %3 zawiera znak \"%4\", "
      "którego nie ma w stronie kodowej windows-1250."},
     {"MergeCounts", "Keys added: %1, descriptions extended: %2.",
      "Dodano kluczy: %1, uzupełniono opisów: %2."},
     {"MergeNothingToAdd",
-     "Nothing to add: your descriptions already hold everything this file gives.",
+     "Nothing to add: your descriptions already contain everything this file offers.",
      "Nie ma nic do dodania: Twoje opisy zawierają już wszystko, co podaje ten plik."},
     {"SaveAsReadTable",
      "The descriptions cannot be saved as %1: the program is reading that table, and the copy "
@@ -295,11 +295,11 @@ const QList<Entry> kEntries = {
     {"GameNameIsFolder", "\"%1\" cannot be the name of a game: it names a folder.",
      "\"%1\" nie może być nazwą gry: to nazwa folderu."},
     {"GameNameCharacter",
-     "The name of a game cannot hold the character %1: it becomes the name of the game's section "
-     "and of its description file.",
+     "The name of a game cannot contain the character %1: it becomes the name of the game's "
+     "section and of its description file.",
      "Nazwa gry nie może zawierać znaku %1: staje się nazwą sekcji gry i jej pliku opisów."},
     {"GameNameTaken",
-     "The game list already holds a game named \"%1\"; two games of one name would share one "
+     "The game list already contains a game named \"%1\"; two games of one name would share one "
      "section of the game list file.",
      "Lista gier zawiera już grę o nazwie \"%1\"; dwie gry o tej samej nazwie dzieliłyby jedną "
      "sekcję pliku listy gier."},
@@ -310,10 +310,11 @@ const QList<Entry> kEntries = {
      "Katalog opisów musi być zwykłą nazwą folderu wewnątrz folderu programu: \"%1\" nią nie "
      "jest."},
     {"GameFolderIsProgram",
-     "The folder \"%1\" is the program's own and cannot hold a game's descriptions.",
+     "The folder \"%1\" is the program's own and cannot contain a game's descriptions.",
      "Folder \"%1\" należy do programu i nie może przechowywać opisów gry."},
     {"GameTableExists",
-     "The folder \"%1\" already holds a description table named \"%2\"; the game keeps its name.",
+     "The folder \"%1\" already contains a description table named \"%2\"; the game keeps its "
+     "name.",
      "Folder \"%1\" zawiera już tabelę opisów o nazwie \"%2\"; gra zachowuje swoją nazwę."},
     {"GameTableRename", "Cannot rename the description table \"%1\".",
      "Nie można zmienić nazwy tabeli opisów \"%1\"."},
@@ -324,11 +325,11 @@ const QList<Entry> kEntries = {
      "it.",
      "Gra \"%1\" jest zapisana w sekcji \"%2\" pliku listy gier; dwie gry dzieliłyby tę sekcję."},
     {"GameFolderAdopt",
-     "The folder \"%1\" already holds: %2. It holds no description table of the game \"%3\". "
+     "The folder \"%1\" already contains: %2. It contains no description table of the game \"%3\". "
      "Keep the game's descriptions in that folder?",
      "Folder \"%1\" zawiera już: %2. Nie ma w nim tabeli opisów gry \"%3\". Przechowywać "
      "opisy gry w tym folderze ?"},
-    {"GameFolderKept", "The folder \"%1\" was kept: it still holds %2.",
+    {"GameFolderKept", "The folder \"%1\" was kept: it still contains %2.",
      "Folder \"%1\" został zachowany: zawiera jeszcze %2."},
     {"GameReadsOtherIni",
      "The game reads \"%1\" (the setting bUseMyGamesDirectory in the Oblivion.ini of its install "
@@ -343,10 +344,11 @@ const QList<Entry> kEntries = {
      "Nie można uruchomić gry: nie udało się uruchomić programu \"%1\"."},
     {"GameStartMissing", "The game could not be started: \"%1\" does not exist.",
      "Nie można uruchomić gry: \"%1\" nie istnieje."},
-    {"GameNameDevice", "\"%1\" cannot be the name of a game: Windows keeps that name for a device.",
+    {"GameNameDevice",
+     "\"%1\" cannot be the name of a game: Windows reserves that name for a device.",
      "\"%1\" nie może być nazwą gry: Windows zastrzega tę nazwę dla urządzenia."},
     {"GameFolderDevice",
-     "\"%1\" cannot be a description folder: Windows keeps that name for a device.",
+     "\"%1\" cannot be a description folder: Windows reserves that name for a device.",
      "\"%1\" nie może być katalogiem opisów: Windows zastrzega tę nazwę dla urządzenia."},
     {"GameFolderTrailingDot",
      "A description folder cannot end in a dot: Windows drops it, and \"%1\" would be the folder "
@@ -354,8 +356,9 @@ const QList<Entry> kEntries = {
      "Nazwa katalogu opisów nie może kończyć się kropką: Windows ją pomija i \"%1\" byłby tam "
      "folderem \"%2\"."},
     {"GameSectionExists",
-     "The game list file already holds a section named \"%1\"; the game keeps its name.",
+     "The game list file already contains a section named \"%1\"; the game keeps its name.",
      "Plik listy gier zawiera już sekcję o nazwie \"%1\"; gra zachowuje swoją nazwę."},
+    {"GameEditTitle", "Edit a game in the menu", "Edycja gry w menu"},
 
     // A game's default INI file.
     {"DefaultIniNone",
@@ -363,7 +366,7 @@ const QList<Entry> kEntries = {
      "Gra nie ma domyślnego pliku INI: wskaż go w danych gry (Gra, Edytuj)."},
     {"DefaultIniMissing", "The default INI file \"%1\" does not exist.",
      "Domyślny plik INI \"%1\" nie istnieje."},
-    {"DefaultIniNoKeyLine", "The selected line is no key of a section.",
+    {"DefaultIniNoKeyLine", "The selected line is not a key of a section.",
      "Zaznaczona linia nie jest kluczem sekcji."},
     {"DefaultIniNoKey", "The default INI file has no key \"%1\" in the section [%2].",
      "Domyślny plik INI nie ma klucza \"%1\" w sekcji [%2]."},
@@ -372,7 +375,7 @@ const QList<Entry> kEntries = {
 
     // A second start handing its file to the copy that runs.
     {"HandOverNoAnswer",
-     "VELDR_INI is running already but does not answer: the file \"%1\" was not opened.",
+     "VELDR_INI is already running but is not responding: the file \"%1\" was not opened.",
      "Program VELDR_INI już działa, ale nie odpowiada: pliku \"%1\" nie otwarto."},
     {"HandOverRefused", "The running VELDR_INI did not open \"%1\": it is not an existing file.",
      "Działający program VELDR_INI nie otworzył \"%1\": to nie jest istniejący plik."},
@@ -381,31 +384,32 @@ const QList<Entry> kEntries = {
     {"LanguageNeedsCode", "A language needs a code.", "Język musi mieć skrót."},
     {"LanguageNeedsName", "A language needs a name.", "Język musi mieć nazwę."},
     {"LanguageCodeSemicolon",
-     "The language's code cannot hold \";\", which separates the parts of its entry.",
+     "The language's code cannot contain \";\", which separates the parts of its entry.",
      "Skrót języka nie może zawierać znaku \";\", który rozdziela części jego pozycji."},
     {"LanguageNameSemicolon",
-     "The language's name cannot hold \";\", which separates the parts of its entry.",
+     "The language's name cannot contain \";\", which separates the parts of its entry.",
      "Nazwa języka nie może zawierać znaku \";\", który rozdziela części jej pozycji."},
-    {"LanguageCodeControl", "The language's code cannot hold a control character.",
+    {"LanguageCodeControl", "The language's code cannot contain a control character.",
      "Skrót języka nie może zawierać znaku sterującego."},
-    {"LanguageNameControl", "The language's name cannot hold a control character.",
+    {"LanguageNameControl", "The language's name cannot contain a control character.",
      "Nazwa języka nie może zawierać znaku sterującego."},
-    {"TranslationMissing", "Cannot open file \"%1\". No such file",
+    {"LanguageEditTitle", "Edit a language", "Edycja wersji językowej"},
+    {"TranslationMissing", "Cannot open file \"%1\". No such file.",
      "Nie można otworzyć pliku \"%1\". Nie ma takiego pliku"},
-    {"TranslationNotRegular", "\"%1\" is not a regular file", "\"%1\" nie jest zwykłym plikiem"},
-    {"TranslationTooLarge", "\"%1\" is larger than %2 bytes, more than any translation file holds",
+    {"TranslationNotRegular", "\"%1\" is not a regular file.", "\"%1\" nie jest zwykłym plikiem"},
+    {"TranslationTooLarge", "\"%1\" is larger than %2 bytes, too large for a translation file.",
      "\"%1\" ma ponad %2 bajtów, więcej niż jakikolwiek plik tłumaczenia"},
-    {"TranslationRead", "Cannot read file \"%1\"", "Nie można odczytać pliku \"%1\""},
-    {"XmlNul", "The file holds a NUL character, which no XML file holds.",
+    {"TranslationRead", "Cannot read file \"%1\".", "Nie można odczytać pliku \"%1\""},
+    {"XmlNul", "The file contains a NUL character, which XML does not allow.",
      "Plik zawiera znak NUL, którego nie zawiera żaden plik XML."},
-    {"XmlEncodingUnknown", "The file names the encoding \"%1\", which this system cannot read.",
+    {"XmlEncodingUnknown", "The file declares the encoding \"%1\", which this system cannot read.",
      "Plik podaje kodowanie \"%1\", którego ten system nie potrafi odczytać."},
     {"XmlNotValidText", "The file is not valid %1 text.", "Plik nie jest poprawnym tekstem %1."},
     {"XmlCharacterInFile",
-     "The text holds the character %1 (%2), which cannot be written into the file. Nothing was "
+     "The text contains the character %1 (%2), which cannot be written into the file. Nothing was "
      "written.",
      "Tekst zawiera znak %1 (%2), którego nie można zapisać w pliku. Niczego nie zapisano."},
-    {"XmlCharacter", "The text holds the character %1, which cannot be written.",
+    {"XmlCharacter", "The text contains the character %1, which cannot be written.",
      "Tekst zawiera znak %1, którego nie można zapisać."},
     {"XmlEncodingNotWritten", "This system cannot write the encoding \"%1\".",
      "Ten system nie potrafi zapisać kodowania \"%1\"."},

@@ -31,7 +31,7 @@ AnsiCodec::Encoded OwnFileText::encode(const QString &text, Encoding encoding) {
     const bool paired = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
     if (c.isSurrogate() && !paired) {
       result.refusal =
-          ErrorText::text("The text holds the character %1, which cannot be written.")
+          ErrorText::text("The text contains the character %1, which cannot be written.")
               .arg(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
       return result;
     }

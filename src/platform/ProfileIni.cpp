@@ -192,7 +192,7 @@ void ProfileIni::store(const QByteArray &bytes) {
   try {
     StagedFile::writeWhole(m_path, bytes);
   } catch (const VeldrError &) {
-    throw VeldrError(ErrorText::text("Unable to write to %1").arg(m_path));
+    throw VeldrError(ErrorText::text("Cannot write to %1.").arg(m_path));
   }
 }
 

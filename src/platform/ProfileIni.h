@@ -16,7 +16,7 @@
 // every other byte of the file is kept.
 //
 // Every call opens the file, does its work and lets it go: no state is kept between calls. A
-// write that cannot be done throws VeldrError("Unable to write to <path>").
+// write that cannot be done throws VeldrError("Cannot write to <path>.").
 class ProfileIni {
 public:
   static constexpr int kMaxValueLength = 2047;

@@ -234,7 +234,7 @@ private Q_SLOTS:
       StartupSettings::Load(paths);
       QFAIL("no error raised");
     } catch (const VeldrError &error) {
-      QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + paths.SettingsFileName);
+      QCOMPARE(error.message(), QStringLiteral("Cannot write to %1.").arg(paths.SettingsFileName));
     }
   }
 };

@@ -9,11 +9,13 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <utility>
 
 using StarterDescriptions::Entry;
@@ -61,6 +63,47 @@ QMap<QByteArray, QByteArray> expectedRecords(const QList<Entry> &entries, Langua
   return records;
 }
 
+// The key lines of a real INI file: "SECTION]KEY" (upper-cased, as the game compares names) ->
+// the value of the key's first line in that section.
+QMap<QByteArray, QByteArray> iniValues(const QString &path) {
+  QMap<QByteArray, QByteArray> values;
+  QByteArray section;
+  for (QByteArray line : readAll(path).split('\n')) {
+    line = Ascii::trimmed(line);
+    if (line.startsWith('[') && line.contains(']')) {
+      section = Ascii::upper(line.mid(1, line.indexOf(']') - 1));
+    } else if (line.contains('=')) {
+      const QByteArray key = Ascii::upper(Ascii::trimmed(line.left(line.indexOf('='))));
+      if (!values.contains(section + ']' + key))
+        values.insert(section + ']' + key, Ascii::trimmed(line.mid(line.indexOf('=') + 1)));
+    }
+  }
+  return values;
+}
+
+// The value a text states after `marker` ("Default (Oblivion_default.ini): 5. ..."), up to the
+// first ", ", ". " or "; " or the final full stop; empty when the text states none.
+QString statedValue(const QString &text, const QString &marker) {
+  const qsizetype at = text.indexOf(marker);
+  if (at < 0)
+    return QString();
+  QString value = text.mid(at + marker.size());
+  for (const QString &end : {QStringLiteral(", "), QStringLiteral(". "), QStringLiteral("; ")})
+    if (const qsizetype cut = value.indexOf(end); cut >= 0)
+      value.truncate(cut);
+  if (value.endsWith(u'.'))
+    value.chop(1);
+  return value;
+}
+
+// Values as the game reads them: "0.7500" and "0.75" are the same number.
+bool sameValue(const QString &stated, const QByteArray &inFile) {
+  bool statedIsNumber = false, fileIsNumber = false;
+  const double a = QLocale::c().toDouble(stated, &statedIsNumber);
+  const double b = QLocale::c().toDouble(QString::fromLatin1(inFile), &fileIsNumber);
+  return statedIsNumber && fileIsNumber ? a == b : stated == QString::fromLatin1(inFile);
+}
+
 } // namespace
 
 class StarterDescriptionsTest : public QObject {
@@ -98,6 +141,52 @@ private Q_SLOTS:
     }
     QVERIFY2(invented.isEmpty(), qPrintable(invented.join(u',')));
     QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(u',')));
+  }
+
+  // A default a text gives is the value of the key in the game's Oblivion_default.ini, and a
+  // typical value is one a player's real Oblivion.ini holds; both languages state the same value.
+  void statedValuesComeFromRealFiles() {
+    const QString folder = TestRegistry::sharedFixtures(QStringLiteral("ini"));
+    VELDR_REQUIRE_SHARED_FIXTURES(folder);
+    const QString defaultName = QStringLiteral("oblivion-default-template-lf.ini");
+    const QMap<QByteArray, QByteArray> defaults = iniValues(QDir(folder).filePath(defaultName));
+    QList<QMap<QByteArray, QByteArray>> players;
+    for (const QString &name :
+         QDir(folder).entryList({QStringLiteral("oblivion-*.ini")}, QDir::Files))
+      if (name != defaultName)
+        players << iniValues(QDir(folder).filePath(name));
+    QVERIFY(!defaults.isEmpty() && players.size() >= 3);
+
+    QStringList wrong;
+    int defaultsStated = 0;
+    for (const Entry &entry : sourceEntries()) {
+      const QByteArray name = Ascii::upper(entry.section) + ']' + Ascii::upper(entry.key);
+      const QString where = QString::fromLatin1(entry.section + ']' + entry.key);
+      const QString byDefault[] = {
+          statedValue(entry.polish, QStringLiteral("W Oblivion_default.ini: ")),
+          statedValue(entry.english, QStringLiteral("Default (Oblivion_default.ini): "))};
+      const QString typical[] = {
+          statedValue(entry.polish, QStringLiteral("W typowym Oblivion.ini: ")),
+          statedValue(entry.english, QStringLiteral("Typical Oblivion.ini value: "))};
+      if (byDefault[0] != byDefault[1] || typical[0] != typical[1])
+        wrong << where + QStringLiteral(": the languages state different values");
+      if (!byDefault[1].isEmpty()) {
+        ++defaultsStated;
+        if (!defaults.contains(name) || !sameValue(byDefault[1], defaults.value(name)))
+          wrong << where + QStringLiteral(": default ") + byDefault[1];
+      } else if (defaults.contains(name)) {
+        // A key the default file holds says so, unless it names its value per section.
+        if (!entry.english.contains(QLatin1String("in Oblivion_default.ini")))
+          wrong << where + QStringLiteral(": the default is not stated");
+      }
+      if (!typical[1].isEmpty() &&
+          std::none_of(players.cbegin(), players.cend(), [&](const auto &values) {
+            return values.contains(name) && sameValue(typical[1], values.value(name));
+          }))
+        wrong << where + QStringLiteral(": typical ") + typical[1];
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    QVERIFY(defaultsStated >= 140);
   }
 
   // Enough keys, each once, each with two texts that the program's code page holds.

@@ -198,7 +198,7 @@ private Q_SLOTS:
     QTest::addColumn<QByteArray>("afterRedo");
     QTest::newRow("changed text") << "setText" << QByteArray("a2") << QByteArray("x");
     QTest::newRow("added line") << "addLine" << QByteArray("a2")
-                                << QByteArray("Nowa sekcaja / klucz");
+                                << QByteArray("Nowa sekcja / klucz");
     QTest::newRow("deleted line") << "delete" << QByteArray("a2") << QByteArray("a1");
     QTest::newRow("deleted first line") << "deleteFirst" << QByteArray("a1") << QByteArray("[A]");
     QTest::newRow("duplicate") << "duplicate" << QByteArray("a2") << QByteArray(";a2");

@@ -262,7 +262,7 @@ private Q_SLOTS:
         << QByteArray("[A]\n\ny=2\nx=1\nz=3\n");
     QTest::newRow("a line added after the last line of a section")
         << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\n") << u"add 1"_s
-        << QByteArray("[A]\r\na=1\r\nNowa sekcaja / klucz\r\n\r\n[B]\r\n");
+        << QByteArray("[A]\r\na=1\r\nNowa sekcja / klucz\r\n\r\n[B]\r\n");
     QTest::newRow("a duplicate goes before the empty lines")
         << QByteArray("[A]\r\nk=1\r\n\r\n[B]\r\n") << u"duplicate 1"_s
         << QByteArray("[A]\r\nk=1\r\n;k=1\r\n\r\n[B]\r\n");

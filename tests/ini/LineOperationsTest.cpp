@@ -10,7 +10,7 @@
 namespace {
 
 const QByteArray kTop = "Nowa sekcja /klucz";
-const QByteArray kNested = "Nowa sekcaja / klucz";
+const QByteArray kNested = "Nowa sekcja / klucz";
 const QByteArray kSub = AnsiCodec::encode(QStringLiteral("Nowy_klucz=wartość")).bytes;
 
 LineOperations::Outcome run(const QString &op, IniTree &tree, IniNode node,

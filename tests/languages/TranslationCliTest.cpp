@@ -55,19 +55,28 @@ private Q_SLOTS:
     QCOMPARE(run.code, 4);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out,
-             QByteArray("3\tFOblivionMain/SearchText\tWidth\t0 pixels are too few to use the "
+             QByteArray("3\tFOblivionMain/SearchText\tWidth\t0 pixels is too small to use the "
                         "control: it keeps the size it needs\n"
                         "3\tFOblivionMain/SearchText\tHeight\t-3 is out of range 0..4000: 0 is "
                         "used\n"
-                        "3\tFOblivionMain/SearchText\tHeight\t0 pixels are too few to use the "
+                        "3\tFOblivionMain/SearchText\tHeight\t0 pixels is too small to use the "
                         "control: it keeps the size it needs\n"
                         "4\tFOblivionMain/ButtonINIPrev\tTag\tnever set by a translation\n"
                         "4\tFOblivionMain/ButtonINIPrev\tHeight\tlarger than the height it lies "
                         "in (102 pixels): it is kept inside\n"
-                        "5\tFOblivionMain/Add1\tCaption\tholds mark-up (<img "
+                        "5\tFOblivionMain/Add1\tCaption\tcontains mark-up (<img "
                         "src=\"probe.png\">), which is shown as the characters it is made of\n"
                         "6\tFOblivionMain/Gra1\tCaption\t500000 characters are more than the 200 "
-                        "a caption holds: the text is cut\n"));
+                        "a caption can take: the text is cut\n"));
+  }
+
+  // One pixel is named in the singular.
+  void onePixel() {
+    const TestRegistry::CliRun run =
+        check("<Lang>\n<FOblivionMain>\n<SearchText Width=\"1\"/>\n</FOblivionMain>\n</Lang>\n");
+    QCOMPARE(run.code, 4);
+    QCOMPARE(run.out, QByteArray("3\tFOblivionMain/SearchText\tWidth\t1 pixel is too small to use "
+                                 "the control: it keeps the size it needs\n"));
   }
 
   // A file that is no well-formed XML cannot be checked: what came before the fault is still

@@ -682,10 +682,10 @@ private Q_SLOTS:
     QTest::newRow("header length past the file") << changed(8, QByteArray("\xff\x7f", 2)) << memo
                                                  << true << QStringLiteral("header length 32767");
     QTest::newRow("record length") << changed(10, QByteArray("\x3c\x00", 2)) << memo << true
-                                   << QStringLiteral("record length 60 disagrees");
+                                   << QStringLiteral("record length 60 does not match");
     QTest::newRow("record count beyond the file")
         << changed(4, QByteArray("\xe8\x03\x00\x00", 4)) << memo << true
-        << QStringLiteral("counts 1000 records, but the file holds only 1");
+        << QStringLiteral("counts 1000 records, but the file contains only 1");
     QTest::newRow("field list without end mark")
         << header.left(96) << memo << true << QStringLiteral("no end mark");
     QTest::newRow("unknown field type")
@@ -699,7 +699,7 @@ private Q_SLOTS:
         << QStringLiteral("points to block 99, beyond the end");
     QTest::newRow("non-digits in the memo field")
         << header + record("K", "1a") + '\x1A' << memo << false
-        << QStringLiteral("holds \"        1a\", not a block number");
+        << QStringLiteral("contains \"        1a\", not a block number");
     QTest::newRow("blank inside the memo field") << header + record("K", "1 2") + '\x1A' << memo
                                                  << false << QStringLiteral("not a block number");
   }

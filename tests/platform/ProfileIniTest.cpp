@@ -210,7 +210,7 @@ private Q_SLOTS:
       ProfileIni(path).writeString("Main", "K", "v");
       QFAIL("no error raised");
     } catch (const VeldrError &error) {
-      QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
+      QCOMPARE(error.message(), QStringLiteral("Cannot write to %1.").arg(path));
     }
   }
 };

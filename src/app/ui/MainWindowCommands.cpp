@@ -71,6 +71,9 @@ void TFOblivionMain::FormCreate() {
   if (SecondInstance())
     return;
   listenForOpenRequests();
+  // The questions about the default game's paths come before the first showing applies the
+  // saved language to the windows; they speak it already.
+  UseSavedLanguageTexts();
   Guarded(this, [this] { LoadGameList(); });
   PersonalDir = GetPersonalFolder();
   Guarded(this, [this] { CheckDefaultGame(); });
@@ -288,7 +291,7 @@ bool TFOblivionMain::HandOverFile(const QString &path, int timeoutMs) {
   const QString shown = QDir::toNativeSeparators(path);
   Dialogs::instance().warning(
       this, delivery == InstanceChannel::Delivery::NoAnswer
-                ? ErrorText::text("VELDR_INI is running already but does not answer: the file "
+                ? ErrorText::text("VELDR_INI is already running but is not responding: the file "
                                   "\"%1\" was not opened.")
                       .arg(shown)
                 : ErrorText::text("The running VELDR_INI did not open \"%1\": it is not an "

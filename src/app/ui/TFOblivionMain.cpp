@@ -61,15 +61,23 @@ const QString kDescriptionHint = QStringLiteral(
     "gry.");
 
 const QString kSearchTextHint = QStringLiteral(
-    "Szukaj tekstu lub wartości|Szukanie sekcji lub klucza w/g wprowadzonej wartości. "
-    "Wyszukiwanie rozpoczyna się od aktualnie zaznaczonego klucza..");
+    "Szukaj tekstu w liniach pliku|Szukanie linii (sekcji albo klucza z wartością), w której "
+    "występuje wpisany tekst. Wyszukiwanie zaczyna się od zaznaczonej linii i kończy na ostatniej "
+    "(lub pierwszej) linii pliku. Znak * zastępuje dowolne znaki tylko przy zaznaczonym polu "
+    "„Uwzględnij tylko całe nazwy”.");
 
+// Without "whole names" the text is looked for anywhere in a line and "*" is a plain character;
+// with it the whole line, value included, must match the pattern (MatchWildcard).
 const QString kFragmentHint = QStringLiteral(
-    "Pomoc pod F1|[BU]Szukanie ciągu znaków w tekście.\r\n\r\n[B][RED]  XXX [][NAVY] [BLACK] -  "
-    "znajduje cały ciąg  [B][RED]XXX[][BLACK] .\r\n[B][RED]*XXX [][NAVY] [BLACK]  -  znajduje "
-    "ciąg  [B][RED]XXX[][BLACK]  na końcu klucza.\r\n[B][RED]*XXX* [][BLACK] -  znajduje ciąg  "
-    "[B][RED]XXX [][BLACK]w dowolnym miejscu klucza.\r\n[B][RED] XXX* [][BLACK] -  znajduje ciąg "
-    "[B][RED] XXX [][BLACK]na początku klucza.");
+    "Zaznaczone: cała linia musi pasować do wzorca, a * zastępuje dowolne znaki. Niezaznaczone: "
+    "szukany jest fragment linii, a * to zwykły znak.|[BU]Uwzględnij tylko całe nazwy\r\n\r\n"
+    "[]Bez zaznaczenia szukany jest wpisany tekst w dowolnym miejscu linii; znak * jest wtedy "
+    "zwykłym znakiem.\r\n\r\nPo zaznaczeniu cała linia, razem z wartością klucza, musi pasować "
+    "do wzorca, w którym * zastępuje dowolny ciąg znaków:\r\n[B][RED]XXX[][BLACK] - linia to "
+    "dokładnie XXX,\r\n[B][RED]XXX*[][BLACK] - linia zaczyna się od XXX,\r\n[B][RED]*XXX[][BLACK] "
+    "- linia kończy się na XXX,\r\n[B][RED]*XXX*[][BLACK] - XXX występuje w dowolnym miejscu "
+    "linii.\r\n\r\nNa przykład [B]uGrid*[] znajduje linię uGridsToLoad=5, a [B]*ToLoad[] jej nie "
+    "znajduje, bo linia kończy się wartością =5; [B]*ToLoad*[] ją znajduje.");
 
 const QString kKeyPanelHint =
     QStringLiteral("Okno edycji klucza  i jego wartości|Okno edycji klucza  i jego wartości");

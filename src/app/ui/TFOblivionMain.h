@@ -117,6 +117,8 @@ public:
   // Switches to language `index` when it is another than the active one or when forced: its
   // translation file is applied to the five windows and the message table.
   void ApplyLanguage(quint8 index, bool force);
+  // The saved language's message table, error texts and Qt texts, before any window shows.
+  void UseSavedLanguageTexts();
   void SaveActiveLanguage(int index);
   // mode 0 adds an entry, 1 edits entry `index`, 2 deletes it.
   void ManageLanguageEntry(int mode, int index);

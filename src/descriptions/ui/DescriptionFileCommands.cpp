@@ -32,7 +32,7 @@ void reportMergeProblems(QWidget *window, const MessageTable &messages, const Me
                                             keysOf(report.unreadableKeys));
   if (!report.skippedKeys.isEmpty())
     Dialogs::instance().warning(
-        window, ErrorText::text("These descriptions were not merged: their text holds the "
+        window, ErrorText::text("These descriptions were not merged: their text contains the "
                                 "character 0x1A (Ctrl+Z), which a description cannot store: %1")
                     .arg(keysOf(report.skippedKeys)));
 }
@@ -47,8 +47,9 @@ void reportMerge(QWidget *window, const MessageTable &messages, const MergeRepor
                                         .arg(report.filled + report.appended));
   else
     Dialogs::instance().warning(
-        window, ErrorText::text(
-                    "Nothing to add: your descriptions already hold everything this file gives."));
+        window,
+        ErrorText::text(
+            "Nothing to add: your descriptions already contain everything this file offers."));
   reportMergeProblems(window, messages, report);
 }
 

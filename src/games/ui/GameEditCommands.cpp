@@ -68,9 +68,9 @@ bool TFOblivionMain::EditGameEntry(int index) {
     if (!foreign.isEmpty() &&
         !Dialogs::instance().confirm(
             this,
-            ErrorText::text("The folder \"%1\" already holds: %2. It holds no description "
-                            "table of the game \"%3\". Keep the game's descriptions in that "
-                            "folder?")
+            ErrorText::text(
+                "The folder \"%1\" already contains: %2. It contains no description table of the "
+                "game \"%3\". Keep the game's descriptions in that folder?")
                 .arg(QDir::toNativeSeparators(folder), GameFolder::listed(foreign), game.name)))
       return false;
     // The new game becomes current, which refills the tree.
@@ -241,8 +241,7 @@ void TFOblivionMain::KasujGreMemu(int i) {
       Descriptions.OpisyKluczy();
     if (!removal.kept.isEmpty())
       Dialogs::instance().warning(
-          this, ErrorText::text("The folder \"%1\" was kept: it still "
-                                "holds %2.")
+          this, ErrorText::text("The folder \"%1\" was kept: it still contains %2.")
                     .arg(QDir::toNativeSeparators(folder), GameFolder::listed(removal.kept)));
   });
 }

@@ -5,6 +5,7 @@
 #include "GameIcons.h"
 #include "games/GameFolder.h"
 #include "platform/Ascii.h"
+#include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hints.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -407,6 +409,13 @@ void TFNowaGra::reject() {
 
 void TFNowaGra::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Titled for editing only while it is shown: hidden, it keeps the title of its form or of the
+  // translation, which a language switch sets and restores.
+  if (EditMode && !event->spontaneous()) {
+    m_addTitle = windowTitle();
+    m_titledForEditing = true;
+    setWindowTitle(ErrorText::text("Edit a game in the menu"));
+  }
   // Each showing, not only the first: the dialog is reused for every add and edit.
   if (!event->spontaneous())
     FormShow();
@@ -435,4 +444,12 @@ bool TFNowaGra::eventFilter(QObject *watched, QEvent *event) {
       ENowaSciezkaINIExit();
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TFNowaGra::hideEvent(QHideEvent *event) {
+  QDialog::hideEvent(event);
+  if (m_titledForEditing && !event->spontaneous()) {
+    m_titledForEditing = false;
+    setWindowTitle(m_addTitle);
+  }
 }

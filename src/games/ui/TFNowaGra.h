@@ -54,7 +54,7 @@ public:
   // Empties the fields for a new game; `games` are those already in the list.
   void prepareToAdd(const QList<GameEntry> &games);
   // Fills the fields with `game`, the one at `index` of `games`; its description folder cannot
-  // be changed.
+  // be changed. Shown, the window is titled for editing.
   void prepareToEdit(const GameEntry &game, const QList<GameEntry> &games, qsizetype index);
   // The fields as the game list takes them and will give them back: every double quote
   // removed, then as GameList::storedValue() makes them (no blanks around, no enclosing quotes).
@@ -110,9 +110,13 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The title the window had before it was shown titled for editing.
+  QString m_addTitle;
+  bool m_titledForEditing = false;
   QAction *addBrowseButton(QLineEdit *edit, const QString &text);
   void browse(QLineEdit *edit, FileDialogOptions options);
   void pickIcon();

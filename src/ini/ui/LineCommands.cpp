@@ -271,7 +271,7 @@ void TFOblivionMain::PopupMenutINIPopup() {
       const std::optional<IniDefaults::LineKey> key = IniDefaults::keyOfLine(Tree, line);
       const IniDefaults *defaults = defaultValues();
       if (!key)
-        problem = ErrorText::text("The selected line is no key of a section.");
+        problem = ErrorText::text("The selected line is not a key of a section.");
       else if (!defaults || !defaults->value(key->section, key->key))
         problem =
             ErrorText::text("The default INI file has no key \"%1\" in the section [%2].")

@@ -345,8 +345,8 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
     if (changed) {
       const QString question =
           ErrorText::text("The file \"%1\" was changed on disk by another program since it was "
-                          "read. Write your edits over that version (it is kept among the backups "
-                          "first), open that version (your edits are dropped), or cancel?")
+                          "read. Overwrite it with your edits (the version on disk is backed up "
+                          "first), reload it (your edits are discarded), or cancel?")
               .arg(shownPath(path));
       switch (Dialogs::instance().choose(
           this, question, {BZmianaZapisz->text(), BZmianaWczytaj->text(), BZmianaAnuluj->text()})) {
@@ -362,9 +362,9 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
     }
     if (exists && !readOnlyAgreed && IsReadOnlyFile(path)) {
       if (!Dialogs::instance().confirm(
-              this,
-              ErrorText::text("The file \"%1\" is read-only. Write it anyway? It stays read-only.")
-                  .arg(shownPath(path))))
+              this, ErrorText::text(
+                        "The file \"%1\" is read-only. Save it anyway? It will stay read-only.")
+                        .arg(shownPath(path))))
         return false;
       readOnlyAgreed = true;
     }

@@ -103,6 +103,26 @@ void TFOblivionMain::addShippedLanguage(const QString &code, const QString &name
   });
 }
 
+void TFOblivionMain::UseSavedLanguageTexts() {
+  const QString path =
+      LanguageList::findFile(Settings.LanguageFiles.value(Settings.LangActive), languageFolders());
+  if (path.isEmpty())
+    return;
+  TranslationFile translation;
+  try {
+    translation = Translation::readFile(path);
+  } catch (const VeldrError &) {
+    return;
+  }
+  if (translation.messagesText) {
+    Messages.MessagesText = *translation.messagesText;
+    Messages.RebuildMessages();
+  }
+  useErrorTexts(translation);
+  QtTranslation::use(
+      LanguageList::qtLanguageFor(Settings.LanguageCodes.value(Settings.LangActive)));
+}
+
 void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   if (index == Settings.LangActive && !force)
     return;

@@ -32,6 +32,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -480,8 +481,8 @@ void TFVerLanguage::loadFile(const QString &path) {
   }
   // The editor cannot hold a NUL (its text would end there), and no XML file has one.
   if (decoded.text.contains(QChar(u'\0')))
-    throw VeldrError(cannotRead(actual, ErrorText::text("The file holds a NUL character, which "
-                                                        "no XML file holds.")));
+    throw VeldrError(cannotRead(
+        actual, ErrorText::text("The file contains a NUL character, which XML does not allow.")));
   ContentHash hash;
   hash.add(bytes);
   const FileStamp stamp = FileStamp::taken(actual, hash.result());
@@ -803,7 +804,22 @@ void TFVerLanguage::done(int result) {
 
 void TFVerLanguage::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Titled for editing only while it is shown: hidden, it keeps the title of its form or of the
+  // translation, which a language switch sets and restores.
+  if (EditMode && !event->spontaneous()) {
+    m_addTitle = windowTitle();
+    m_titledForEditing = true;
+    setWindowTitle(ErrorText::text("Edit a language"));
+  }
   // Each showing, not only the first: the window is reused for every language command.
   if (!event->spontaneous())
     FormShow();
+}
+
+void TFVerLanguage::hideEvent(QHideEvent *event) {
+  QDialog::hideEvent(event);
+  if (m_titledForEditing && !event->spontaneous()) {
+    m_titledForEditing = false;
+    setWindowTitle(m_addTitle);
+  }
 }

@@ -88,7 +88,8 @@ public:
   explicit TFVerLanguage(QWidget *parent = nullptr);
   ~TFVerLanguage() override;
 
-  // True while an existing entry is edited, false while a new one is added.
+  // True while an existing entry is edited, false while a new one is added; shown, the window is
+  // titled for it.
   bool EditMode = false;
   // Showing the window loads the file named in EVerXML into the editor.
   bool LoadOnShow = false;
@@ -198,10 +199,14 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   // The editor keeps Tab for indenting; Ctrl+Tab, Ctrl+Shift+Tab and Escape move the focus out.
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The title the window had before it was shown titled for editing.
+  QString m_addTitle;
+  bool m_titledForEditing = false;
   // The unsaved-edits question before a command that would drop them: true when the command
   // may go on (nothing to save, saved, or the user gave the edits up: `revertOnNo` then puts
   // back the text last loaded or saved).

@@ -115,8 +115,12 @@ private Q_SLOTS:
     row("DrukujIDT", QStringLiteral("Drukuj"));
     row("LSearchText", QStringLiteral("Szukaj"));
     row("SearchText", QString(),
-        QStringLiteral("Szukaj tekstu lub wartości|Szukanie sekcji lub klucza w/g wprowadzonej "
-                       "wartości. Wyszukiwanie rozpoczyna się od aktualnie zaznaczonego klucza.."));
+        QStringLiteral(
+            "Szukaj tekstu w liniach pliku|Szukanie linii (sekcji albo klucza z "
+            "wartością), w której występuje wpisany tekst. Wyszukiwanie zaczyna się od "
+            "zaznaczonej linii i kończy na ostatniej (lub pierwszej) linii pliku. Znak * "
+            "zastępuje dowolne znaki tylko przy zaznaczonym polu „Uwzględnij tylko całe "
+            "nazwy”."));
     row("ButtonINIPrev", QStringLiteral("Poprzedni wynik"),
         QStringLiteral("Rozpocznij szukanie  wpisanego ciągu znaków|Szukaj w górę"));
     row("ButtonININext", QStringLiteral("Następny wynik"),
@@ -155,8 +159,16 @@ private Q_SLOTS:
     // The description memo shows its help but no tooltip.
     QVERIFY(child<QWidget>("DBMText")->toolTip().isEmpty());
     QVERIFY(!child<QWidget>("DBMText")->whatsThis().isEmpty());
-    QVERIFY(Hints::of(child("CBFragment"))
-                .contains(QStringLiteral("[BU]Szukanie ciągu znaków w tekście.")));
+    // The check box's tooltip itself says what "*" does with and without it.
+    auto *wholeNames = child<QWidget>("CBFragment");
+    QCOMPARE(wholeNames->toolTip(),
+             QStringLiteral("Zaznaczone: cała linia musi pasować do wzorca, a * zastępuje dowolne "
+                            "znaki. Niezaznaczone: szukany jest fragment linii, a * to zwykły "
+                            "znak."));
+    QVERIFY(Hints::of(wholeNames)
+                .endsWith(QStringLiteral("[B]uGrid*[] znajduje linię uGridsToLoad=5, a "
+                                         "[B]*ToLoad[] jej nie znajduje, bo linia kończy się "
+                                         "wartością =5; [B]*ToLoad*[] ją znajduje.")));
   }
 
   void menus() {
@@ -556,7 +568,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("said");
     QTest::newRow("socket gone") << false << false << QStringLiteral("nie odpowiada");
     QTest::newRow("running copy hangs") << false << true << QStringLiteral("nie odpowiada");
-    QTest::newRow("in English") << true << false << QStringLiteral("does not answer");
+    QTest::newRow("in English") << true << false << QStringLiteral("is not responding");
   }
 
   void secondStartWithoutAnAnswer() {

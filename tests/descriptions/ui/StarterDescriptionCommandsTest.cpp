@@ -186,7 +186,15 @@ private Q_SLOTS:
       writeLanguage(active);
     QVERIFY(!QFileInfo::exists(own()));
 
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    // The start's questions speak the saved language.
+    if (english)
+      m_dialogs
+          ->expectConfirmContaining(QStringLiteral("The path of the file \"Oblivion.ini\" differs"),
+                                    true)
+          .expectConfirmContaining(QStringLiteral("The path of Oblivion's executable differs"),
+                                   true);
+    else
+      m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
     m_window = std::make_unique<TFOblivionMain>(startupSettings());
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().Descriptions.UwagiSet.filePath(), own());

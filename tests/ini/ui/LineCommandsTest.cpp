@@ -272,7 +272,7 @@ private Q_SLOTS:
     const QString addLine = QStringLiteral("DodajSINI");
     QTest::newRow("add a line after a line")
         << QByteArray("[A]|.a1|.a2") << QByteArray("a1") << addLine
-        << QByteArray("+[A]|.a1|.Nowa sekcaja / klucz|.a2") << QByteArray("Nowa sekcaja / klucz");
+        << QByteArray("+[A]|.a1|.Nowa sekcja / klucz|.a2") << QByteArray("Nowa sekcja / klucz");
     QTest::newRow("add a line after a section")
         << QByteArray("+[A]|.a1|[B]") << QByteArray("[A]") << addLine
         << QByteArray("+[A]|.a1|Nowa sekcja /klucz|[B]") << QByteArray("Nowa sekcja /klucz");

@@ -32,6 +32,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using TestRegistry::readAll;
 using TestRegistry::writeAll;
 
@@ -227,6 +229,48 @@ private Q_SLOTS:
     m_window->ApplyLanguage(2, false);
     QCOMPARE(loadError(),
              QStringLiteral("Datei \"%1\" nicht lesbar: Plik nie istnieje.").arg(shown));
+  }
+
+  // The questions of the start (the default game's paths) come before the first showing: with
+  // English saved, they and the texts of their buttons are English already.
+  void startQuestionsSpeakTheSavedLanguage() {
+    m_window.reset();
+    writeAll(m_dir->filePath(QStringLiteral("veldr-ini_Src.INI")),
+             "[Main]\r\nVerLangActive=1\r\nLangActive=1\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;English;english.xml\r\n");
+    QtTranslation::use(QStringLiteral("pl"));
+    m_window = std::make_unique<TFOblivionMain>(startupSettings());
+    QCOMPARE(m_window->Messages.message(21).left(24), u"The path of the file \"Ob"_s);
+    QCOMPARE(m_window->Messages.message(20), u"Save changes?"_s);
+    QCOMPARE(ErrorText::text("Cannot read file \"%1\". %2"), u"Cannot read file \"%1\". %2"_s);
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), u"&Yes"_s);
+  }
+
+  // Shown to edit an existing entry, the game dialog and the translation editor are titled for
+  // editing, in the language shown; hidden again, they are titled for adding, whatever language
+  // came in between.
+  void dialogsAreTitledForEditing() {
+    TFNowaGra &game = *m_window->FNowaGra;
+    TFVerLanguage &editor = *m_window->FVerLanguage;
+    const auto titles = [&](bool editing) {
+      game.EditMode = editor.EditMode = editing;
+      game.show();
+      editor.show();
+      const QStringList shown{game.windowTitle(), editor.windowTitle()};
+      game.hide();
+      editor.hide();
+      return shown;
+    };
+    const QStringList polish{u"Nowa gra w menu"_s, u"Nowa wersja językowa"_s};
+    QCOMPARE(titles(true), (QStringList{u"Edycja gry w menu"_s, u"Edycja wersji językowej"_s}));
+    QCOMPARE(titles(false), polish);
+    m_window->ApplyLanguage(1, false);
+    QCOMPARE(titles(true), (QStringList{u"Edit a game in the menu"_s, u"Edit a language"_s}));
+    QCOMPARE(titles(false), (QStringList{u"Add a game to the menu"_s, u"Add a language"_s}));
+    m_window->ApplyLanguage(0, false);
+    QCOMPARE(titles(false), polish);
+    game.EditMode = editor.EditMode = false;
   }
 
   // The memo's greyed hint, set by the program rather than by a translation, follows a switch.
