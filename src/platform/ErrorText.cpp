@@ -375,6 +375,17 @@ const QList<Entry> kEntries = {
     {"XmlNotUnchanged",
      "The text cannot be written unchanged in the file's encoding %1. Nothing was written.",
      "Tekstu nie można zapisać bez zmian w kodowaniu pliku %1. Niczego nie zapisano."},
+    // INI tweaks.
+    {"TweakBadLine", "The file \"%1\" is no INI tweak: the line \"%2\" %3",
+     "Plik \"%1\" nie jest poprawką INI: linia \"%2\" %3"},
+    {"TweakLineBeforeSection", "stands before the first section.", "stoi przed pierwszą sekcją."},
+    {"TweakNoSetting", "is no setting: a setting is key=value or ;-key.",
+     "nie jest ustawieniem: ustawienie to klucz=wartość albo ;-klucz."},
+    {"TweakEmpty", "The file \"%1\" is no INI tweak: it holds no setting.",
+     "Plik \"%1\" nie jest poprawką INI: nie zawiera żadnego ustawienia."},
+    {"TweakRecordDamaged", "The record of an applied tweak \"%1\" is damaged.",
+     "Zapis zastosowanej poprawki \"%1\" jest uszkodzony."},
+    {"TweakFileDelete", "Cannot delete file \"%1\".", "Nie można usunąć pliku \"%1\"."},
 };
 
 struct Catalogue {
