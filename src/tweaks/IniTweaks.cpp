@@ -423,3 +423,33 @@ QList<IniTweaks::Setting> IniTweaks::settingsOf(const IniTree &document,
   }
   return settings;
 }
+
+QStringList IniTweaks::shippedFolders(const QString &executableDir, const QString &game) {
+  const QDir exe(executableDir);
+  return {QDir::cleanPath(exe.filePath(QStringLiteral("tweaks/") + game)),
+          QDir::cleanPath(exe.filePath(QStringLiteral("../share/veldr-ini/tweaks/") + game))};
+}
+
+QList<IniTweaks::Found> IniTweaks::findTweaks(const QString &userFolder,
+                                              const QStringList &shippedFolders) {
+  QList<Found> found;
+  QStringList names; // upper-cased, as a case-insensitive file system would see them
+  const auto scan = [&](const QString &folder, bool shipped) {
+    if (folder.isEmpty())
+      return;
+    const QDir dir(folder);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &file : files) {
+      if (!file.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive) ||
+          names.contains(Ascii::upper(file)))
+        continue;
+      names << Ascii::upper(file);
+      found << Found{dir.filePath(file), shipped};
+    }
+  };
+  scan(userFolder, false);
+  for (const QString &folder : shippedFolders)
+    scan(folder, true);
+  return found;
+}

@@ -133,3 +133,23 @@ QByteArray write(const QList<Setting> &settings, const QByteArray &description =
 QList<Setting> settingsOf(const IniTree &document, const QList<IniNode> &lines);
 
 } // namespace IniTweaks
+
+namespace IniTweaks {
+
+// The folders of the tweaks that ship with the program for a game, in order: "tweaks/<game>"
+// beside the executable (a build, portable use) and share/veldr-ini/tweaks/<game> of an
+// installation.
+QStringList shippedFolders(const QString &executableDir, const QString &game);
+
+// A tweak file found in a folder.
+struct Found {
+  QString path;
+  bool shipped = false;
+};
+
+// The tweak files (names ending in ".ini", any letter case) of the user's folder, then those of
+// the shipped folders that the user's folder has no file of that name for, each folder's files in
+// the order of their names.
+QList<Found> findTweaks(const QString &userFolder, const QStringList &shippedFolders);
+
+} // namespace IniTweaks
