@@ -116,6 +116,15 @@ bool inEnglish(const StartupSettings &settings) {
          StarterDescriptions::Language::English;
 }
 
+// The record, or none when there is none or it cannot be read.
+std::optional<AppliedTweaks::Record> readRecord(const QString &path) {
+  try {
+    return AppliedTweaks::read(path);
+  } catch (const VeldrError &) {
+    return std::nullopt;
+  }
+}
+
 QString recordPathFor(const QString &userFolder, const QString &iniPath, const QString &tweak) {
   return AppliedTweaks::recordPath(AppliedTweaks::folderIn(userFolder), iniPath, tweak);
 }
@@ -247,8 +256,9 @@ void TFOblivionMain::showChosenTweak() {
     }
     for (int column = 0; column < 4; ++column)
       settings->resizeColumnToContents(column);
+    // A damaged record offers nothing to take back here; "Cofnij zastosowanie" names it.
     const std::optional<AppliedTweaks::Record> record =
-        AppliedTweaks::read(recordPathFor(userTweakFolder(), CurrentIniPath, tweak->fileName));
+        readRecord(recordPathFor(userTweakFolder(), CurrentIniPath, tweak->fileName));
     shown = record && IniTweaks::isShown(Tree, record->changes);
     if (fits) {
       // What applying would change, in the difference list.
@@ -281,7 +291,8 @@ void TFOblivionMain::BPoprawkiZastosujClick() {
       return;
     }
     const QString recordPath = recordPathFor(userTweakFolder(), CurrentIniPath, tweak.fileName);
-    const std::optional<AppliedTweaks::Record> before = AppliedTweaks::read(recordPath);
+    // A damaged record holds nothing that could be taken back: the new one replaces it.
+    const std::optional<AppliedTweaks::Record> before = readRecord(recordPath);
     // A record the document no longer shows (a tweak applied and never saved) is out of date.
     const bool stillShown = before && IniTweaks::isShown(Tree, before->changes);
     IniEdits edits;

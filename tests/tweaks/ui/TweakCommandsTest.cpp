@@ -7,6 +7,7 @@
 #include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
 #include "platform/ui/DragPanel.h"
+#include "tweaks/AppliedTweaks.h"
 #include "tweaks/ui/TFPoprawki.h"
 
 #include <QAction>
@@ -227,6 +228,20 @@ private Q_SLOTS:
     QCOMPARE(document(), QByteArray(kIni)
                              .replace("3000.0000", "9000.0000")
                              .replace("iSize W=1024\n", "iSize W=1024\r\n"));
+  }
+
+  // A record that cannot be read keeps no tweak from being applied; the new record replaces it.
+  void damagedRecordIsReplaced() {
+    const QString record = AppliedTweaks::recordPath(AppliedTweaks::folderIn(tweaks()), ini(),
+                                                     u"Intro [Oblivion].ini"_s);
+    QDir().mkpath(AppliedTweaks::folderIn(tweaks()));
+    writeAll(record, "not a record\n");
+    choose(u"Intro"_s);
+    QVERIFY(!f().BPoprawkiCofnij->isEnabled());
+    f().BPoprawkiZastosuj->click();
+    QVERIFY(f().BPoprawkiCofnij->isEnabled());
+    f().BPoprawkiCofnij->click();
+    QCOMPARE(document(), kIni);
   }
 
   void tweakForAnotherFileIsRefused() {
