@@ -410,6 +410,7 @@ const QList<Entry> kEntries = {
      "%1 of the tweak's settings were changed after it was applied; they keep their values.",
      "Ustawień poprawki zmienionych po jej zastosowaniu: %1; zachowują swoje wartości."},
     {"TweakSaveTitle", "Save the INI tweak", "Zapisz poprawkę INI"},
+    {"TweakDefaultName", "My tweak", "Moja poprawka"},
 };
 
 struct Catalogue {

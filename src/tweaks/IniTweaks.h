@@ -132,10 +132,6 @@ QByteArray write(const QList<Setting> &settings, const QByteArray &description =
 // under it; a line given twice counts once. Commented lines and other lines give none.
 QList<Setting> settingsOf(const IniTree &document, const QList<IniNode> &lines);
 
-} // namespace IniTweaks
-
-namespace IniTweaks {
-
 // The folders of the tweaks that ship with the program for a game, in order: "tweaks/<game>"
 // beside the executable (a build, portable use) and share/veldr-ini/tweaks/<game> of an
 // installation.

@@ -394,6 +394,7 @@ void TFOblivionMain::BPoprawkiUtworzClick() {
     options.startDir = folder;
     // The bracket names the file the settings come from, as tweak tools read it.
     options.fileName =
+        ErrorText::text("My tweak") +
         QStringLiteral(" [%1].ini").arg(QFileInfo(CurrentIniPath).completeBaseName());
     QString path = Dialogs::instance().saveFileName(FPoprawki, options);
     if (path.isEmpty())

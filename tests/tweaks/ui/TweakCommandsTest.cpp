@@ -261,7 +261,7 @@ private Q_SLOTS:
     const QString made = tweaks() + u"/Mine [Oblivion].ini"_s;
     m_dialogs->expectSaveFile(u"Zapisz poprawkę INI"_s, made, [&](const FileDialogOptions &o) {
       QCOMPARE(QDir(o.startDir), QDir(tweaks()));
-      QCOMPARE(o.fileName, u" [Oblivion].ini"_s);
+      QCOMPARE(o.fileName, u"Moja poprawka [Oblivion].ini"_s);
     });
     f().BPoprawkiUtworz->click();
     QCOMPARE(readAll(made), QByteArray("[Display]\r\nbFull Screen=1\r\niSize W=1024\r\n"));
