@@ -19,6 +19,7 @@
 #include "platform/ui/Shell.h"
 #include "tweaks/AppliedTweaks.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -156,10 +157,12 @@ void TFOblivionMain::buildTweakCommands() {
   connect(FPoprawki->ListPoprawki, &QTreeWidget::currentItemChanged, this,
           [this] { Guarded(this, [this] { showChosenTweak(); }); });
   // Every change of the document (a step, its undo, a refill) shows in the states.
-  connect(UndoStack, &QUndoStack::indexChanged, this, [this] {
+  const auto follow = [this] {
     if (FPoprawki->isVisible())
       Guarded(this, [this] { showTweaks(); });
-  });
+  };
+  connect(UndoStack, &QUndoStack::indexChanged, this, follow);
+  connect(TreeModel, &QAbstractItemModel::modelReset, this, follow);
 }
 
 QString TFOblivionMain::userTweakFolder() const {
@@ -203,11 +206,11 @@ void TFOblivionMain::showTweaks() {
   QTreeWidgetItem *again = nullptr;
   for (const TFPoprawki::Entry &entry : std::as_const(FPoprawki->Entries)) {
     auto *row = new QTreeWidgetItem(list);
-    row->setToolTip(0, QDir::toNativeSeparators(entry.file.path));
+    row->setToolTip(0, Hints::plainTooltip(QDir::toNativeSeparators(entry.file.path)));
     if (!entry.tweak) {
       row->setText(0, QFileInfo(entry.file.path).completeBaseName());
       row->setText(1, ErrorText::text("not a tweak"));
-      row->setToolTip(1, entry.error);
+      row->setToolTip(1, Hints::plainTooltip(entry.error));
     } else if (!IniTweaks::fitsFile(*entry.tweak, CurrentIniPath)) {
       row->setText(0, entry.tweak->title);
       row->setText(1, ErrorText::text("for the file %1").arg(entry.tweak->target));
@@ -218,8 +221,9 @@ void TFOblivionMain::showTweaks() {
       row->setText(2, status.missingKeys.join(QStringLiteral(", ")));
     }
     if (entry.tweak)
-      row->setToolTip(0, entry.tweak->description(english) + QStringLiteral("\n") +
-                             QDir::toNativeSeparators(entry.file.path));
+      row->setToolTip(0,
+                      Hints::plainTooltip(entry.tweak->description(english) + QStringLiteral("\n") +
+                                          QDir::toNativeSeparators(entry.file.path)));
     if (entry.file.path == chosenPath)
       again = row;
   }

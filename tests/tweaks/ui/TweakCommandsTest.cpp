@@ -134,6 +134,26 @@ private Q_SLOTS:
     QVERIFY(!f().BPoprawkiCofnij->isEnabled());
   }
 
+  // An edit, its undo and another file read into the tree show in the states at once.
+  void statesFollowTheDocument() {
+    QCOMPARE(rows().at(1), u"Clamp | zastosowana | "_s);
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(w().Tree.nodeAtLine(2)));
+    w().TreeViewINIClick();
+    w().TreeViewINIDblClick();
+    w().BLDPEditValue->setText(u"60"_s);
+    w().BLDPZapisz->click();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(2)), "iFPSClamp=60");
+    QCOMPARE(rows().at(1), u"Clamp | niezastosowana | "_s);
+    w().Cofnij1->trigger();
+    QCOMPARE(rows().at(1), u"Clamp | zastosowana | "_s);
+    const QString other = m_dir->filePath(u"Other.ini"_s);
+    writeAll(other, "[General]\r\niFPSClamp=30\r\n");
+    w().OpenIniFile(other);
+    QCOMPARE(rows().at(1), u"Clamp | niezastosowana | "_s);
+    // Oblivion.ini's tweaks are not for Other.ini.
+    QCOMPARE(rows().at(3), u"Intro | dla pliku Oblivion | "_s);
+  }
+
   // The chosen tweak fills the difference list with what applying it would change, and
   // "Kopiuj wartość" carries a value of it into the key panel as from a comparison.
   void choiceFillsTheDifferenceList() {
