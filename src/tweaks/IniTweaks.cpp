@@ -424,10 +424,10 @@ QList<IniTweaks::Setting> IniTweaks::settingsOf(const IniTree &document,
   return settings;
 }
 
-QStringList IniTweaks::shippedFolders(const QString &executableDir, const QString &game) {
+QStringList IniTweaks::shippedFolders(const QString &executableDir) {
   const QDir exe(executableDir);
-  return {QDir::cleanPath(exe.filePath(QStringLiteral("tweaks/") + game)),
-          QDir::cleanPath(exe.filePath(QStringLiteral("../share/veldr-ini/tweaks/") + game))};
+  return {QDir::cleanPath(exe.filePath(QStringLiteral("tweaks"))),
+          QDir::cleanPath(exe.filePath(QStringLiteral("../share/veldr-ini/tweaks")))};
 }
 
 QList<IniTweaks::Found> IniTweaks::findTweaks(const QString &userFolder,

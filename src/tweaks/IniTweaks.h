@@ -132,10 +132,10 @@ QByteArray write(const QList<Setting> &settings, const QByteArray &description =
 // under it; a line given twice counts once. Commented lines and other lines give none.
 QList<Setting> settingsOf(const IniTree &document, const QList<IniNode> &lines);
 
-// The folders of the tweaks that ship with the program for a game, in order: "tweaks/<game>"
-// beside the executable (a build, portable use) and share/veldr-ini/tweaks/<game> of an
+// The folders the tweaks that ship with the program are kept in, one subfolder per game, in
+// order: "tweaks" beside the executable (a build, portable use) and share/veldr-ini/tweaks of an
 // installation.
-QStringList shippedFolders(const QString &executableDir, const QString &game);
+QStringList shippedFolders(const QString &executableDir);
 
 // A tweak file found in a folder.
 struct Found {

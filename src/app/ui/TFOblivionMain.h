@@ -313,7 +313,7 @@ public:
 
   // ---- INI tweaks: small INI files of settings, applied in one step and taken back ------------
   // The window of the current game's tweaks (the user's in ProgramDir/Tweaks/<game>, then the
-  // shipped ones from ShippedTweakFolders), each with its state against the document.
+  // shipped ones in <game> of ShippedTweakFolders), each with its state against the document.
   QAction *PoprawkiINI1 = nullptr;
   TFPoprawki *FPoprawki = nullptr;
   QStringList ShippedTweakFolders;

@@ -117,6 +117,13 @@ bool inEnglish(const StartupSettings &settings) {
          StarterDescriptions::Language::English;
 }
 
+// The game's own folder name, as its descriptions have it: the tweaks of a game are kept in a
+// folder of that name.
+QString tweakGame(const TFOblivionMain &window) {
+  const QString game = QFileInfo(QDir::cleanPath(window.DescriptionDir)).fileName();
+  return game.isEmpty() ? QStringLiteral("Oblivion") : game;
+}
+
 // The record, or none when there is none or it cannot be read.
 std::optional<AppliedTweaks::Record> readRecord(const QString &path) {
   try {
@@ -144,8 +151,7 @@ void TFOblivionMain::buildTweakCommands() {
 
   FPoprawki = new TFPoprawki(this);
   FPoprawki->setWindowFlag(Qt::Tool);
-  ShippedTweakFolders =
-      IniTweaks::shippedFolders(QCoreApplication::applicationDirPath(), QStringLiteral("Oblivion"));
+  ShippedTweakFolders = IniTweaks::shippedFolders(QCoreApplication::applicationDirPath());
   connect(FPoprawki->BPoprawkiZastosuj, &QPushButton::clicked, this,
           &TFOblivionMain::BPoprawkiZastosujClick);
   connect(FPoprawki->BPoprawkiCofnij, &QPushButton::clicked, this,
@@ -166,10 +172,7 @@ void TFOblivionMain::buildTweakCommands() {
 }
 
 QString TFOblivionMain::userTweakFolder() const {
-  // The game's own folder name, as its descriptions have it.
-  const QString game = QFileInfo(QDir::cleanPath(DescriptionDir)).fileName();
-  return QDir(Settings.Paths.ProgramDir)
-      .filePath(QStringLiteral("Tweaks/") + (game.isEmpty() ? QStringLiteral("Oblivion") : game));
+  return QDir(Settings.Paths.ProgramDir).filePath(QStringLiteral("Tweaks/") + tweakGame(*this));
 }
 
 void TFOblivionMain::PoprawkiINI1Click() {
@@ -184,9 +187,11 @@ void TFOblivionMain::PoprawkiINI1Click() {
 void TFOblivionMain::showTweaks() {
   const TFPoprawki::Entry *was = FPoprawki->chosen();
   const QString chosenPath = was ? was->file.path : QString();
+  QStringList shipped;
+  for (const QString &folder : std::as_const(ShippedTweakFolders))
+    shipped << QDir(folder).filePath(tweakGame(*this));
   QList<TFPoprawki::Entry> entries;
-  for (const IniTweaks::Found &found :
-       IniTweaks::findTweaks(userTweakFolder(), ShippedTweakFolders)) {
+  for (const IniTweaks::Found &found : IniTweaks::findTweaks(userTweakFolder(), shipped)) {
     TFPoprawki::Entry entry{found, std::nullopt, QString()};
     try {
       entry.tweak = IniTweaks::read(found.path);

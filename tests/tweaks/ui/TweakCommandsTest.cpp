@@ -134,6 +134,25 @@ private Q_SLOTS:
     QVERIFY(!f().BPoprawkiCofnij->isEnabled());
   }
 
+  // The shipped tweaks of the game follow the user's; a user's file of the same name hides one.
+  void shippedTweaksFollowTheUsers() {
+    const QString shipped = m_dir->filePath(u"shipped"_s);
+    QDir().mkpath(shipped + u"/Oblivion"_s);
+    QDir().mkpath(shipped + u"/Skyrim"_s);
+    writeAll(shipped + u"/Oblivion/grass.INI"_s, "[Grass]\r\nfGrassEndDistance=1.0000\r\n");
+    writeAll(shipped + u"/Oblivion/Extra.ini"_s, "[General]\r\niFPSClamp=0\r\n");
+    writeAll(shipped + u"/Skyrim/Other.ini"_s, "[General]\r\niFPSClamp=0\r\n");
+    w().ShippedTweakFolders = {shipped};
+    w().PoprawkiINI1->trigger();
+    QStringList titles;
+    for (const QString &row : rows())
+      titles << row.section(u" | "_s, 0, 0);
+    QCOMPARE(titles, (QStringList{u"Broken"_s, u"Clamp"_s, u"Grass"_s, u"Intro"_s, u"Prefs"_s,
+                                  u"Extra"_s}));
+    QVERIFY(f().ListPoprawki->topLevelItem(2)->toolTip(0).contains(
+        QDir::toNativeSeparators(tweaks() + u"/Grass.ini"_s)));
+  }
+
   // An edit, its undo and another file read into the tree show in the states at once.
   void statesFollowTheDocument() {
     QCOMPARE(rows().at(1), u"Clamp | zastosowana | "_s);
