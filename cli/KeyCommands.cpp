@@ -20,34 +20,14 @@
 // editor's save does, and exits 1 with nothing written when another writer keeps the lock longer
 // than a few seconds, or when a program that takes no lock changed the file meanwhile.
 #include "CliCommand.h"
+#include "IniRewrite.h"
 
-#include "ini/IniBackups.h"
 #include "ini/IniKeys.h"
-#include "ini/IniLoader.h"
 #include "ini/IniTree.h"
-#include "ini/IniWriter.h"
-#include "platform/ErrorText.h"
-#include "platform/FileLock.h"
-#include "platform/FileState.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
 constexpr int kNotFound = 3;
-
-// Only a regular file is read: a FIFO would block, a device might never end.
-std::optional<int> missingFile(const QString &path) {
-  const QFileInfo file(path);
-  if (file.isFile())
-    return std::nullopt;
-  const QString reason = !file.exists() ? QStringLiteral("No such file")
-                         : file.isDir() ? QStringLiteral("It is a folder.")
-                                        : QStringLiteral("It is not a regular file.");
-  return Cli::fail(
-      QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
-}
 
 int get(const QStringList &args) {
   if (args.size() != 3)
@@ -58,7 +38,7 @@ int get(const QStringList &args) {
   const auto key = Cli::argumentBytes(QStringLiteral("key"), args[2]);
   if (!key)
     return Cli::kUsage;
-  if (const auto failed = missingFile(args[0]))
+  if (const auto failed = Cli::missingFile(args[0]))
     return *failed;
   const std::optional<QByteArray> value = IniKeys::value(args[0], *section, *key);
   Cli::warnOfUtf8Mark(args[0]);
@@ -101,34 +81,9 @@ int set(const QStringList &args) {
       return Cli::kUsage;
     }
   }
-  if (const auto failed = missingFile(path))
-    return *failed;
-  if (!force && IsReadOnlyFile(path))
-    return Cli::fail(QStringLiteral("The file \"%1\" is read-only; nothing was written (--force "
-                                    "writes it and leaves it read-only).")
-                         .arg(QDir::toNativeSeparators(path)));
-
-  // The file is read only once its lock is held, so that a set that waited for another one
-  // changes the file as that one left it; and it is replaced only when no program that takes no
-  // lock (the game, a text editor) has written it since it was read.
-  FileLock::PathLock lock;
-  if (!lock.lock(path, IniWriter::kLockMilliseconds))
-    return Cli::fail(ErrorText::text("The file \"%1\" is being written by another program; nothing "
-                                     "was written. Try again in a moment.")
-                         .arg(QDir::toNativeSeparators(path)));
-  IniTree tree;
-  FileStamp read;
-  IniLoader::load(path, tree, &read);
-  Cli::warnOfUtf8Mark(path, tree);
-  if (!IniKeys::setValue(tree, *texts[0], *texts[1], *texts[2]))
-    return Cli::kOk;
-  if (backup)
-    IniBackups::backUp(path, Cli::iniBackupFolder());
-  if (!IniWriter::save(tree, path, nullptr, [&] { return read.sameContent(path); }))
-    return Cli::fail(ErrorText::text("Another program changed the file \"%1\" while it was being "
-                                     "written; nothing was written.")
-                         .arg(QDir::toNativeSeparators(path)));
-  return Cli::kOk;
+  return Cli::rewriteIni(path, backup, force, [&](IniTree &tree) {
+    return IniKeys::setValue(tree, *texts[0], *texts[1], *texts[2]);
+  });
 }
 
 } // namespace

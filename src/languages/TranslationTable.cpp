@@ -53,6 +53,7 @@ QList<Window> buildWindows() {
            c("EdKasujLinie", Kind::Action),
            c("EdPrzenies", Kind::Action),
            c("EdPrzywrocDomyslna", Kind::Action),
+           c("PoprawkiINI1", Kind::Action),
            c("Gra1", Kind::Menu),
            c("Add1", Kind::Action),
            c("EditGameMnu", Kind::Menu),
@@ -302,6 +303,21 @@ QList<Window> buildWindows() {
            c("BKopiePrzywroc", Kind::Button),
            c("BKopieFolder", Kind::Button),
            c("BKopieZamknij", Kind::Button),
+       }},
+      // The INI tweaks. LPoprawkiOpis and LPoprawkiFolder show a description and a folder.
+      {QStringLiteral("FPoprawki"),
+       {
+           c("LPoprawki", Kind::Label),
+           c("ListPoprawki", Kind::EditField),
+           c("LPoprawkiOpis", Kind::ProgramText),
+           c("LUstawienia", Kind::Label),
+           c("ListUstawienia", Kind::EditField),
+           c("LPoprawkiFolder", Kind::ProgramText),
+           c("BPoprawkiZastosuj", Kind::Button),
+           c("BPoprawkiCofnij", Kind::Button),
+           c("BPoprawkiUtworz", Kind::Button),
+           c("BPoprawkiFolder", Kind::Button),
+           c("BPoprawkiZamknij", Kind::Button),
        }},
   };
 }

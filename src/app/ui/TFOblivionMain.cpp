@@ -174,6 +174,7 @@ TFOblivionMain::TFOblivionMain(const StartupSettings &settings, QWidget *parent)
   connectSearchCommands();
   connectGameCommands();
   buildDifferencePanel();
+  buildTweakCommands();
 
   connectAppearanceCommands();
   connectLanguageCommands();

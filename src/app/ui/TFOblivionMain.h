@@ -43,6 +43,7 @@ class TStatusBarIni;
 class TAboutBox;
 class TFNowaGra;
 class TFKopieZapasowe;
+class TFPoprawki;
 class TFVerLanguage;
 class TZAnulujClose;
 class InstanceChannel;
@@ -365,6 +366,27 @@ private:
   bool m_byteOrderMarkKept = false;
 
 public:
+  // ---- INI tweaks: small INI files of settings, applied in one step and taken back ------------
+  // The window of the current game's tweaks (the user's in ProgramDir/Tweaks/<game>, then the
+  // shipped ones in <game> of ShippedTweakFolders), each with its state against the document.
+  QAction *PoprawkiINI1 = nullptr;
+  TFPoprawki *FPoprawki = nullptr;
+  QStringList ShippedTweakFolders;
+  void PoprawkiINI1Click();
+  // The chosen tweak as one undoable step, its record of the values replaced kept for "Cofnij
+  // zastosowanie".
+  void BPoprawkiZastosujClick();
+  void BPoprawkiCofnijClick();
+  // A tweak file of the tree's selected lines, or of the difference list's selected rows.
+  void BPoprawkiUtworzClick();
+  void BPoprawkiFolderClick();
+  // The list's states follow the document; the chosen tweak's settings and the difference list
+  // follow the choice.
+  void showTweaks();
+  void showChosenTweak();
+  QString userTweakFolder() const;
+  void buildTweakCommands();
+
   // ---- controls, by their form names --------------------------------------------------------
   QMenuBar *MainMenuINI;
   QMenu *Plik1 = nullptr;

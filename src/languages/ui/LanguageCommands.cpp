@@ -16,6 +16,7 @@
 #include "platform/ErrorText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorGuard.h"
+#include "tweaks/ui/TFPoprawki.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +137,8 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
                                  FVerLanguage,
                                  FVerLanguage->FindDialog,
                                  FVerLanguage->ReplaceDialog,
-                                 FKopieZapasowe};
+                                 FKopieZapasowe,
+                                 FPoprawki};
   QList<QWidget *> present;
   for (QWidget *window : windows)
     if (window)

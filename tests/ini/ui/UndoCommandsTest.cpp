@@ -130,10 +130,10 @@ private Q_SLOTS:
     for (QAction *item : w().Edycja1->actions())
       if (!item->isSeparator())
         captions << item->text();
-    QCOMPARE(captions,
-             (QStringList{u"&Cofnij"_s, u"&Ponów"_s, u"&Rozwiń listę"_s, u"&Zwiń listę"_s,
-                          u"&Duplikat"_s, u"Dodaj &linię"_s, u"Dodaj &sublinię"_s,
-                          u"&Kasuj linię"_s, u"Prze&nieś"_s, u"Przywróć &wartość domyślną"_s}));
+    QCOMPARE(captions, (QStringList{u"&Cofnij"_s, u"&Ponów"_s, u"&Rozwiń listę"_s, u"&Zwiń listę"_s,
+                                    u"&Duplikat"_s, u"Dodaj &linię"_s, u"Dodaj &sublinię"_s,
+                                    u"&Kasuj linię"_s, u"Prze&nieś"_s,
+                                    u"Przywróć &wartość domyślną"_s, u"Poprawki &INI…"_s}));
     QCOMPARE(w().Cofnij1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     QCOMPARE(w().Ponow1->shortcuts(),
              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),

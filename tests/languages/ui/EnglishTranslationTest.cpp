@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/ui/Hints.h"
+#include "tweaks/ui/TFPoprawki.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -123,7 +124,8 @@ class EnglishTranslationTest : public QObject, protected WindowFixture {
             m_window->FVerLanguage,
             m_window->FVerLanguage->FindDialog,
             m_window->FVerLanguage->ReplaceDialog,
-            m_window->FKopieZapasowe};
+            m_window->FKopieZapasowe,
+            m_window->FPoprawki};
   }
 
   QList<Shown> shownTexts() const {
