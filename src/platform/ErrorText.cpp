@@ -105,6 +105,8 @@ const QList<Entry> kEntries = {
      "The file \"%1\" was changed on disk by another program. Your edits are not saved.",
      "Plik \"%1\" został zmieniony na dysku przez inny program. Twoje zmiany nie są zapisane."},
     {"DiffOutOfDate", "The list is out of date: %1", "Lista jest nieaktualna: %1"},
+    {"DiffHeader1", "*   File 1 -> File 2    * ", "*   Plik 1 -> Plik 2    * "},
+    {"DiffHeader2", "*   File 2 -> File 1    * ", "*   Plik 2 -> Plik 1    * "},
     {"DiffUnsavedEdits", "Edits not saved are not in the list.",
      "Niezapisane zmiany nie są uwzględnione w liście."},
     {"IniMarkHidesSection",

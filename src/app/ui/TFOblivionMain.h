@@ -248,6 +248,8 @@ public:
   // After every refill of the tree: no line is selected or remembered, the status bar names
   // none and the memo takes no typing, until a line is selected again.
   void clearSelection();
+  // The selected key's name in the status bar, with the game's default value beside it.
+  void showSelectedKeyText();
 
   // ---- key edit panel -----------------------------------------------------------------------
   // Places and shows the key edit panel, then fills it from the tree's selected line.
@@ -330,6 +332,8 @@ public:
   // out of date when that fails; while the document holds edits not saved, it says that they
   // are not in the list.
   void refreshDifferences();
+  // Rows that are no comparison of two files (a tweak's preview) into the list.
+  void showDifferenceRows(IniCompare::Result rows);
   QLabel *LDiffPliki = nullptr;
 
 private:
@@ -549,6 +553,8 @@ private:
   void documentRead(const FileStamp &stamp);
   // The file the document was read from or written to, as it was then; the watcher watches it.
   void stampFile(const QString &path, const FileStamp &stamp);
+  // The changed-on-disk bar's text, naming the edited file in the interface's language.
+  void showChangedFileBarText();
   // Watches the stamped file and the folders on the way to it as they are now.
   void watchStampedFile();
   // Reads CurrentIniPath into the tree as the file is on disk now (a refill, no question asked).

@@ -235,10 +235,25 @@ void TFOblivionMain::compareWith(const QString &file2) {
 
 void TFOblivionMain::showDifferences(int row) {
   ListBoxDiff->clear();
-  for (const IniCompare::Line &line : Differences.lines)
-    ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
+  for (const IniCompare::Line &line : Differences.lines) {
+    // The two headers read in the interface's language; every other row is the files' bytes.
+    if (line.finding < 0 && line.text == IniCompare::kHeader1)
+      ListBoxDiff->addItem(ErrorText::text("*   File 1 -> File 2    * "));
+    else if (line.finding < 0 && line.text == IniCompare::kHeader2)
+      ListBoxDiff->addItem(ErrorText::text("*   File 2 -> File 1    * "));
+    else
+      ListBoxDiff->addItem(IniTreeModel::shownText(line.text));
+  }
   if (row >= 0 && row < ListBoxDiff->count())
     ListBoxDiff->setCurrentRow(row);
+}
+
+void TFOblivionMain::showDifferenceRows(IniCompare::Result rows) {
+  Differences = std::move(rows);
+  // Rows made of something else than two files on disk: nothing to make them again from.
+  m_compared.reset();
+  showDifferences(-1);
+  showComparedFiles();
 }
 
 void TFOblivionMain::showComparedFiles() {

@@ -457,12 +457,16 @@ void TFOblivionMain::IniFileChangedOnDisk() {
           kNoteMilliseconds);
       return;
     }
-    LZmianaPliku->setText(
-        ErrorText::text(
-            "The file \"%1\" was changed on disk by another program. Your edits are not saved.")
-            .arg(shownPath(CurrentIniPath)));
     PanelZmianaPliku->show();
+    showChangedFileBarText();
   });
+}
+
+void TFOblivionMain::showChangedFileBarText() {
+  LZmianaPliku->setText(
+      ErrorText::text(
+          "The file \"%1\" was changed on disk by another program. Your edits are not saved.")
+          .arg(shownPath(CurrentIniPath)));
 }
 
 void TFOblivionMain::BZmianaZapiszClick() {

@@ -30,15 +30,21 @@ void TFOblivionMain::TreeViewINIClick() {
     DescriptionFound = active.isOpen() && DescriptionTables::FindKey(active, CurrentKeyName);
     StatusBarIni->setFontColor(DescriptionFound ? QColor(0, 0, 0) : QColor(255, 0, 0));
     StatusBarIni->setPanelText(0, QString::number(Tree.lineOf(SelectedNode)));
-    // The key's name, and its value as the game ships it when the default INI file has one.
-    std::optional<QString> shipped;
-    if (const IniDefaults *defaults = defaultValues())
-      if (const std::optional<QByteArray> value = defaults->valueOfLine(Tree, SelectedNode))
-        shipped = IniTreeModel::shownText(*value);
-    StatusBarIni->setKeyText(IniTreeModel::shownText(CurrentKeyName), shipped);
+    showSelectedKeyText();
     // The memo shows the key's own record, or nothing when the key has none.
     showCurrentDescription();
   });
+}
+
+void TFOblivionMain::showSelectedKeyText() {
+  if (!SelectedNode || !Tree.contains(SelectedNode))
+    return;
+  // The key's name, and its value as the game ships it when the default INI file has one.
+  std::optional<QString> shipped;
+  if (const IniDefaults *defaults = defaultValues())
+    if (const std::optional<QByteArray> value = defaults->valueOfLine(Tree, SelectedNode))
+      shipped = IniTreeModel::shownText(*value);
+  StatusBarIni->setKeyText(IniTreeModel::shownText(CurrentKeyName), shipped);
 }
 
 void TFOblivionMain::clearSelection() {

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -188,6 +189,12 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   // The bars' and the difference list's notes are error texts of the new language.
   showByteOrderMarkBar();
   showComparedFiles();
+  if (!PanelZmianaPliku->isHidden())
+    showChangedFileBarText();
+  if (ListBoxDiff->count() > 0)
+    showDifferences(ListBoxDiff->currentRow());
+  // The status bar's "default" beside the selected key.
+  Guarded(this, [this] { showSelectedKeyText(); });
 }
 
 void TFOblivionMain::useActiveLanguageErrorTexts() {

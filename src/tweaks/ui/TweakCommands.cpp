@@ -271,10 +271,7 @@ void TFOblivionMain::showChosenTweak() {
     shown = record && IniTweaks::isShown(Tree, record->changes);
     if (fits) {
       // What applying would change, in the difference list.
-      Differences = IniTweaks::preview(Tree, *tweak);
-      ListBoxDiff->clear();
-      for (const IniCompare::Line &line : std::as_const(Differences.lines))
-        ListBoxDiff->addItem(::shown(line.text));
+      showDifferenceRows(IniTweaks::preview(Tree, *tweak));
       Pokawyniki1Click();
     }
   }

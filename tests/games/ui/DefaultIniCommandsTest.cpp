@@ -6,6 +6,8 @@
 #include "app/ui/TStatusBarIni.h"
 #include "games/ui/TFNowaGra.h"
 #include "ini/IniTreeModel.h"
+#include "languages/ui/QtTranslation.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/Hints.h"
 
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -248,6 +251,47 @@ private Q_SLOTS:
 
   // The status bar shows the selected key's default beside its name. The default file is read
   // once, however many lines are selected, and again once it changed.
+  // What the comparison and the selection show follows a switch of the interface language at
+  // once: the status bar's default, the difference list's headers (the files' rows stay their
+  // bytes) and the changed-on-disk bar.
+  void shownTextsFollowTheLanguage() {
+    makeGame();
+    writeAll(defaultsPath(), kDefaults);
+    QDir().mkpath(m_dir->filePath(u"LANGUAGE"_s));
+    writeAll(m_dir->filePath(u"LANGUAGE/english.xml"_s),
+             readAll(QStringLiteral(VELDR_SOURCE_DIR "/resources/LANGUAGE/english.xml")));
+    writeAll(m_dir->filePath(u"veldr-ini_Src.INI"_s),
+             "[Main]\r\nVerLangActive=1\r\nLangActive=0\r\n[Language]\r\n"
+             "Language_0=PLK;polski;polish.xml\r\nLanguage_1=ENU;English;english.xml\r\n");
+    startProgram();
+    const auto restore = qScopeGuard([] {
+      ErrorText::use(ErrorText::Language::Polish);
+      QtTranslation::use(QString());
+    });
+    select("uGridsToLoad=7");
+    w().PorownajDomyslnyClick();
+    QVERIFY(listRows().contains(u"*   Plik 1 -> Plik 2    * "_s));
+    // Another program writes the file while the document holds edits: the bar comes.
+    w().IniModified = true;
+    writeAll(iniPath(), kIni + "sOther=1\r\n");
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QVERIFY(!w().PanelZmianaPliku->isHidden());
+
+    w().ApplyLanguage(1, false);
+    QCOMPARE(w().StatusBarIni->panelText(1), u"UGRIDSTOLOAD  default: 5"_s);
+    QVERIFY(listRows().contains(u"*   File 1 -> File 2    * "_s));
+    QVERIFY(!listRows().contains(u"*   Plik 1 -> Plik 2    * "_s));
+    QVERIFY(listRows().contains(u"uGridsToLoad;  7"_s));
+    QVERIFY2(w().LZmianaPliku->text().startsWith(u"The file"_s),
+             qPrintable(w().LZmianaPliku->text()));
+
+    w().ApplyLanguage(0, false);
+    QCOMPARE(w().StatusBarIni->panelText(1), u"UGRIDSTOLOAD  domyślnie: 5"_s);
+    QVERIFY(listRows().contains(u"*   Plik 1 -> Plik 2    * "_s));
+    QVERIFY2(w().LZmianaPliku->text().startsWith(u"Plik"_s), qPrintable(w().LZmianaPliku->text()));
+  }
+
   void statusBarShowsTheDefault() {
     makeGame();
     writeAll(defaultsPath(), kDefaults);
