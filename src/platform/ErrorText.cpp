@@ -304,6 +304,14 @@ const QList<Entry> kEntries = {
      "Nie można uruchomić gry: nie udało się uruchomić programu \"%1\"."},
     {"GameStartMissing", "The game could not be started: \"%1\" does not exist.",
      "Nie można uruchomić gry: \"%1\" nie istnieje."},
+    {"GameStartNoHeroicGame",
+     "Heroic's settings name no game for the prefix \"%1\": start the game from Heroic.",
+     "Ustawienia Heroic nie wskazują gry dla prefiksu \"%1\": uruchom grę z Heroic."},
+    {"GameStartUnsafeValue",
+     "\"%1\", read from the launcher's settings, cannot be passed to it safely: start the game "
+     "from the launcher.",
+     "\"%1\", odczytane z ustawień programu uruchamiającego, nie może być mu bezpiecznie "
+     "przekazane: uruchom grę z tego programu."},
     {"GameNameDevice", "\"%1\" cannot be the name of a game: Windows keeps that name for a device.",
      "\"%1\" nie może być nazwą gry: Windows zastrzega tę nazwę dla urządzenia."},
     {"GameFolderDevice",

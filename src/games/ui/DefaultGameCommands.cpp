@@ -150,8 +150,10 @@ void TFOblivionMain::StartInstalledGame() {
     break;
   }
   case GameLaunch::Kind::None:
-    failure = ErrorText::text("The game could not be started: \"%1\" does not exist.")
-                  .arg(QDir::toNativeSeparators(ExpectedExePath(location.installDir)));
+    failure = launch.refusal.isEmpty()
+                  ? ErrorText::text("The game could not be started: \"%1\" does not exist.")
+                        .arg(QDir::toNativeSeparators(ExpectedExePath(location.installDir)))
+                  : ErrorText::text(launch.refusal).arg(launch.refusalValue);
     break;
   }
   if (!failure.isEmpty())

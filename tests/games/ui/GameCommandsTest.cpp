@@ -368,6 +368,53 @@ private Q_SLOTS:
     QCOMPARE(shell.started.size(), 1);
   }
 
+  // A launcher's prefix starts the game through the launcher, never with the system's wine: a
+  // bottle through bottles-cli, with the bottle's name and the executable as arguments of their
+  // own, and Heroic's game through its address.
+  void runGameThroughItsLauncher_data() {
+    QTest::addColumn<QString>("prefix"); // under $XDG_DATA_HOME or $XDG_CONFIG_HOME
+    QTest::addColumn<QString>("file");   // a launcher's file there, "PREFIX" the prefix's path
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("started"); // "EXE" the executable, "DIR" its folder
+    QTest::newRow("Bottles") << u"data/bottles/bottles/gry"_s
+                             << u"data/bottles/bottles/gry/bottle.yml"_s
+                             << QByteArray("Name: Gry GOG\n")
+                             << u"bottles-cli|run -b Gry GOG -e EXE|DIR|"_s;
+    QTest::newRow("Heroic") << u"data/heroic-prefix"_s
+                            << u"config/heroic/GamesConfig/1458058109.json"_s
+                            << QByteArray("{\"1458058109\": {\"winePrefix\": \"PREFIX\"}}")
+                            << u"heroic://launch/1458058109"_s;
+  }
+  void runGameThroughItsLauncher() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, started);
+    // The test process's own home (see TestRegistry): $XDG_DATA_HOME and $XDG_CONFIG_HOME.
+    const QString root = QFileInfo(qEnvironmentVariable("XDG_DATA_HOME")).path();
+    const QString path = root + u'/' + prefix;
+    struct Cleanup {
+      QStringList folders;
+      ~Cleanup() {
+        for (const QString &folder : folders)
+          QDir(folder).removeRecursively();
+      }
+    } cleanup{{path, QFileInfo(root + u'/' + file).absolutePath()}};
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(QDir().rename(makePrefix(), path));
+    QDir().mkpath(QFileInfo(root + u'/' + file).absolutePath());
+    writeAll(root + u'/' + file, QByteArray(content).replace("PREFIX", QFile::encodeName(path)));
+
+    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    startProgram();
+    QCOMPARE(w().CurrentIniPath, iniIn(path));
+    RecordingShell shell;
+    w().RunGame->trigger();
+    QCOMPARE(shell.started, QStringList{QString(started)
+                                            .replace(u"EXE"_s, exeIn(path))
+                                            .replace(u"DIR"_s, QFileInfo(exeIn(path)).path())});
+  }
+
   // Answered No, the list keeps its paths while the editor works on the standard ones; without
   // the INI file in My Games the user is told.
   void startWithAnswersNoAndWithoutIni() {
