@@ -4,6 +4,7 @@
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
+#include "app/ui/TStatusBarIni.h"
 #include "games/ui/TFNowaGra.h"
 #include "platform/DbfCursor.h"
 #include "platform/StagedFile.h"
@@ -435,8 +436,13 @@ private Q_SLOTS:
     m_window.reset();
     startProgram();
     QCOMPARE(w().GameNames.size(), 2);
+    // A line of the file before: the status bar forgets it with the file.
+    w().StatusBarIni->setPanelText(0, QStringLiteral("7"));
+    w().StatusBarIni->setPanelText(1, QStringLiteral("ISIZE W"));
     w().GameMenuItems[1]->trigger();
     QCOMPARE(w().Tree.size(), 2);
+    QCOMPARE(w().StatusBarIni->panelText(0), QString());
+    QCOMPARE(w().StatusBarIni->panelText(1), QString());
     QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Gothic.ini[*]"));
     QCOMPARE(w().Descriptions.ActiveSet.filePath(),
              programFile(QStringLiteral("GothicOpisy/Gothic.dbf")));
@@ -610,7 +616,9 @@ private Q_SLOTS:
           ->setText(QStringLiteral("Morrowind"));
       dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaINI"))->setText(ini);
     });
+    w().StatusBarIni->setPanelText(1, QStringLiteral("ISIZE W"));
     w().Add1->trigger();
+    QCOMPARE(w().StatusBarIni->panelText(1), QString());
     QCOMPARE(w().GameNames.last(), QStringLiteral("Morrowind"));
     QVERIFY(readAll(gameList()).contains("[Morrowind]\r\nnazwa=Morrowind\r\nExe=\r\n"));
     QVERIFY(QFileInfo(programFile(QStringLiteral("Morrowind/Morrowind.dbf"))).isFile());
