@@ -186,7 +186,7 @@ private Q_SLOTS:
       writeLanguage(active);
     QVERIFY(!QFileInfo::exists(own()));
 
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_dialogs->expectConfirmContaining(kAskExe, true);
     m_window = std::make_unique<TFOblivionMain>(startupSettings());
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().Descriptions.UwagiSet.filePath(), own());

@@ -232,7 +232,13 @@ private Q_SLOTS:
   void startOnAWinePrefix() {
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    // One question for both paths, each with the path listed and the path found.
+    m_dialogs->expectConfirm(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s + iniIn(prefix) +
+                                 u"\n\n"_s + kAskExe +
+                                 u"\n\nW liście gier: C:\\Program Files\\Oblivion\\Oblivion.exe"
+                                 u"\nZnaleziono: "_s +
+                                 exeIn(prefix),
+                             true);
     startProgram();
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().CurrentIniPath, iniIn(prefix));
@@ -258,7 +264,9 @@ private Q_SLOTS:
     const QString prefix = makePrefix(false);
     FifoWatchdog watchdog(iniIn(prefix));
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false).expectError(iniIn(prefix));
+    m_dialogs->expectWarning(kNoIni)
+        .expectConfirmContaining(kAskExe + u"\n\nW liście gier: "_s, false)
+        .expectError(iniIn(prefix));
     startProgram();
     QVERIFY(!watchdog.rescued());
     QVERIFY(w().Tree.isEmpty());
@@ -317,7 +325,7 @@ private Q_SLOTS:
   void runGameAsksAboutEdits() {
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);
     startProgram();
     RecordingShell shell;
     const auto edit = [this] {
@@ -355,7 +363,7 @@ private Q_SLOTS:
   void failedStartIsReported() {
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);
     startProgram();
     RecordingShell shell;
     shell.fails = true;
@@ -406,7 +414,7 @@ private Q_SLOTS:
     QDir().mkpath(QFileInfo(root + u'/' + file).absolutePath());
     writeAll(root + u'/' + file, QByteArray(content).replace("PREFIX", QFile::encodeName(path)));
 
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);
     startProgram();
     QCOMPARE(w().CurrentIniPath, iniIn(path));
     RecordingShell shell;
@@ -421,7 +429,8 @@ private Q_SLOTS:
   void startWithAnswersNoAndWithoutIni() {
     const QString prefix = makePrefix(false);
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false);
+    m_dialogs->expectWarning(kNoIni).expectConfirmContaining(kAskExe + u"\n\nW liście gier: "_s,
+                                                             false);
     startProgram();
     QCOMPARE(w().CurrentIniPath, iniIn(prefix));
     QVERIFY(w().Tree.isEmpty());
