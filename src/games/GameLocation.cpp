@@ -411,8 +411,19 @@ public:
   explicit WinePrefixRegistry(LocatorEnvironment env) : m_env(std::move(env)) {}
 
   DefaultGameLocation locate() const override {
+    const QList<LauncherPrefix> prefixes = launcherPrefixes(m_env);
+    QStringList searched;
+    for (const LauncherPrefix &prefix : prefixes)
+      searched += prefix.folder;
+    DefaultGameLocation found = find(prefixes);
+    found.searched = searched;
+    return found;
+  }
+
+private:
+  DefaultGameLocation find(const QList<LauncherPrefix> &prefixes) const {
     std::optional<LauncherPrefix> firstPrefix, firstHolding;
-    for (const LauncherPrefix &candidate : launcherPrefixes(m_env)) {
+    for (const LauncherPrefix &candidate : prefixes) {
       const QString &prefix = candidate.folder;
       if (!hasRegistry(prefix))
         continue;
@@ -450,7 +461,6 @@ public:
     return firstPrefix ? inPrefix(*firstPrefix) : DefaultGameLocation();
   }
 
-private:
   static DefaultGameLocation inPrefix(const LauncherPrefix &prefix) {
     DefaultGameLocation location;
     location.prefix = prefix.folder;

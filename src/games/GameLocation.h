@@ -47,6 +47,8 @@ struct DefaultGameLocation {
   QString installDir;  // the install folder as a local path; empty when not found
   QString personalDir; // the documents folder as a local path; empty when not found
   GameLauncher launcher = {};
+  // Every prefix folder that was looked in, in the order of WinePrefixes(); empty on Windows.
+  QStringList searched = {};
 
   friend bool operator==(const DefaultGameLocation &, const DefaultGameLocation &) = default;
 };

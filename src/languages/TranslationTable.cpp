@@ -97,6 +97,14 @@ QList<Window> buildWindows() {
            c("BZmianaZapisz", Kind::Button),
            c("BZmianaWczytaj", Kind::Button),
            c("BZmianaAnuluj", Kind::Button),
+           // In place of the tree while no INI file is open; LBrakGrySzukano says where the
+           // game was looked for.
+           c("PanelBrakGry", Kind::Panel),
+           c("LBrakGry", Kind::Label),
+           c("LBrakGrySzukano", Kind::ProgramText),
+           c("BBrakGryOtworz", Kind::Button),
+           c("BBrakGryUstaw", Kind::Button),
+           c("BBrakGrySzukaj", Kind::Button),
            c("TreeViewINI", Kind::EditField),
            c("DBMText", Kind::EditField),
            c("PopupMenutINI", Kind::MenuHolder),

@@ -307,6 +307,22 @@ const QList<Entry> kEntries = {
     {"GameListedPath", "In the game list: %1", "W liście gier: %1"},
     {"GameFoundPath", "Found: %1", "Znaleziono: %1"},
     {"GameListedNothing", "(nothing)", "(nic)"},
+    {"NoGameRegistry", "The game's entry (%1) was looked for in the registry.",
+     "Wpisu gry (%1) szukano w rejestrze."},
+    {"NoGameNoPrefix",
+     "No Wine prefix was found: $WINEPREFIX, Steam's Proton prefixes of the game "
+     "(steamapps/compatdata/22330/pfx and 900883/pfx in every Steam library), the prefixes of "
+     "Heroic, Lutris and Bottles, and ~/.wine were looked for.",
+     "Nie znaleziono żadnego prefiksu Wine: szukano $WINEPREFIX, prefiksów Proton gry w Steam "
+     "(steamapps/compatdata/22330/pfx i 900883/pfx w każdej bibliotece Steam), prefiksów "
+     "Heroic, Lutris i Bottles oraz ~/.wine."},
+    {"NoGamePrefixes", "The game's entry (%1) was looked for in these Wine prefixes:",
+     "Wpisu gry (%1) szukano w tych prefiksach Wine:"},
+    {"NoGameInstallFolder", "Install folder: %1", "Folder gry: %1"},
+    {"NoGameNoDocuments", "No documents folder was found, so no Oblivion.ini either.",
+     "Nie znaleziono folderu dokumentów, a więc i pliku Oblivion.ini."},
+    {"NoGameIniLookedFor", "Oblivion.ini was looked for in: %1",
+     "Pliku Oblivion.ini szukano w: %1"},
     {"GameStartNoHeroicGame",
      "Heroic's settings name no game for the prefix \"%1\": start the game from Heroic.",
      "Ustawienia Heroic nie wskazują gry dla prefiksu \"%1\": uruchom grę z Heroic."},

@@ -347,6 +347,7 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   TreeViewINI->installEventFilter(this);
   treeFill->addWidget(TreeViewINI);
   buildChangedFileBar();
+  buildNoGamePanel();
   RPG21->installEventFilter(this);
 
   RPG22 = named(new QWidget(SplitterINI), "RPG22");

@@ -161,6 +161,8 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
   QtTranslation::use(LanguageList::qtLanguageFor(code));
   showDescriptionHints();
+  // The place of the tree says in the new language where the game was looked for.
+  updateNoGamePanel();
   // The undo buttons' hints name their steps after the translated hints.
   showUndoState();
 }

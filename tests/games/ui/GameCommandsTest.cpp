@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -462,12 +463,64 @@ private Q_SLOTS:
     w().GameMenuItems[1]->trigger();
     QVERIFY(w().IniModified);
 
-    // The default game without its INI file: nothing is activated, nothing is said, but the
-    // default game counts as active.
+    // The default game without its INI file: nothing is activated and the user is told, as for
+    // any game; the default game counts as active.
+    m_dialogs->expectWarning(kNoGameIni);
     w().GameMenuItems[0]->trigger();
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().Tree.size(), 2);
     QVERIFY(w().IniModified);
+  }
+
+  // A first start that finds nothing shows, in place of the tree, where the game was looked for
+  // and three ways on, each reachable by its Alt letter; the game dialog shows what was found
+  // instead of a Windows path; looking again after the game appeared opens its INI file.
+  void firstStartWithoutTheGame() {
+    startProgram();
+    QVERIFY(w().Tree.isEmpty());
+    QWidget *panel = w().findChild<QWidget *>(u"PanelBrakGry"_s);
+    QVERIFY(panel && panel->isVisibleTo(&w()));
+    QVERIFY(!w().TreeViewINI->isVisibleTo(&w()));
+    const QString searched = w().findChild<QLabel *>(u"LBrakGrySzukano"_s)->text();
+    QVERIFY2(searched.contains(u"Nie znaleziono żadnego prefiksu Wine"_s), qPrintable(searched));
+    QStringList captions;
+    for (const char *name : {"BBrakGryOtworz", "BBrakGryUstaw", "BBrakGrySzukaj"}) {
+      auto *button = w().findChild<QPushButton *>(QLatin1String(name));
+      QVERIFY(button && button->isVisibleTo(&w()) && button->focusPolicy() & Qt::TabFocus);
+      QCOMPARE(QKeySequence::mnemonic(button->text()).count(), 1);
+      captions << button->text();
+    }
+    QCOMPARE(captions, (QStringList{u"&Otwórz plik INI..."_s, u"Us&taw ścieżki gry..."_s,
+                                    u"&Szukaj ponownie"_s}));
+
+    // The game's paths as found so far: nothing, rather than C:\Program Files on Linux.
+    m_dialogs->expectExec(u"FNowaGra"_s, TFNowaGra::CancelResult, [](QDialog *dialog) {
+      QCOMPARE(dialog->findChild<QLineEdit *>(u"ENowaSciezkaEXE"_s)->text(), QString());
+      QCOMPARE(dialog->findChild<QLineEdit *>(u"ENowaNAmeGame"_s)->text(), u"Oblivion"_s);
+    });
+    w().findChild<QPushButton *>(u"BBrakGryUstaw"_s)->click();
+
+    // The game appears (installed, started once): looking again finds it and opens its file.
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirmContaining(kAskIni, true);
+    w().findChild<QPushButton *>(u"BBrakGrySzukaj"_s)->click();
+    QCOMPARE(w().CurrentIniPath, iniIn(prefix));
+    QCOMPARE(w().Tree.size(), 4);
+    QVERIFY(!panel->isVisibleTo(&w()));
+    QVERIFY(w().TreeViewINI->isVisibleTo(&w()));
+  }
+
+  // Opening a file from the panel puts the tree back in its place.
+  void openingAFileReplacesThePanel() {
+    startProgram();
+    const QString ini = m_dir->filePath(u"inny.ini"_s);
+    writeAll(ini, "[General]\r\nk=1\r\n");
+    m_dialogs->expectOpenFile(u"Odczyt pliku konfiguracyjnego"_s, ini);
+    w().findChild<QPushButton *>(u"BBrakGryOtworz"_s)->click();
+    QCOMPARE(w().Tree.size(), 2);
+    QVERIFY(!w().findChild<QWidget *>(u"PanelBrakGry"_s)->isVisibleTo(&w()));
+    QVERIFY(w().TreeViewINI->isVisibleTo(&w()));
   }
 
   void gameWithoutItsIniFileIsNotChosen() {
