@@ -231,6 +231,9 @@ void TFNowaGra::prepareToAdd(const QList<GameEntry> &games) {
     edit->clear();
   ENowaSubKatalog->setEnabled(true);
   ENowaZapisz->setEnabled(false);
+  // Enter confirms with the button of the mode.
+  ENowaZapisz->setDefault(false);
+  ENowaDodaj->setDefault(true);
   LastPickedPath = ProgramDir;
   m_iconStartDir = ProgramDir;
   UpdateAddButton();
@@ -251,6 +254,8 @@ void TFNowaGra::prepareToEdit(const GameEntry &game, const QList<GameEntry> &gam
   ENowaSubKatalog->setText(game.subDir);
   // An existing game's folder holds its descriptions: it cannot be changed here.
   ENowaSubKatalog->setEnabled(false);
+  ENowaDodaj->setDefault(false);
+  ENowaZapisz->setDefault(true);
   LastPickedPath = ProgramDir;
   m_iconStartDir = ProgramDir;
   UpdateAddButton();

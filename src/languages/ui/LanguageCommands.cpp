@@ -37,8 +37,10 @@ void useErrorTexts(const TranslationFile &translation) {
     ErrorText::replace(text.id, text.text);
 }
 
+// The first letter of a language's name is its item's Alt letter; an "&" of the name shows as
+// it stands.
 QAction *languageItem(QMenu *menu, const QString &name, const QString &caption) {
-  QAction *item = menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
+  QAction *item = menu->addAction(u'&' + QString(caption).replace(u'&', QStringLiteral("&&")));
   item->setObjectName(name);
   return item;
 }
