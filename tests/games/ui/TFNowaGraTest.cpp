@@ -232,6 +232,31 @@ private Q_SLOTS:
     QVERIFY(!problem.intersects(d().ENowaSciezkaICO->geometry()));
   }
 
+  // A translation's long captions: the window grows so that every caption shows whole and no
+  // field leaves the window or gets narrower than a usable width; the buttons keep their place
+  // at the right.
+  void longCaptionsFit() {
+    d().LNowaProducent->setText(QString(60, u'W'));
+    d().LNowaSciezkaINI->setText(QString(80, u'M'));
+    d().LNowaNameGame->setText(QStringLiteral("The name this game has in the Game menu"));
+    show();
+    QVERIFY(d().width() > 568);
+    const QRect inside(QPoint(0, 0), d().size());
+    for (QWidget *control : d().findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+      if (!control->isVisible())
+        continue;
+      QVERIFY2(inside.contains(control->geometry()), qPrintable(control->objectName()));
+      if (auto *label = qobject_cast<QLabel *>(control))
+        QVERIFY(label->width() >= label->sizeHint().width());
+      if (auto *edit = qobject_cast<QLineEdit *>(control))
+        QVERIFY2(edit->width() >= 150, qPrintable(edit->objectName()));
+    }
+    const QRect producer = d().ENowaProducent->geometry();
+    QVERIFY(producer.left() > d().LNowaProducent->geometry().right());
+    QCOMPARE(producer.right(), d().ENowaSciezkaEXE->geometry().right());
+    QCOMPARE(d().ENowaZapisz->geometry().right(), producer.right());
+  }
+
   void centredOnItsParent() {
     QWidget parent;
     parent.setGeometry(40, 30, 700, 520);
