@@ -318,6 +318,7 @@ const QList<Entry> kEntries = {
      "Heroic, Lutris i Bottles oraz ~/.wine."},
     {"NoGamePrefixes", "The game's entry (%1) was looked for in these Wine prefixes:",
      "Wpisu gry (%1) szukano w tych prefiksach Wine:"},
+    {"NoFileCaption", "(no file open)", "(nie wczytano pliku)"},
     {"NoGameInstallFolder", "Install folder: %1", "Folder gry: %1"},
     {"NoGameNoDocuments", "No documents folder was found, so no Oblivion.ini either.",
      "Nie znaleziono folderu dokumentów, a więc i pliku Oblivion.ini."},

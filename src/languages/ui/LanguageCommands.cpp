@@ -135,8 +135,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
     ErrorText::use(ErrorText::Language::Polish);
     m_captionPrefix = m_builtInCaptionPrefix;
     setWindowTitle(m_captionPrefix);
-    if (!CurrentIniPath.isEmpty())
-      showFileInCaption(CurrentIniPath);
+    showFileInCaption(CurrentIniPath);
   } else {
     // A file that cannot be read or holds faults applies what it can; the switch goes on.
     TranslationFile translation;
@@ -152,8 +151,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
     // A translated caption is the prefix of every file's caption from now on.
     if (windowTitle() != title) {
       m_captionPrefix = windowTitle();
-      if (!CurrentIniPath.isEmpty())
-        showFileInCaption(CurrentIniPath);
+      showFileInCaption(CurrentIniPath);
     }
   }
   Guarded(this, [&] { SaveActiveLanguage(Settings.LangActive); });
@@ -305,6 +303,9 @@ void TFOblivionMain::DeleteLanguageKey(int index) {
 }
 
 void TFOblivionMain::showFileInCaption(const QString &path) {
-  // "[*]" shows the mark of unsaved edits.
-  setWindowTitle(m_captionPrefix + QFileInfo(path).fileName() + QStringLiteral("[*]"));
+  // "[*]" shows the mark of unsaved edits. Without a file the caption says so rather than
+  // ending after its colon.
+  const QString file =
+      path.isEmpty() ? ErrorText::text("(no file open)") : QFileInfo(path).fileName();
+  setWindowTitle(m_captionPrefix + file + QStringLiteral("[*]"));
 }

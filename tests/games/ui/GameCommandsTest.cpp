@@ -481,6 +481,7 @@ private Q_SLOTS:
     QWidget *panel = w().findChild<QWidget *>(u"PanelBrakGry"_s);
     QVERIFY(panel && panel->isVisibleTo(&w()));
     QVERIFY(!w().TreeViewINI->isVisibleTo(&w()));
+    QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: (nie wczytano pliku)[*]"_s);
     const QString searched = w().findChild<QLabel *>(u"LBrakGrySzukano"_s)->text();
     QVERIFY2(searched.contains(u"Nie znaleziono żadnego prefiksu Wine"_s), qPrintable(searched));
     QStringList captions;
