@@ -449,10 +449,14 @@ private:
       if (location.installDir.isEmpty() || !QFileInfo(location.installDir).isDir())
         continue;
       if (location.launcher.kind == GameLauncher::Kind::Heroic && location.launcher.id.isEmpty()) {
+        // Heroic's default prefixes are named after the games' titles: the game is the one its
+        // stores list as installed in that folder.
         location.launcher.id = heroicGameIn(m_env, location.installDir);
-        for (const QString &heroic : heroicFolders(m_env))
-          if (location.launcher.runner.isEmpty() && !location.launcher.id.isEmpty())
-            location.launcher.runner = heroicRunner(heroic, location.launcher.id);
+        for (const QString &heroic : heroicFolders(m_env)) {
+          if (location.launcher.id.isEmpty() || !location.launcher.runner.isEmpty())
+            break;
+          location.launcher.runner = heroicRunner(heroic, location.launcher.id);
+        }
       }
       return location;
     }
