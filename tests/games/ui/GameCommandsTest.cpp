@@ -390,6 +390,10 @@ private Q_SLOTS:
                              << u"data/bottles/bottles/gry/bottle.yml"_s
                              << QByteArray("Name: Gry GOG\n")
                              << u"bottles-cli|run -b Gry GOG -e EXE|DIR|"_s;
+    QTest::newRow("Lutris") << u"data/lutris-prefix"_s
+                            << u"config/lutris/games/oblivion-1700000000.yml"_s
+                            << QByteArray("game:\n  exe: x\n  prefix: PREFIX\n")
+                            << u"lutris|lutris:rungame/oblivion|DIR|"_s;
     QTest::newRow("Heroic") << u"data/heroic-prefix"_s
                             << u"config/heroic/GamesConfig/1458058109.json"_s
                             << QByteArray("{\"1458058109\": {\"winePrefix\": \"PREFIX\"}}")
