@@ -19,8 +19,9 @@ QByteArray pathBytes(const QString &path) {
 
 // One line each, name and path between them a tab: "prefix" (only where there is one),
 // "install", "documents", "ini" when the standard INI file exists and "default" when the install
-// folder holds the game's default INI file. Exit 3 when the install folder was not found; what
-// was found is printed all the same.
+// folder holds the game's default INI file, and "start" with the URL or command "Uruchom grę"
+// would use (as a POSIX shell would need it quoted) when it would start the game. Exit 3 when the
+// install folder was not found; what was found is printed all the same.
 int findGame(const QStringList &args) {
   if (!args.isEmpty())
     return Cli::usage();
@@ -36,6 +37,8 @@ int findGame(const QStringList &args) {
   const QString defaults = GameDefaults::InstallFolderDefaultIni(location.installDir);
   if (!defaults.isEmpty() && QFileInfo(defaults).isFile())
     out.line({"default", pathBytes(defaults)});
+  if (const QString start = LaunchCommandLine(LaunchFor(location)); !start.isEmpty())
+    out.line({"start", start.toUtf8()});
   return location.installDir.isEmpty() ? kGameNotFound : Cli::kOk;
 }
 

@@ -1,5 +1,6 @@
-// veldr-ini-cli games [FILE]: the game list as the editor reads it, one line per game, its six
-// values (name, executable, producer, INI file, description folder, icon) as the bytes the file
+// veldr-ini-cli games [FILE]: the game list as the editor reads it, one line per game, its seven
+// values (name, executable, producer, INI file, description folder, icon, default INI file) as
+// the bytes the file
 // holds, separated by tabs, with tabs, CR, LF and backslashes inside a value escaped. FILE is by
 // default the editor's own game list, beside the editor or in its per-user folder, wherever the
 // editor keeps it.
@@ -31,7 +32,7 @@ int games(const QStringList &args) {
     QList<QByteArray> fields;
     for (const QByteArray &value : game.values)
       fields << Cli::escaped(value);
-    out.line({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
+    out.line({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
   }
   return Cli::kOk;
 }

@@ -163,7 +163,9 @@ void GameList::writeRenamed(const QString &path, const GameEntry &game) {
 }
 
 void GameList::eraseSection(const QString &path, const GameEntry &game) {
-  ProfileIni(path).eraseSection(sectionOf(game));
+  // The list shows a name once, though a hand-edited file may hold it twice: all of them go, or
+  // the other would come back at the next start as a game the user never saw.
+  ProfileIni(path).eraseEverySection(sectionOf(game));
 }
 
 bool GameList::isDeviceName(const QString &name) {

@@ -79,7 +79,7 @@ void write(const QString &path, const QList<GameEntry> &games,
 // values are written, all in one replace of the file. Throws VeldrError, writing nothing, when
 // another section of the file already has the new name.
 void writeRenamed(const QString &path, const GameEntry &game);
-// Removes the game's section (sectionOf()), when present.
+// Removes the game's section (sectionOf()), when present, and every other section of that name.
 void eraseSection(const QString &path, const GameEntry &game);
 
 // How names of games and folders compare: on Windows as its file system does, every letter

@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <optional>
 
@@ -166,57 +169,204 @@ QList<QByteArray> launcherFiles(const QString &folder, const QString &pattern) {
   return files;
 }
 
-// Heroic keeps each game's settings as {"<app>": {"winePrefix": "...", ...}, "version": ...}.
-QStringList heroicPrefixes(const LocatorEnvironment &env) {
-  QStringList prefixes;
-  if (QDir::isAbsolutePath(env.home))
-    prefixes +=
-        subFolders(QDir::cleanPath(env.home) + QStringLiteral("/Games/Heroic/Prefixes/default"));
+// A prefix folder a launcher names, with what the launcher knows the game in it by.
+struct LauncherPrefix {
+  QString folder;
+  GameLauncher launcher;
+};
+
+QJsonDocument jsonFile(const QString &path) {
+  const std::optional<QByteArray> bytes = ReadSmallRegularFile(path, kMaxLauncherFileSize);
+  return bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
+}
+
+// Heroic's settings folders: the native one (under $XDG_CONFIG_HOME or ~/.config), then the
+// Flatpak's.
+QStringList heroicFolders(const LocatorEnvironment &env) {
+  QStringList folders;
   for (const QString &config : userFolders(env.xdgConfigHome, env.home, QStringLiteral(".config")))
+    folders += config + QStringLiteral("/heroic");
+  if (QDir::isAbsolutePath(env.home))
+    folders += QDir::cleanPath(env.home) +
+               QStringLiteral("/.var/app/com.heroicgameslauncher.hgl/config/heroic");
+  return folders;
+}
+
+// The store of an installed Heroic game, as the store's own list of installed games names it:
+// GOG's gog_store/installed.json {"installed": [{"appName": ...}]}, Epic's (Legendary's)
+// installed.json keyed by app name, Amazon's (Nile's) [{"id": ...}], and the side-loaded games'
+// sideload_apps/library.json {"games": [{"app_name": ...}]}. Empty when none lists it.
+QString heroicRunner(const QString &heroic, const QString &appName) {
+  const auto listed = [&](const QJsonArray &games, QLatin1String key) {
+    for (const QJsonValue &game : games)
+      if (game.toObject().value(key).toString() == appName)
+        return true;
+    return false;
+  };
+  if (listed(jsonFile(heroic + QStringLiteral("/gog_store/installed.json"))
+                 .object()
+                 .value(QLatin1String("installed"))
+                 .toArray(),
+             QLatin1String("appName")))
+    return QStringLiteral("gog");
+  if (jsonFile(heroic + QStringLiteral("/legendaryConfig/legendary/installed.json"))
+          .object()
+          .contains(appName))
+    return QStringLiteral("legendary");
+  if (listed(jsonFile(heroic + QStringLiteral("/nile_config/nile/installed.json")).array(),
+             QLatin1String("id")))
+    return QStringLiteral("nile");
+  if (listed(jsonFile(heroic + QStringLiteral("/sideload_apps/library.json"))
+                 .object()
+                 .value(QLatin1String("games"))
+                 .toArray(),
+             QLatin1String("app_name")))
+    return QStringLiteral("sideload");
+  return {};
+}
+
+// The appName of the Heroic game installed in `installDir`, as GOG's or Epic's list of installed
+// games names its folder; empty when neither does.
+QString heroicGameIn(const LocatorEnvironment &env, const QString &installDir) {
+  const QString wanted = QFileInfo(installDir).canonicalFilePath();
+  if (wanted.isEmpty())
+    return {};
+  const auto same = [&](const QJsonValue &path) {
+    const QString local = launcherPath(path.toString(), env.home);
+    return !local.isEmpty() && QFileInfo(local).canonicalFilePath() == wanted;
+  };
+  for (const QString &heroic : heroicFolders(env)) {
+    for (const QJsonValue &game : jsonFile(heroic + QStringLiteral("/gog_store/installed.json"))
+                                      .object()
+                                      .value(QLatin1String("installed"))
+                                      .toArray())
+      if (same(game.toObject().value(QLatin1String("install_path"))))
+        return game.toObject().value(QLatin1String("appName")).toString();
+    const QJsonObject epic =
+        jsonFile(heroic + QStringLiteral("/legendaryConfig/legendary/installed.json")).object();
+    for (auto game = epic.begin(); game != epic.end(); ++game)
+      if (same(game.value().toObject().value(QLatin1String("install_path"))))
+        return game.key();
+  }
+  return {};
+}
+
+// Heroic keeps each game's settings as {"<appName>": {"winePrefix": "...", ...}, "version": ...};
+// its default prefixes are named after the games' titles.
+QList<LauncherPrefix> heroicPrefixes(const LocatorEnvironment &env) {
+  QList<LauncherPrefix> configured;
+  for (const QString &heroic : heroicFolders(env))
     for (const QByteArray &bytes :
-         launcherFiles(config + QStringLiteral("/heroic/GamesConfig"), QStringLiteral("*.json"))) {
+         launcherFiles(heroic + QStringLiteral("/GamesConfig"), QStringLiteral("*.json"))) {
       const QJsonObject settings = QJsonDocument::fromJson(bytes).object();
       for (auto game = settings.begin(); game != settings.end(); ++game) {
         const QJsonValue prefix = game.value().toObject().value(QLatin1String("winePrefix"));
         if (const QString path = launcherPath(prefix.toString(), env.home); !path.isEmpty())
-          prefixes += path;
+          configured +=
+              {path,
+               {GameLauncher::Kind::Heroic, false, game.key(), heroicRunner(heroic, game.key())}};
       }
     }
-  return prefixes;
-}
-
-QStringList bottlesPrefixes(const LocatorEnvironment &env) {
-  QStringList prefixes;
-  for (const QString &data : userFolders(env.xdgDataHome, env.home, QStringLiteral(".local/share")))
-    prefixes += subFolders(data + QStringLiteral("/bottles/bottles"));
+  QList<LauncherPrefix> prefixes;
   if (QDir::isAbsolutePath(env.home))
-    prefixes += subFolders(QDir::cleanPath(env.home) +
-                           QStringLiteral("/.var/app/com.usebottles.bottles/data/bottles/bottles"));
-  return prefixes;
+    for (const QString &folder :
+         subFolders(QDir::cleanPath(env.home) + QStringLiteral("/Games/Heroic/Prefixes/default"))) {
+      LauncherPrefix prefix{folder, {GameLauncher::Kind::Heroic, false, {}, {}}};
+      const QString canonical = QFileInfo(folder).canonicalFilePath();
+      for (const LauncherPrefix &named : configured)
+        if (QFileInfo(named.folder).canonicalFilePath() == canonical) {
+          prefix.launcher = named.launcher;
+          break;
+        }
+      prefixes += prefix;
+    }
+  return prefixes + configured;
 }
 
-// Lutris keeps each game as YAML with "  prefix: <folder>" under "game:". Only that one value is
-// wanted, so a line is read for it instead of the whole YAML being parsed.
-QStringList lutrisPrefixes(const LocatorEnvironment &env) {
-  QStringList prefixes;
-  QStringList folders;
-  for (const QString &config : userFolders(env.xdgConfigHome, env.home, QStringLiteral(".config")))
-    folders += config + QStringLiteral("/lutris/games");
-  for (const QString &data : userFolders(env.xdgDataHome, env.home, QStringLiteral(".local/share")))
-    folders += data + QStringLiteral("/lutris/games");
-  for (const QString &folder : folders)
-    for (const QByteArray &bytes : launcherFiles(folder, QStringLiteral("*.yml")))
-      for (const QByteArray &line : bytes.split('\n')) {
-        QByteArray value = line.trimmed();
-        if (!value.startsWith("prefix:"))
-          continue;
-        value = value.mid(7).trimmed();
+// The bottle's name as Bottles knows it: the "Name:" of its bottle.yml, else its folder's name.
+QString bottleName(const QString &bottle) {
+  if (const std::optional<QByteArray> yml =
+          ReadSmallRegularFile(bottle + QStringLiteral("/bottle.yml"), kMaxLauncherFileSize))
+    for (const QByteArray &line : yml->split('\n'))
+      if (line.startsWith("Name:")) {
+        QByteArray value = line.mid(5).trimmed();
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
           value = value.mid(1, value.size() - 2);
-        if (const QString path = launcherPath(QString::fromUtf8(value), env.home); !path.isEmpty())
-          prefixes += path;
+        if (!value.isEmpty())
+          return QString::fromUtf8(value);
       }
+  return QFileInfo(bottle).fileName();
+}
+
+QList<LauncherPrefix> bottlesPrefixes(const LocatorEnvironment &env) {
+  QList<LauncherPrefix> prefixes;
+  const auto add = [&](const QString &folder, bool flatpak) {
+    for (const QString &bottle : subFolders(folder))
+      prefixes += {bottle, {GameLauncher::Kind::Bottles, flatpak, bottleName(bottle), {}}};
+  };
+  for (const QString &data : userFolders(env.xdgDataHome, env.home, QStringLiteral(".local/share")))
+    add(data + QStringLiteral("/bottles/bottles"), false);
+  if (QDir::isAbsolutePath(env.home))
+    add(QDir::cleanPath(env.home) +
+            QStringLiteral("/.var/app/com.usebottles.bottles/data/bottles/bottles"),
+        true);
+  return prefixes;
+}
+
+// A YAML scalar as Lutris writes it: plain, or in single or double quotes.
+QByteArray yamlScalar(QByteArray value) {
+  value = value.trimmed();
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.mid(1, value.size() - 2);
+  return value;
+}
+
+// Lutris keeps each game as YAML in <slug>-<time>.yml, with "  prefix: <folder>" under "game:";
+// a Wine game without a prefix of its own is in ~/Games/<slug>. Only these values are wanted, so
+// lines are read for them instead of the whole YAML being parsed.
+QList<LauncherPrefix> lutrisPrefixes(const LocatorEnvironment &env) {
+  struct Folder {
+    QString path;
+    bool flatpak;
+  };
+  QList<Folder> folders;
+  for (const QString &config : userFolders(env.xdgConfigHome, env.home, QStringLiteral(".config")))
+    folders += {config + QStringLiteral("/lutris/games"), false};
+  for (const QString &data : userFolders(env.xdgDataHome, env.home, QStringLiteral(".local/share")))
+    folders += {data + QStringLiteral("/lutris/games"), false};
+  if (QDir::isAbsolutePath(env.home)) {
+    const QString flatpak =
+        QDir::cleanPath(env.home) + QStringLiteral("/.var/app/net.lutris.Lutris");
+    folders += {flatpak + QStringLiteral("/config/lutris/games"), true};
+    folders += {flatpak + QStringLiteral("/data/lutris/games"), true};
+  }
+  static const QRegularExpression configId(QStringLiteral("^(.+)-[0-9]+$"));
+  QList<LauncherPrefix> prefixes;
+  for (const Folder &folder : folders)
+    for (const QString &name :
+         QDir(folder.path).entryList({QStringLiteral("*.yml")}, QDir::Files, QDir::Name)) {
+      const std::optional<QByteArray> bytes =
+          ReadSmallRegularFile(folder.path + u'/' + name, kMaxLauncherFileSize);
+      if (!bytes)
+        continue;
+      QString slug = QFileInfo(name).completeBaseName();
+      if (const QRegularExpressionMatch match = configId.match(slug); match.hasMatch())
+        slug = match.captured(1);
+      QString path;
+      for (const QByteArray &line : bytes->split('\n')) {
+        const QByteArray value = line.trimmed();
+        if (value.startsWith("prefix:")) {
+          path = launcherPath(QString::fromUtf8(yamlScalar(value.mid(7))), env.home);
+          break;
+        }
+      }
+      if (path.isEmpty() && QDir::isAbsolutePath(env.home))
+        path = QDir::cleanPath(env.home) + QStringLiteral("/Games/") + slug;
+      if (!path.isEmpty())
+        prefixes += {path, {GameLauncher::Kind::Lutris, folder.flatpak, slug, {}}};
+    }
   return prefixes;
 }
 
@@ -226,39 +376,104 @@ QString wineprefixIn(const QString &folder) {
   return !hasRegistry(folder) && hasRegistry(proton) ? proton : folder;
 }
 
+// Every prefix where the game may be, each once at its first place, with its launcher.
+QList<LauncherPrefix> launcherPrefixes(const LocatorEnvironment &env) {
+  QList<LauncherPrefix> candidates;
+  if (QDir::isAbsolutePath(env.winePrefix))
+    candidates += {env.winePrefix, {}};
+  for (const QString &library : SteamLibraries::libraries(SteamRoots(env)))
+    for (const QString &app : kSteamApps)
+      candidates +=
+          {PathInAnyCase(library, {QStringLiteral("steamapps"), QStringLiteral("compatdata"), app,
+                                   QStringLiteral("pfx")}),
+           {GameLauncher::Kind::Steam, false, app, {}}};
+  for (LauncherPrefix prefix : heroicPrefixes(env) + bottlesPrefixes(env) + lutrisPrefixes(env)) {
+    prefix.folder = wineprefixIn(prefix.folder);
+    candidates += prefix;
+  }
+  if (QDir::isAbsolutePath(env.home))
+    candidates += {QDir::cleanPath(env.home) + QStringLiteral("/.wine"), {}};
+
+  QList<LauncherPrefix> prefixes;
+  QSet<QString> seen;
+  for (const LauncherPrefix &candidate : candidates) {
+    const QString canonical = QFileInfo(candidate.folder).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isDir() || seen.contains(canonical))
+      continue;
+    seen.insert(canonical);
+    prefixes += {QDir::cleanPath(candidate.folder), candidate.launcher};
+  }
+  return prefixes;
+}
+
 class WinePrefixRegistry : public GameRegistry {
 public:
   explicit WinePrefixRegistry(LocatorEnvironment env) : m_env(std::move(env)) {}
 
   DefaultGameLocation locate() const override {
-    QString firstPrefix;
-    for (const QString &prefix : WinePrefixes(m_env)) {
+    const QList<LauncherPrefix> prefixes = launcherPrefixes(m_env);
+    QStringList searched;
+    for (const LauncherPrefix &prefix : prefixes)
+      searched += prefix.folder;
+    DefaultGameLocation found = find(prefixes);
+    found.searched = searched;
+    return found;
+  }
+
+private:
+  DefaultGameLocation find(const QList<LauncherPrefix> &prefixes) const {
+    std::optional<LauncherPrefix> firstPrefix, firstHolding;
+    for (const LauncherPrefix &candidate : prefixes) {
+      const QString &prefix = candidate.folder;
       if (!hasRegistry(prefix))
         continue;
-      if (firstPrefix.isEmpty())
-        firstPrefix = prefix;
+      if (!firstPrefix)
+        firstPrefix = candidate;
       const std::optional<QString> installed = installedPath(prefix);
-      if (!installed)
-        continue;
-      DefaultGameLocation location = inPrefix(prefix);
-      location.installDir = LocalPathInPrefix(prefix, *installed);
-      if (!location.steamAppId.isEmpty())
-        location.installDir = inSteamLibrary(prefix, location.installDir);
+      const QString app = SteamAppOfPrefix(prefix);
+      if (!firstHolding && (installed || !app.isEmpty()))
+        firstHolding = candidate;
+      DefaultGameLocation location = inPrefix(candidate);
+      if (installed) {
+        location.installDir = LocalPathInPrefix(prefix, *installed);
+        if (!app.isEmpty())
+          location.installDir = inSteamLibrary(prefix, location.installDir);
+      }
+      // Steam itself knows where it installed the game, whatever the prefix's registry says.
+      if (!app.isEmpty() &&
+          (location.installDir.isEmpty() || !QFileInfo(location.installDir).isDir()))
+        location.installDir = SteamLibraries::appInstallDir(
+            QDir::cleanPath(prefix + QStringLiteral("/../../../..")), app);
       // The key outlives an uninstall (Steam keeps the prefix): only a folder that is there
       // counts.
       if (location.installDir.isEmpty() || !QFileInfo(location.installDir).isDir())
         continue;
+      if (location.launcher.kind == GameLauncher::Kind::Heroic && location.launcher.id.isEmpty()) {
+        // Heroic's default prefixes are named after the games' titles: the game is the one its
+        // stores list as installed in that folder.
+        location.launcher.id = heroicGameIn(m_env, location.installDir);
+        for (const QString &heroic : heroicFolders(m_env)) {
+          if (location.launcher.id.isEmpty() || !location.launcher.runner.isEmpty())
+            break;
+          location.launcher.runner = heroicRunner(heroic, location.launcher.id);
+        }
+      }
       return location;
     }
-    return firstPrefix.isEmpty() ? DefaultGameLocation() : inPrefix(firstPrefix);
+    if (firstHolding)
+      return inPrefix(*firstHolding);
+    return firstPrefix ? inPrefix(*firstPrefix) : DefaultGameLocation();
   }
 
-private:
-  static DefaultGameLocation inPrefix(const QString &prefix) {
+  static DefaultGameLocation inPrefix(const LauncherPrefix &prefix) {
     DefaultGameLocation location;
-    location.prefix = prefix;
-    location.steamAppId = SteamAppOfPrefix(prefix);
-    location.personalDir = documentsOfPrefix(prefix);
+    location.prefix = prefix.folder;
+    location.steamAppId = SteamAppOfPrefix(prefix.folder);
+    location.personalDir = documentsOfPrefix(prefix.folder);
+    location.launcher = prefix.launcher;
+    // A prefix reached first through another way ($WINEPREFIX) that is Steam's is still Steam's.
+    if (!location.steamAppId.isEmpty())
+      location.launcher = {GameLauncher::Kind::Steam, false, location.steamAppId, {}};
     return location;
   }
 
@@ -378,28 +593,9 @@ QStringList SteamRoots(const LocatorEnvironment &env) {
 }
 
 QStringList WinePrefixes(const LocatorEnvironment &env) {
-  QStringList candidates;
-  if (QDir::isAbsolutePath(env.winePrefix))
-    candidates += env.winePrefix;
-  for (const QString &library : SteamLibraries::libraries(SteamRoots(env)))
-    for (const QString &app : kSteamApps)
-      candidates +=
-          PathInAnyCase(library, {QStringLiteral("steamapps"), QStringLiteral("compatdata"), app,
-                                  QStringLiteral("pfx")});
-  for (const QString &prefix : heroicPrefixes(env) + bottlesPrefixes(env) + lutrisPrefixes(env))
-    candidates += wineprefixIn(prefix);
-  if (QDir::isAbsolutePath(env.home))
-    candidates += QDir::cleanPath(env.home) + QStringLiteral("/.wine");
-
   QStringList prefixes;
-  QSet<QString> seen;
-  for (const QString &candidate : candidates) {
-    const QString canonical = QFileInfo(candidate).canonicalFilePath();
-    if (canonical.isEmpty() || !QFileInfo(canonical).isDir() || seen.contains(canonical))
-      continue;
-    seen.insert(canonical);
-    prefixes += QDir::cleanPath(candidate);
-  }
+  for (const LauncherPrefix &prefix : launcherPrefixes(env))
+    prefixes += prefix.folder;
   return prefixes;
 }
 
@@ -516,6 +712,52 @@ QString ExpectedExePath(const QString &installDir) {
   return found.isEmpty() ? AddBackslash(installDir) + exe : found;
 }
 
+namespace {
+
+// A value from a launcher's files that goes into a command as an argument of its own: one that
+// begins with "-" would be read as an option, a control character has no place in any of them.
+bool safeArgument(const QString &value) {
+  if (value.isEmpty() || value.startsWith(u'-'))
+    return false;
+  for (const QChar c : value)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      return false;
+  return true;
+}
+
+// A value that goes into a launcher's URL as one path segment, as the launchers write them.
+bool safeUrlSegment(const QString &value) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]*$"));
+  return plain.match(value).hasMatch() && value != QLatin1String(".") &&
+         value != QLatin1String("..");
+}
+
+const char *const kNoHeroicGame =
+    "Heroic's settings name no game for the prefix \"%1\": start the game from Heroic.";
+const char *const kUnsafeValue = "\"%1\", read from the launcher's settings, cannot be passed to "
+                                 "it safely: start the game from the launcher.";
+
+GameLaunch refused(const char *reason, const QString &value) {
+  GameLaunch launch;
+  launch.refusal = QString::fromUtf8(reason);
+  launch.refusalValue = value;
+  return launch;
+}
+
+// A launch command whose program is `native`, or for the Flatpak `flatpak` with `flatpakArgs`
+// before the arguments.
+GameLaunch processLaunch(bool flatpak, const QString &native, const QStringList &flatpakArgs,
+                         const QStringList &arguments, const QString &workingDir) {
+  GameLaunch launch;
+  launch.kind = GameLaunch::Kind::Process;
+  launch.program = flatpak ? QStringLiteral("flatpak") : native;
+  launch.arguments = (flatpak ? flatpakArgs : QStringList()) + arguments;
+  launch.workingDir = workingDir;
+  return launch;
+}
+
+} // namespace
+
 GameLaunch LaunchFor(const DefaultGameLocation &location) {
   GameLaunch launch;
   if (location.installDir.isEmpty())
@@ -530,11 +772,44 @@ GameLaunch LaunchFor(const DefaultGameLocation &location) {
 #else
   if (location.prefix.isEmpty())
     return launch;
+  const GameLauncher &launcher = location.launcher;
   if (!location.steamAppId.isEmpty()) {
     launch.kind = GameLaunch::Kind::Url;
     launch.url = QStringLiteral("steam://rungameid/") + location.steamAppId;
     return launch;
   }
+  switch (launcher.kind) {
+  case GameLauncher::Kind::Steam:
+  case GameLauncher::Kind::None:
+    break;
+  case GameLauncher::Kind::Heroic:
+    if (launcher.id.isEmpty())
+      return refused(kNoHeroicGame, QDir::toNativeSeparators(location.prefix));
+    if (!safeUrlSegment(launcher.id) ||
+        (!launcher.runner.isEmpty() && !safeUrlSegment(launcher.runner)))
+      return refused(kUnsafeValue, safeUrlSegment(launcher.id) ? launcher.runner : launcher.id);
+    launch.kind = GameLaunch::Kind::Url;
+    launch.url = QStringLiteral("heroic://launch/") +
+                 (launcher.runner.isEmpty() ? QString() : launcher.runner + u'/') + launcher.id;
+    return launch;
+  case GameLauncher::Kind::Lutris:
+    if (!safeUrlSegment(launcher.id))
+      return refused(kUnsafeValue, launcher.id);
+    return processLaunch(launcher.flatpak, QStringLiteral("lutris"),
+                         {QStringLiteral("run"), QStringLiteral("net.lutris.Lutris")},
+                         {QStringLiteral("lutris:rungame/") + launcher.id}, location.installDir);
+  case GameLauncher::Kind::Bottles:
+    if (!safeArgument(launcher.id) || !safeArgument(exe))
+      return refused(kUnsafeValue, safeArgument(launcher.id) ? exe : launcher.id);
+    return processLaunch(
+        launcher.flatpak, QStringLiteral("bottles-cli"),
+        {QStringLiteral("run"), QStringLiteral("--command=bottles-cli"),
+         QStringLiteral("com.usebottles.bottles")},
+        {QStringLiteral("run"), QStringLiteral("-b"), launcher.id, QStringLiteral("-e"), exe},
+        location.installDir);
+  }
+  if (!safeArgument(exe))
+    return refused(kUnsafeValue, exe);
   launch.kind = GameLaunch::Kind::Process;
   launch.program = QStringLiteral("wine");
   launch.arguments = {exe};
@@ -542,4 +817,37 @@ GameLaunch LaunchFor(const DefaultGameLocation &location) {
   launch.winePrefix = location.prefix;
 #endif
   return launch;
+}
+
+namespace {
+
+// One word as a POSIX shell reads it back: as it is when it holds nothing the shell would
+// interpret, else in single quotes.
+QString shellWord(const QString &word) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+  if (plain.match(word).hasMatch())
+    return word;
+  return u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+} // namespace
+
+QString LaunchCommandLine(const GameLaunch &launch) {
+  switch (launch.kind) {
+  case GameLaunch::Kind::None:
+    return {};
+  case GameLaunch::Kind::Url:
+    return launch.url;
+  case GameLaunch::Kind::ShellOpen:
+    return QDir::toNativeSeparators(launch.program);
+  case GameLaunch::Kind::Process:
+    break;
+  }
+  QStringList words;
+  if (!launch.winePrefix.isEmpty())
+    words += QStringLiteral("WINEPREFIX=") + shellWord(launch.winePrefix);
+  words += shellWord(launch.program);
+  for (const QString &argument : launch.arguments)
+    words += shellWord(argument);
+  return words.join(u' ');
 }

@@ -1,5 +1,6 @@
 #include "SteamLibraries.h"
 
+#include "games/GameLocation.h"
 #include "platform/Ascii.h"
 #include "platform/WineRegistry.h"
 
@@ -161,4 +162,56 @@ QStringList SteamLibraries::libraries(const QStringList &steamRoots) {
     }
   }
   return found;
+}
+
+QString SteamLibraries::parseAppManifestInstallDir(QByteArrayView acf) {
+  Tokens tokens(acf);
+  std::vector<QByteArray> blocks;
+  std::optional<QByteArray> key;
+  for (;;) {
+    Tokens::Token token = tokens.next();
+    switch (token.kind) {
+    case Tokens::Kind::End:
+      return {};
+    case Tokens::Kind::Open:
+      if (blocks.size() == kMaxDepth)
+        return {};
+      blocks.push_back(key.value_or(QByteArray()));
+      key.reset();
+      break;
+    case Tokens::Kind::Close:
+      if (blocks.empty())
+        return {};
+      blocks.pop_back();
+      key.reset();
+      break;
+    case Tokens::Kind::String:
+      if (!key) {
+        key = std::move(token.text);
+        break;
+      }
+      if (blocks.size() == 1 && Ascii::equalsIgnoreCase(blocks[0], "AppState") &&
+          Ascii::equalsIgnoreCase(*key, "installdir"))
+        return QString::fromUtf8(token.text);
+      key.reset();
+      break;
+    }
+  }
+}
+
+QString SteamLibraries::appInstallDir(const QString &library, const QString &app) {
+  if (library.isEmpty() || app.isEmpty())
+    return {};
+  const QString steamapps = PathInAnyCase(library, {QStringLiteral("steamapps")});
+  const std::optional<QByteArray> acf = ReadSmallRegularFile(
+      steamapps + QStringLiteral("/appmanifest_") + app + QStringLiteral(".acf"), kMaxVdfSize);
+  if (!acf)
+    return {};
+  const QString folder = parseAppManifestInstallDir(*acf);
+  // A folder name, never a way out of steamapps/common.
+  if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String("..") ||
+      folder.contains(u'/') || folder.contains(u'\\'))
+    return {};
+  const QString path = PathInAnyCase(steamapps, {QStringLiteral("common"), folder});
+  return QFileInfo(path).isDir() ? path : QString();
 }

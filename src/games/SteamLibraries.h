@@ -19,4 +19,12 @@ QStringList parseLibraryFolders(QByteArrayView vdf);
 // to ~/.local/share/Steam) comes once, at its first place; the paths are kept as first met.
 QStringList libraries(const QStringList &steamRoots);
 
+// The "installdir" of an appmanifest_<app>.acf ("AppState" { "installdir" "Oblivion" }): the
+// game's folder under the library's steamapps/common; empty when the text names none.
+QString parseAppManifestInstallDir(QByteArrayView acf);
+
+// The existing install folder that the library's steamapps/appmanifest_<app>.acf names, found
+// in any letter case; empty when there is no manifest or its folder is missing.
+QString appInstallDir(const QString &library, const QString &app);
+
 } // namespace SteamLibraries

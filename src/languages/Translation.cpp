@@ -14,6 +14,32 @@
 
 namespace {
 
+// The captions that stand before or above a field in the game dialog and the translation
+// editor: those windows grow for a longer caption, but past about 1024 pixels they no longer fit
+// a small screen. The room is in characters of about 8 pixels (the windows' bold 16-pixel
+// serif), after the caption's place, the field's least width and the window's margins.
+struct CaptionRoom {
+  const char *window;
+  const char *control;
+  int characters;
+};
+constexpr CaptionRoom kCaptionRooms[] = {
+    {"FNowaGra", "LNowaNameGame", 100},   {"FNowaGra", "LNowaSubKatalog", 100},
+    {"FNowaGra", "LNowaProducent", 100},  {"FNowaGra", "LNowaSciezkaEXE", 120},
+    {"FNowaGra", "LNowaSciezkaINI", 120}, {"FNowaGra", "LNowaDomyslnyINI", 120},
+    {"FNowaGra", "LNowaSciezkaICO", 120}, {"FVerLanguage", "Label1", 60},
+    {"FVerLanguage", "Label2", 60},       {"FVerLanguage", "Label3", 80},
+};
+
+// How many characters a caption has room for; 0 for a caption without such a limit.
+int captionRoom(const QString &window, const QString &control) {
+  for (const CaptionRoom &room : kCaptionRooms)
+    if (window.compare(QLatin1String(room.window), Qt::CaseInsensitive) == 0 &&
+        control.compare(QLatin1String(room.control), Qt::CaseInsensitive) == 0)
+      return room.characters;
+  return 0;
+}
+
 using TranslationTable::Control;
 using TranslationTable::Kind;
 using TranslationTable::Property;
@@ -229,6 +255,13 @@ private:
                    .arg(property == Property::Hint ? QStringLiteral("hint")
                                                    : QStringLiteral("caption")));
         noteMarkup(line, window.name, control, name, assignment.text);
+        if (const int room = captionRoom(window.name, control);
+            property == Property::Caption && room > 0 && assignment.text.size() > room)
+          note(line, window.name, control, name,
+               QStringLiteral("%1 characters are more than the about %2 that fit beside the "
+                              "caption's field: the window would be too wide for a small screen")
+                   .arg(assignment.text.size())
+                   .arg(room));
       }
       m_result.assignments.append(std::move(assignment));
     }

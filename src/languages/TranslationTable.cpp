@@ -103,6 +103,14 @@ QList<Window> buildWindows() {
            c("LZnacznikBOM", Kind::ProgramText),
            c("BUsunBOM", Kind::Button),
            c("BZostawBOM", Kind::Button),
+           // In place of the tree while no INI file is open; LBrakGrySzukano says where the
+           // game was looked for.
+           c("PanelBrakGry", Kind::Panel),
+           c("LBrakGry", Kind::Label),
+           c("LBrakGrySzukano", Kind::ProgramText),
+           c("BBrakGryOtworz", Kind::Button),
+           c("BBrakGryUstaw", Kind::Button),
+           c("BBrakGrySzukaj", Kind::Button),
            c("TreeViewINI", Kind::EditField),
            c("DBMText", Kind::EditField),
            // The bar of a typed description another program's change kept back; LOpisInny

@@ -346,6 +346,34 @@ const QList<Entry> kEntries = {
      "Nie można uruchomić gry: nie udało się uruchomić programu \"%1\"."},
     {"GameStartMissing", "The game could not be started: \"%1\" does not exist.",
      "Nie można uruchomić gry: \"%1\" nie istnieje."},
+    {"GameListedPath", "In the game list: %1", "W liście gier: %1"},
+    {"GameFoundPath", "Found: %1", "Znaleziono: %1"},
+    {"GameListedNothing", "(nothing)", "(nic)"},
+    {"NoGameRegistry", "The game's entry (%1) was looked for in the registry.",
+     "Wpisu gry (%1) szukano w rejestrze."},
+    {"NoGameNoPrefix",
+     "No Wine prefix was found: $WINEPREFIX, Steam's Proton prefixes of the game "
+     "(steamapps/compatdata/22330/pfx and 900883/pfx in every Steam library), the prefixes of "
+     "Heroic, Lutris and Bottles, and ~/.wine were looked for.",
+     "Nie znaleziono żadnego prefiksu Wine: szukano $WINEPREFIX, prefiksów Proton gry w Steam "
+     "(steamapps/compatdata/22330/pfx i 900883/pfx w każdej bibliotece Steam), prefiksów "
+     "Heroic, Lutris i Bottles oraz ~/.wine."},
+    {"NoGamePrefixes", "The game's entry (%1) was looked for in these Wine prefixes:",
+     "Wpisu gry (%1) szukano w tych prefiksach Wine:"},
+    {"NoFileCaption", "(no file open)", "(nie wczytano pliku)"},
+    {"NoGameInstallFolder", "Install folder: %1", "Folder gry: %1"},
+    {"NoGameNoDocuments", "No documents folder was found, so no Oblivion.ini either.",
+     "Nie znaleziono folderu dokumentów, a więc i pliku Oblivion.ini."},
+    {"NoGameIniLookedFor", "Oblivion.ini was looked for in: %1",
+     "Pliku Oblivion.ini szukano w: %1"},
+    {"GameStartNoHeroicGame",
+     "Heroic's settings name no game for the prefix \"%1\": start the game from Heroic.",
+     "Ustawienia Heroic nie wskazują gry dla prefiksu \"%1\": uruchom grę z Heroic."},
+    {"GameStartUnsafeValue",
+     "\"%1\", read from the launcher's settings, cannot be passed to it safely: start the game "
+     "from the launcher.",
+     "\"%1\", odczytane z ustawień programu uruchamiającego, nie może być mu bezpiecznie "
+     "przekazane: uruchom grę z tego programu."},
     {"GameNameDevice",
      "\"%1\" cannot be the name of a game: Windows reserves that name for a device.",
      "\"%1\" nie może być nazwą gry: Windows zastrzega tę nazwę dla urządzenia."},

@@ -16,6 +16,7 @@ namespace {
 
 constexpr QByteArrayView kCrLf("\r\n");
 constexpr QByteArrayView kLf("\n");
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -60,7 +61,13 @@ QByteArrayView keyName(QByteArrayView line) {
 class Document {
 public:
   explicit Document(QByteArray data) : m_data(std::move(data)) {
-    const QByteArrayView bytes(m_data);
+    QByteArrayView bytes(m_data);
+    // A UTF-8 byte-order mark (Notepad writes one) is no part of the first line; it stays at the
+    // start of the file when the file is written back.
+    if (bytes.startsWith(kByteOrderMark)) {
+      m_mark = kByteOrderMark;
+      bytes = bytes.sliced(kByteOrderMark.size());
+    }
     m_lines.reserve(size_t(bytes.count('\n')) + 1);
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -137,11 +144,12 @@ public:
   }
 
   QByteArray bytes() const {
-    qsizetype total = 0;
+    qsizetype total = m_mark.size();
     for (const Line &l : m_lines)
       total += l.text.size() + l.end.size();
     QByteArray bytes;
     bytes.reserve(total);
+    bytes.append(m_mark);
     for (const Line &l : m_lines)
       bytes.append(l.text).append(l.end);
     return bytes;
@@ -152,6 +160,7 @@ private:
   QByteArrayView keep(QByteArray text) { return m_kept.emplace_back(std::move(text)); }
 
   QByteArray m_data;
+  QByteArrayView m_mark;
   std::deque<QByteArray> m_kept;
   std::vector<Line> m_lines;
 };
@@ -316,4 +325,16 @@ void ProfileIni::eraseSection(const QByteArray &section) {
     return;
   doc.erase(header, doc.sectionEnd(header));
   store(doc.bytes());
+}
+
+void ProfileIni::eraseEverySection(const QByteArray &section) {
+  Document doc(content());
+  const QByteArrayView name = trimBlanks(section);
+  bool erased = false;
+  for (qsizetype header = doc.findSection(name); header >= 0; header = doc.findSection(name)) {
+    doc.erase(header, doc.sectionEnd(header));
+    erased = true;
+  }
+  if (erased)
+    store(doc.bytes());
 }

@@ -13,7 +13,8 @@
 // names given by the program are trimmed of blanks before they are matched or written. Writing
 // replaces a key's line in place, adds a missing key after the last line of its section, adds a
 // missing section at the end of the file and creates a missing file; new lines end in CR LF and
-// every other byte of the file is kept.
+// every other byte of the file is kept. A UTF-8 byte-order mark at the start of the file is
+// skipped when the file is read and kept when it is written.
 //
 // Every call opens the file, does its work and lets it go: no state is kept between calls. A
 // write that cannot be done throws VeldrError("Cannot write to <path>.").
@@ -72,6 +73,9 @@ public:
   void eraseKey(const QByteArray &section, const QByteArray &key);
   // Removes the section's header and every line up to the next section.
   void eraseSection(const QByteArray &section);
+  // The same for every section of that name in the file (a hand-edited file may hold a name
+  // twice), in one replace of the file.
+  void eraseEverySection(const QByteArray &section);
 
 private:
   // The file's bytes (none when it cannot be read) or those in memory, and their replacement.

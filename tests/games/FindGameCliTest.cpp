@@ -105,6 +105,31 @@ private Q_SLOTS:
         run.out);
   }
 
+  // The last line is what "Uruchom grę" would start, quoted as a shell needs it: the bottle's
+  // launcher with the bottle's name and the executable, or wine in a plain prefix.
+  void startLine() {
+    FakeHome home;
+    const QString bottle = home.prefix(QStringLiteral(".local/share/bottles/bottles/GOG Games"),
+                                       Reg::game(R"(C:\\GOG Games\\Oblivion)"), "\n");
+    const QString exe = bottle + QStringLiteral("/drive_c/GOG Games/Oblivion/Oblivion.exe");
+    home.write(QStringLiteral(".local/share/bottles/bottles/GOG Games/drive_c/GOG Games/Oblivion/"
+                              "Oblivion.exe"),
+               "MZ");
+    TestRegistry::CliRun run = findGame(home);
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.endsWith("start\tbottles-cli run -b 'GOG Games' -e '" +
+                              QFile::encodeName(exe) + "'\n"),
+             run.out);
+
+    const QString wine = home.prefix(QStringLiteral("it's"), Reg::game(R"(C:\\Gry)"), "\n");
+    home.write(QStringLiteral("it's/drive_c/Gry/Oblivion.exe"), "MZ");
+    run = findGame(home, wine);
+    QVERIFY2(run.out.endsWith("start\tWINEPREFIX='" + QFile::encodeName(home.path()) +
+                              "/it'\\''s' wine '" + QFile::encodeName(home.path()) +
+                              "/it'\\''s/drive_c/Gry/Oblivion.exe'\n"),
+             run.out);
+  }
+
   void extraArgumentIsUsageError() {
     FakeHome home;
     const TestRegistry::CliRun run = findGame(home, QString(), {QStringLiteral("Oblivion")});

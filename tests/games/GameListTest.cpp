@@ -117,6 +117,21 @@ private Q_SLOTS:
     QCOMPARE(GameList::read(m_path), QList<GameEntry>{other});
   }
 
+  // A hand-edited list with a game's section twice: the list shows the game once, and removing
+  // it erases every section of that name, so no game the user never saw comes back at the next
+  // start. A key twice in a section: the first line counts, as for every read and write of it.
+  void sectionTwice() {
+    writeAll(m_path, "[morrowind]\r\nnazwa=Morrowind\r\nExe=a.exe\r\nexe=b.exe\r\n"
+                     "[Gothic]\r\nnazwa=Gothic\r\n"
+                     "[Morrowind]\r\nnazwa=Morrowind 2\r\nExe=c.exe\r\n");
+    const QList<GameEntry> games = GameList::read(m_path);
+    QCOMPARE(games.size(), 2);
+    QCOMPARE(games[0].name, QStringLiteral("Morrowind"));
+    QCOMPARE(games[0].exe, QStringLiteral("a.exe"));
+    GameList::eraseSection(m_path, games[0]);
+    QCOMPARE(readAll(m_path), QByteArray("[Gothic]\r\nnazwa=Gothic\r\n"));
+  }
+
   // A game is written and erased in the section it was read from, whatever its name says (a
   // section renamed by hand); a game new to the file gets a section named after it.
   void eachGameKeepsItsSection() {

@@ -1,5 +1,7 @@
 #include "GameFixture.h"
 
+#include "games/SteamLibraries.h"
+
 #include <QDirIterator>
 
 namespace {
@@ -200,10 +202,14 @@ private Q_SLOTS:
                       "\"PREFIX\",\n    \"wineVersion\": {\"bin\": \"/usr/bin/wine\", \"name\": "
                       "\"Wine Default\", \"type\": \"wine\"}\n  },\n  \"version\": \"v0\",\n  "
                       "\"explicit\": true\n}\n");
-    QTest::newRow("Heroic's Proton prefix with pfx inside")
-        << QStringLiteral("Games/Heroic/Prefixes/default/Oblivion/pfx")
+    // "~/" is the home folder, here one that no folder scan would find.
+    QTest::newRow("Heroic's Proton prefix with pfx inside, named from the home")
+        << QStringLiteral("Wine/Heroic/Oblivion/pfx")
         << QStringLiteral(".config/heroic/GamesConfig/a.json")
-        << QByteArray("{\"a\": {\"winePrefix\": \"~/Games/Heroic/Prefixes/default/Oblivion\"}}");
+        << QByteArray("{\"a\": {\"winePrefix\": \"~/Wine/Heroic/Oblivion\"}}");
+    QTest::newRow("Lutris, named from the home")
+        << QStringLiteral("Wine/oblivion") << QStringLiteral(".config/lutris/games/oblivion.yml")
+        << QByteArray("game:\n  prefix: ~/Wine/oblivion\n");
     QTest::newRow("a bottle") << QStringLiteral(".local/share/bottles/bottles/GOG-Games")
                               << QString() << QByteArray();
     QTest::newRow("a bottle of the Flatpak")
@@ -525,6 +531,193 @@ private Q_SLOTS:
       QCOMPARE(launch.workingDir, prefix + QStringLiteral("/drive_c/Gry/Oblivion/"));
       QCOMPARE(launch.winePrefix, prefix);
     }
+  }
+
+  // A launcher's prefix starts the game through that launcher, as it knows the game; values read
+  // from its files go into the command as arguments of their own, and one that would change what
+  // the command does is refused.
+  void launchThroughLauncher_data() {
+    QTest::addColumn<QString>("prefix");    // relative to the home; holds the game
+    QTest::addColumn<QStringList>("files"); // pairs: a launcher's file, its text ("PREFIX": path)
+    QTest::addColumn<QString>("start");     // LaunchCommandLine; "EXE" the executable
+    QTest::addColumn<QString>("refusalValue"); // when refused
+    const QString gogInstalled = QStringLiteral(".config/heroic/gog_store/installed.json");
+    QTest::newRow("Heroic, GOG game with settings")
+        << QStringLiteral("Wine/oblivion")
+        << QStringList{QStringLiteral(".config/heroic/GamesConfig/1458058109.json"),
+                       QStringLiteral("{\"1458058109\": {\"winePrefix\": \"PREFIX\"}}"),
+                       gogInstalled,
+                       QStringLiteral("{\"installed\": [{\"appName\": \"1458058109\", "
+                                      "\"install_path\": \"/elsewhere\"}]}")}
+        << QStringLiteral("heroic://launch/gog/1458058109") << QString();
+    QTest::newRow("Heroic's default folder, the game found by its install folder")
+        << QStringLiteral("Games/Heroic/Prefixes/default/Oblivion")
+        << QStringList{gogInstalled,
+                       QStringLiteral("{\"installed\": [{\"appName\": \"1458058109\", "
+                                      "\"install_path\": \"PREFIX/drive_c/GOG Games/Oblivion\"}]}")}
+        << QStringLiteral("heroic://launch/gog/1458058109") << QString();
+    QTest::newRow("Heroic Flatpak, store unknown")
+        << QStringLiteral("Wine/epic")
+        << QStringList{QStringLiteral(
+                           ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/x.json"),
+                       QStringLiteral("{\"Oblivion_1\": {\"winePrefix\": \"PREFIX\"}}")}
+        << QStringLiteral("heroic://launch/Oblivion_1") << QString();
+    QTest::newRow("Heroic, no game known for the prefix")
+        << QStringLiteral("Games/Heroic/Prefixes/default/Oblivion") << QStringList() << QString()
+        << QStringLiteral("PREFIX");
+    QTest::newRow("Heroic, an appName that is no URL segment")
+        << QStringLiteral("Wine/oblivion")
+        << QStringList{QStringLiteral(".config/heroic/GamesConfig/a.json"),
+                       QStringLiteral("{\"../x?y\": {\"winePrefix\": \"PREFIX\"}}")}
+        << QString() << QStringLiteral("../x?y");
+    QTest::newRow("Lutris")
+        << QStringLiteral("Games/oblivion-goty")
+        << QStringList{QStringLiteral(".config/lutris/games/oblivion-goty-1693000000.yml"),
+                       QStringLiteral("game:\n  exe: x.exe\n  prefix: PREFIX\n")}
+        << QStringLiteral("lutris lutris:rungame/oblivion-goty") << QString();
+    QTest::newRow("Lutris Flatpak, the default prefix")
+        << QStringLiteral("Games/the-elder-scrolls-iv-oblivion")
+        << QStringList{QStringLiteral(".var/app/net.lutris.Lutris/data/lutris/games/"
+                                      "the-elder-scrolls-iv-oblivion-1700000000.yml"),
+                       QStringLiteral("game:\n  exe: /x/Oblivion.exe\nwine:\n  version: ge\n")}
+        << QStringLiteral("flatpak run net.lutris.Lutris lutris:rungame/"
+                          "the-elder-scrolls-iv-oblivion")
+        << QString();
+    QTest::newRow("Lutris, a slug that would be an option")
+        << QStringLiteral("Games/x")
+        << QStringList{QStringLiteral(".config/lutris/games/-x.yml"),
+                       QStringLiteral("game:\n  prefix: PREFIX\n")}
+        << QString() << QStringLiteral("-x");
+    QTest::newRow("a bottle, named in its bottle.yml")
+        << QStringLiteral(".local/share/bottles/bottles/Gry-GOG")
+        << QStringList{QStringLiteral(".local/share/bottles/bottles/Gry-GOG/bottle.yml"),
+                       QStringLiteral("Arch: win64\nName: Gry GOG\nRunner: soda-9.0\n")}
+        << QStringLiteral("bottles-cli run -b 'Gry GOG' -e 'EXE'") << QString();
+    QTest::newRow("a bottle of the Flatpak")
+        << QStringLiteral(".var/app/com.usebottles.bottles/data/bottles/bottles/Oblivion")
+        << QStringList()
+        << QStringLiteral("flatpak run --command=bottles-cli com.usebottles.bottles run -b "
+                          "Oblivion -e 'EXE'")
+        << QString();
+    QTest::newRow("a bottle whose name would be an option")
+        << QStringLiteral(".local/share/bottles/bottles/b")
+        << QStringList{QStringLiteral(".local/share/bottles/bottles/b/bottle.yml"),
+                       QStringLiteral("Name: '--help'\n")}
+        << QString() << QStringLiteral("--help");
+  }
+  void launchThroughLauncher() {
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, files);
+    QFETCH(QString, start);
+    QFETCH(QString, refusalValue);
+    FakeHome home;
+    const QString path =
+        home.prefix(prefix, Reg::game(R"(C:\\GOG Games\\Oblivion)"), Reg::shellFolders(kPersonal));
+    const QString exe = path + QStringLiteral("/drive_c/GOG Games/Oblivion/Oblivion.exe");
+    home.write(prefix + QStringLiteral("/drive_c/GOG Games/Oblivion/Oblivion.exe"), "MZ");
+    const QByteArray pathBytes = QFile::encodeName(path);
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2)
+      home.write(files[i], files[i + 1].toUtf8().replace("PREFIX", pathBytes));
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.prefix, path);
+    const GameLaunch launch = LaunchFor(location);
+    if (start.isEmpty()) {
+      QCOMPARE(launch.kind, GameLaunch::Kind::None);
+      QVERIFY(!launch.refusal.isEmpty());
+      QCOMPARE(launch.refusalValue, QString(refusalValue).replace(QStringLiteral("PREFIX"), path));
+      return;
+    }
+    QCOMPARE(LaunchCommandLine(launch), QString(start).replace(QStringLiteral("EXE"), exe));
+    if (launch.kind == GameLaunch::Kind::Process) {
+      // Each value is an argument of its own, the executable's path among them as it is.
+      QVERIFY(launch.arguments.contains(exe) || !start.contains(QLatin1String("EXE")));
+      QCOMPARE(launch.workingDir, path + QStringLiteral("/drive_c/GOG Games/Oblivion"));
+      QCOMPARE(launch.winePrefix, QString());
+    }
+  }
+
+  // Without "Installed Path" in its registry, a Steam prefix of the game has its install folder
+  // from the library's appmanifest; and it wins over a $WINEPREFIX that only has a registry.
+  void steamManifestNamesTheInstallFolder_data() {
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<bool>("manifest");
+    QTest::addColumn<bool>("otherWinePrefix");
+    QTest::newRow("22330") << QStringLiteral("22330") << true << false;
+    QTest::newRow("900883, $WINEPREFIX of another program")
+        << QStringLiteral("900883") << true << true;
+    QTest::newRow("no manifest, $WINEPREFIX of another program")
+        << QStringLiteral("22330") << false << true;
+  }
+  void steamManifestNamesTheInstallFolder() {
+    QFETCH(QString, app);
+    QFETCH(bool, manifest);
+    QFETCH(bool, otherWinePrefix);
+    FakeHome home;
+    const QString library = QStringLiteral(".local/share/Steam");
+    const QString prefix = home.protonPrefix(library, app, "\n", Reg::shellFolders(kPersonal));
+    if (manifest)
+      home.write(library + QStringLiteral("/steamapps/appmanifest_") + app + QStringLiteral(".acf"),
+                 "\"AppState\"\n{\n\t\"appid\"\t\t\"" + app.toLatin1() +
+                     "\"\n\t\"name\"\t\t\"The Elder Scrolls IV: Oblivion\"\n\t\"installdir\"\t\t"
+                     "\"Oblivion\"\n\t\"UserConfig\"\n\t{\n\t\t\"installdir\"\t\t\"x\"\n\t}\n}\n");
+    home.write(library + QStringLiteral("/steamapps/common/oblivion/Oblivion.exe"), "MZ");
+    const QString other = home.prefix(QStringLiteral("other"), "\n",
+                                      Reg::shellFolders(R"(C:\\users\\steamuser\\Other)"));
+    const DefaultGameLocation location =
+        GameRegistry::forWinePrefixes(home.env(otherWinePrefix ? other : QString()))->locate();
+    QCOMPARE(location.prefix, prefix);
+    QCOMPARE(location.personalDir, prefix + QStringLiteral("/drive_c/users/steamuser/Documents"));
+    QCOMPARE(location.installDir,
+             manifest ? home.path(library + QStringLiteral("/steamapps/common/oblivion"))
+                      : QString());
+    QCOMPARE(LaunchCommandLine(LaunchFor(location)),
+             manifest ? QStringLiteral("steam://rungameid/") + app : QString());
+  }
+
+  // What a manifest names is a folder of steamapps/common, never a way out of it.
+  void appManifestInstallDir_data() {
+    QTest::addColumn<QByteArray>("acf");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("current") << QByteArray("\"AppState\" { \"installdir\" \"Oblivion\" }")
+                             << QStringLiteral("Oblivion");
+    QTest::newRow("key in other case, nested one ignored")
+        << QByteArray("\"AppState\" { \"Mounted\" { \"installdir\" \"no\" } \"InstallDir\" "
+                      "\"Oblivion GOTY\" }")
+        << QStringLiteral("Oblivion GOTY");
+    QTest::newRow("none") << QByteArray("\"AppState\" { \"name\" \"x\" }") << QString();
+    QTest::newRow("unterminated") << QByteArray("\"AppState\" { \"installdir\" \"Obl") << QString();
+  }
+  void appManifestInstallDir() {
+    QFETCH(QByteArray, acf);
+    QFETCH(QString, expected);
+    QCOMPARE(SteamLibraries::parseAppManifestInstallDir(acf), expected);
+  }
+  void appManifestLeadingOut() {
+    FakeHome home;
+    home.mkdir(QStringLiteral("lib/steamapps/common"));
+    home.mkdir(QStringLiteral("lib/steamapps/secret"));
+    home.write(QStringLiteral("lib/steamapps/appmanifest_22330.acf"),
+               "\"AppState\" { \"installdir\" \"../secret\" }");
+    QCOMPARE(
+        SteamLibraries::appInstallDir(home.path(QStringLiteral("lib")), QStringLiteral("22330")),
+        QString());
+  }
+
+  // A Steam library on removable media that libraryfolders.vdf lists is searched like any other.
+  void steamLibraryOnRemovableMedia() {
+    FakeHome home;
+    const QString media = home.path(QStringLiteral("run/media/gracz/DYSK/SteamLibrary"));
+    home.write(QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf"),
+               "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+                   QFile::encodeName(media) + "\"\n\t}\n}\n");
+    const QString prefix = home.protonPrefix(QStringLiteral("run/media/gracz/DYSK/SteamLibrary"),
+                                             QStringLiteral("22330"), "\n", "\n");
+    home.write(QStringLiteral("run/media/gracz/DYSK/SteamLibrary/steamapps/appmanifest_22330.acf"),
+               "\"AppState\" { \"installdir\" \"Oblivion\" }");
+    home.mkdir(QStringLiteral("run/media/gracz/DYSK/SteamLibrary/steamapps/common/Oblivion"));
+    const DefaultGameLocation location = GameRegistry::forWinePrefixes(home.env())->locate();
+    QCOMPARE(location.prefix, prefix);
+    QCOMPARE(location.installDir, media + QStringLiteral("/steamapps/common/Oblivion"));
   }
 
   // Steam's roots: a link to another root and a root listed by another come once; the Flatpak's

@@ -6,17 +6,20 @@
 class GamesCliTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
-  // The game list as the editor reads it: one line per game, six fields, escapes inside values.
+  // The game list as the editor reads it: one line per game, seven fields (the last the game's
+  // default INI file), escapes inside values.
   void listsTheGames() {
     QTemporaryDir dir;
     const QString list = dir.filePath(QStringLiteral("games.INI"));
     TestRegistry::writeAll(list, "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\O\\Oblivion.exe\r\n"
                                  "producent=B\tS\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=\r\n"
+                                 "domyslny=C:\\O\\Oblivion_default.ini\r\n"
                                  "[Gothic]\r\nnazwa=Gothic\r\nsciezka=/g/G\xB9.ini\r\n");
     const TestRegistry::CliRun run = TestRegistry::runCli({QStringLiteral("games"), list});
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, QByteArray("Oblivion\tC:\\\\O\\\\Oblivion.exe\tB\\tS\t\tOblivion\t\n"
-                                 "Gothic\t\t\t/g/G\xB9.ini\t\t\n"));
+    QCOMPARE(run.out, QByteArray("Oblivion\tC:\\\\O\\\\Oblivion.exe\tB\\tS\t\tOblivion\t\t"
+                                 "C:\\\\O\\\\Oblivion_default.ini\n"
+                                 "Gothic\t\t\t/g/G\xB9.ini\t\t\t\n"));
   }
 
   // Values are printed as the bytes the file holds: NUL and Ctrl+Z in a hand-edited list too, and
@@ -32,7 +35,7 @@ private Q_SLOTS:
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out,
              "Got\x1Ahic\ta" + nul +
-                 "b.exe\t\t/gry/\xC5\x81\xC3\xB3\x64\xC5\xBA.ini\t\t/gry/\xA3\xF3\x64\x9F.bmp\n");
+                 "b.exe\t\t/gry/\xC5\x81\xC3\xB3\x64\xC5\xBA.ini\t\t/gry/\xA3\xF3\x64\x9F.bmp\t\n");
   }
 
   void missingListIsAFileError() {

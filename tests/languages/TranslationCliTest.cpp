@@ -40,6 +40,24 @@ private Q_SLOTS:
                         "7\tFMissing\t\tno such window\n"));
   }
 
+  // A caption before a field that no small screen could show beside it is named; one that fits
+  // is not.
+  void captionTooLongForItsField() {
+    const TestRegistry::CliRun run =
+        check("<Lang>\n<FNowaGra>\n<LNowaProducent Caption=\"" + QByteArray(101, 'P') +
+              "\"/>\n<LNowaSciezkaINI Caption=\"" + QByteArray(120, 'I') +
+              "\"/>\n</FNowaGra>\n<FVerLanguage>\n<Label3 Caption=\"" + QByteArray(81, 'F') +
+              "\"/>\n</FVerLanguage>\n</Lang>\n");
+    QCOMPARE(run.code, 4);
+    QCOMPARE(run.out,
+             QByteArray("3\tFNowaGra/LNowaProducent\tCaption\t101 characters are more than the "
+                        "about 100 that fit beside the caption's field: the window would be too "
+                        "wide for a small screen\n"
+                        "7\tFVerLanguage/Label3\tCaption\t81 characters are more than the about "
+                        "80 that fit beside the caption's field: the window would be too wide "
+                        "for a small screen\n"));
+  }
+
   // What the editor would apply changed, or shown otherwise than written, is listed with the
   // refusals in the file's order (on one line, the refusals first): a hostile file does not
   // pass.

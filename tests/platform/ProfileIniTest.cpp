@@ -75,6 +75,13 @@ private Q_SLOTS:
     QTest::newRow("a line without '=' is no key")
         << QByteArray("[Main]\r\nBare\r\nBare=1\r\n") << QByteArray("Main") << QByteArray("Bare")
         << QByteArray("1");
+    // Notepad begins a UTF-8 file with a byte-order mark; the first section is still a section.
+    QTest::newRow("UTF-8 byte-order mark before the first section")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nK=1\r\n") << QByteArray("Main") << QByteArray("K")
+        << QByteArray("1");
+    QTest::newRow("byte-order mark only at the start counts")
+        << QByteArray("[A]\r\nx=1\r\n\xEF\xBB\xBF[Main]\r\nK=1\r\n") << QByteArray("Main")
+        << QByteArray("K") << QByteArray("<def>");
   }
 
   void readString() {
@@ -148,6 +155,15 @@ private Q_SLOTS:
     QTest::newRow("commented key is not replaced")
         << QByteArray("[A]\r\n;K=1\r\n") << QByteArray("A") << QByteArray("K")
         << QByteArray("[A]\r\n;K=1\r\nK=v\r\n");
+    QTest::newRow("a key twice: the first line is written, as it is read")
+        << QByteArray("[A]\r\nK=1\r\nk=2\r\n") << QByteArray("A") << QByteArray("K")
+        << QByteArray("[A]\r\nK=v\r\nk=2\r\n");
+    QTest::newRow("byte-order mark: the first section written in place, the mark kept")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nK=1\r\n") << QByteArray("main") << QByteArray("K")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nK=v\r\n");
+    QTest::newRow("byte-order mark kept when a section is added")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nK=1\r\n") << QByteArray("B") << QByteArray("K")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nK=1\r\n[B]\r\nK=v\r\n");
   }
 
   void write() {

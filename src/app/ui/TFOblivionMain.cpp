@@ -357,6 +357,7 @@ void TFOblivionMain::buildWorkArea(QWidget *central) {
   treeFill->addWidget(TreeViewINI);
   buildChangedFileBar();
   buildByteOrderMarkBar();
+  buildNoGamePanel();
   RPG21->installEventFilter(this);
 
   RPG22 = named(new QWidget(SplitterINI), "RPG22");

@@ -235,9 +235,21 @@ public:
   void Add1Click();
   void EdytujGreMemu(int i);
   void KasujGreMemu(int i);
-  // Shows the game dialog for game `index` (-1: a new game) and applies its result; true when
-  // the list changed.
-  bool EditGameEntry(int index);
+  // Shows the game dialog for game `index` (-1: a new game), its fields filled from `shown` when
+  // given (else from the list), and applies its result; true when the list changed.
+  bool EditGameEntry(int index, const std::optional<GameEntry> &shown = std::nullopt);
+
+  // ---- games: the place of the tree while no INI file is open --------------------------------
+  // What was looked for and where, and three ways on: open a file, set the game's paths, look
+  // again. Shown in place of the tree exactly while the tree is empty and no file is open.
+  void buildNoGamePanel();
+  void updateNoGamePanel();
+  QString noGameSearchText();
+  // The default game at `game` with the paths found on this machine in place of listed ones
+  // that name no file.
+  GameEntry defaultGameAsFound(int game);
+  void BBrakGryUstawClick();
+  void BBrakGrySzukajClick();
 
   // ---- selection ----------------------------------------------------------------------------
   // The selection step: remembers the tree's selected line, looks its key up in ActiveSet and
@@ -452,6 +464,13 @@ public:
   QPushButton *BZmianaZapisz = nullptr;
   QPushButton *BZmianaWczytaj = nullptr;
   QPushButton *BZmianaAnuluj = nullptr;
+  // In place of the tree while no INI file is open.
+  QWidget *PanelBrakGry = nullptr;
+  QLabel *LBrakGry = nullptr;
+  QLabel *LBrakGrySzukano = nullptr;
+  QPushButton *BBrakGryOtworz = nullptr;
+  QPushButton *BBrakGryUstaw = nullptr;
+  QPushButton *BBrakGrySzukaj = nullptr;
   QTreeView *TreeViewINI;
   QWidget *RPG22;
   QPlainTextEdit *DBMText;

@@ -74,6 +74,8 @@ void TFOblivionMain::CheckDefaultGame() {
   standard.personalDir = PersonalDir;
 
   CurrentIniPath = listed;
+  // The corrections the list may take; when both paths differ, one question asks for both.
+  bool askIni = false;
   if (isFile(listed)) {
     // The list may name the other of the game's two files, from a start before the setting
     // changed: the editor would work on a file the game does not read.
@@ -94,25 +96,43 @@ void TFOblivionMain::CheckDefaultGame() {
     CurrentIniPath = StandardIniPath(standard);
     if (isFile(CurrentIniPath)) {
       LVELDRINI->setText(CurrentIniPath);
-      if (Dialogs::instance().confirm(this, Messages.message(21))) {
-        GameIniPaths[game] = CurrentIniPath;
-        WriteGameEntry(game);
-      }
+      askIni = true;
     } else {
       Dialogs::instance().warning(this, Messages.message(22));
     }
   }
 
   // Without an install folder there is no executable to offer in place of the listed one.
+  bool askExe = false;
+  QString expected;
   if (location.installDir.isEmpty()) {
     GameExeExists = false;
   } else {
-    const QString expected = ExpectedExePath(location.installDir);
+    expected = ExpectedExePath(location.installDir);
     CurrentExePath = expected;
     GameExeExists = isFile(expected);
-    if (expected != Ascii::trimmed(GameExePaths[game]) &&
-        Dialogs::instance().confirm(this, Messages.message(23))) {
-      GameExePaths[game] = expected;
+    askExe = expected != Ascii::trimmed(GameExePaths[game]);
+  }
+
+  if (askIni || askExe) {
+    // Each question names the path the list holds and the one found, so the answer is informed.
+    const auto paths = [](const QString &listedPath, const QString &found) {
+      const QString inList = listedPath.isEmpty() ? ErrorText::text("(nothing)")
+                                                  : QDir::toNativeSeparators(listedPath);
+      return QStringLiteral("\n\n") + ErrorText::text("In the game list: %1").arg(inList) + u'\n' +
+             ErrorText::text("Found: %1").arg(QDir::toNativeSeparators(found));
+    };
+    QString question;
+    if (askIni)
+      question = Messages.message(21) + paths(listed, CurrentIniPath);
+    if (askExe)
+      question += (question.isEmpty() ? QString() : QStringLiteral("\n\n")) + Messages.message(23) +
+                  paths(Ascii::trimmed(GameExePaths[game]), expected);
+    if (Dialogs::instance().confirm(this, question)) {
+      if (askIni)
+        GameIniPaths[game] = CurrentIniPath;
+      if (askExe)
+        GameExePaths[game] = expected;
       WriteGameEntry(game);
       SetState(6);
     }
@@ -150,8 +170,10 @@ void TFOblivionMain::StartInstalledGame() {
     break;
   }
   case GameLaunch::Kind::None:
-    failure = ErrorText::text("The game could not be started: \"%1\" does not exist.")
-                  .arg(QDir::toNativeSeparators(ExpectedExePath(location.installDir)));
+    failure = launch.refusal.isEmpty()
+                  ? ErrorText::text("The game could not be started: \"%1\" does not exist.")
+                        .arg(QDir::toNativeSeparators(ExpectedExePath(location.installDir)))
+                  : ErrorText::text(launch.refusal).arg(launch.refusalValue);
     break;
   }
   if (!failure.isEmpty())

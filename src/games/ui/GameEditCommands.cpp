@@ -35,10 +35,15 @@ void TFOblivionMain::Add1Click() {
 }
 
 void TFOblivionMain::EdytujGreMemu(int i) {
-  Guarded(this, [this, i] { EditGameEntry(i); });
+  Guarded(this, [this, i] {
+    if (i >= 0 && i < GameNames.size() && GameList::isDefaultGame(GameNames[i]))
+      EditGameEntry(i, defaultGameAsFound(i));
+    else
+      EditGameEntry(i);
+  });
 }
 
-bool TFOblivionMain::EditGameEntry(int index) {
+bool TFOblivionMain::EditGameEntry(int index, const std::optional<GameEntry> &shown) {
   TFNowaGra &dialog = *FNowaGra;
   dialog.ProgramDir = Settings.Paths.ProgramDir;
   dialog.IniStartFolder =
@@ -46,7 +51,7 @@ bool TFOblivionMain::EditGameEntry(int index) {
   if (index < 0)
     dialog.prepareToAdd(games());
   else
-    dialog.prepareToEdit(gameAt(index), games(), index);
+    dialog.prepareToEdit(shown.value_or(gameAt(index)), games(), index);
   const int result = Dialogs::instance().exec(&dialog);
   const GameEntry game = dialog.entry();
   if (game.name.isEmpty())

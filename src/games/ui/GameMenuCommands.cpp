@@ -212,22 +212,20 @@ void TFOblivionMain::PobierzGreMemu(int i) {
     if (i < 0 || i >= GameNames.size())
       return;
     const bool activates = isFile(Ascii::trimmed(GameIniPaths[i]));
-    if (i != 0 && !activates) {
-      DefaultGameActive = false;
+    if (!activates) {
+      // The default game counts as active all the same; every game's missing file is said.
+      DefaultGameActive = i == 0;
       Dialogs::instance().warning(this, Messages.message(11));
       SetState(6);
       return;
     }
-    // The tree is refilled only when the game is activated; edits are asked about first, and
-    // Cancel leaves everything as it was.
-    if (activates && !MayDropEdits())
+    // Edits are asked about before the tree is refilled, and Cancel leaves everything as it was.
+    if (!MayDropEdits())
       return;
     DefaultGameActive = false;
-    if (activates) {
-      // A choice looks the default game up afresh, once.
-      forgetDefaultGameLocation();
-      ActivateGame(i);
-    }
+    // A choice looks the default game up afresh, once.
+    forgetDefaultGameLocation();
+    ActivateGame(i);
     if (i == 0)
       DefaultGameActive = true;
     SetState(6);

@@ -60,6 +60,11 @@ bool isLeft(const QEvent *event) {
   return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
+// The form's client area, and the least width a field after its caption keeps.
+constexpr int kDesignWidth = 568;
+constexpr int kDesignHeight = 482;
+constexpr int kMinFieldWidth = 150;
+
 } // namespace
 
 TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::FNowaGra>()) {
@@ -89,8 +94,11 @@ TFNowaGra::TFNowaGra(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
                         LNowaSciezkaINI, LNowaDomyslnyINI, LNowaSciezkaICO, LNowaICO})
     m_labelWidths.append({label, label->width()});
 
-  // The client area is the form's; it does not grow or shrink.
-  setFixedSize(568, 482);
+  for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    m_design.insert(control, control->geometry());
+  // The client area is the form's; it grows only where a translation's captions need more room
+  // (FormShow), and the user does not resize it.
+  setFixedSize(kDesignWidth, kDesignHeight);
   setWindowFlag(Qt::WindowContextHelpButtonHint, true);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -233,6 +241,9 @@ void TFNowaGra::prepareToAdd(const QList<GameEntry> &games) {
     edit->clear();
   ENowaSubKatalog->setEnabled(true);
   ENowaZapisz->setEnabled(false);
+  // Enter confirms with the button of the mode.
+  ENowaZapisz->setDefault(false);
+  ENowaDodaj->setDefault(true);
   LastPickedPath = ProgramDir;
   m_iconStartDir = ProgramDir;
   UpdateAddButton();
@@ -253,6 +264,8 @@ void TFNowaGra::prepareToEdit(const GameEntry &game, const QList<GameEntry> &gam
   ENowaSubKatalog->setText(game.subDir);
   // An existing game's folder holds its descriptions: it cannot be changed here.
   ENowaSubKatalog->setEnabled(false);
+  ENowaDodaj->setDefault(false);
+  ENowaZapisz->setDefault(true);
   LastPickedPath = ProgramDir;
   m_iconStartDir = ProgramDir;
   UpdateAddButton();
@@ -316,17 +329,34 @@ void TFNowaGra::FormShow() {
   // form made it.
   for (auto [label, width] : m_labelWidths)
     label->resize(std::max(width, label->sizeHint().width()), label->height());
-  for (auto [label, edit] :
-       {std::pair{LNowaNameGame, ENowaNAmeGame}, std::pair{LNowaSubKatalog, ENowaSubKatalog},
-        std::pair{LNowaProducent, ENowaProducent}})
-    edit->move(label->x() + label->width() + 3, edit->y());
-  ENowaProducent->resize(ENowaSciezkaEXE->width() - LNowaProducent->width() - 3,
-                         ENowaProducent->height());
-  // The reason a game cannot be added starts after the icon caption and keeps its right end.
+  // The window grows until every caption shows whole and every field after its caption keeps a
+  // usable width; nothing then reaches past the right margin the form has.
+  const int margin = kDesignWidth - (m_design.value(ENowaSciezkaEXE).right() + 1);
+  const QList<std::pair<QLabel *, QLineEdit *>> inLine = {{LNowaNameGame, ENowaNAmeGame},
+                                                          {LNowaSubKatalog, ENowaSubKatalog},
+                                                          {LNowaProducent, ENowaProducent}};
+  int width = kDesignWidth;
+  for (auto [label, unused] : m_labelWidths)
+    width = std::max(width, label->x() + label->width() + margin);
+  for (auto [label, edit] : inLine)
+    width = std::max(width, label->x() + label->width() + 3 + kMinFieldWidth + margin);
+  setFixedSize(width, kDesignHeight);
+  const int grown = width - kDesignWidth, right = width - margin;
+  for (QLineEdit *edit : {ENowaSciezkaEXE, ENowaSciezkaINI, ENowaDomyslnyINI, ENowaSciezkaICO})
+    edit->resize(m_design.value(edit).width() + grown, edit->height());
+  for (auto [label, edit] : inLine) {
+    const int x = label->x() + label->width() + 3;
+    // The producer's field reaches the margin; the others keep the form's width where it fits.
+    const int fieldWidth =
+        edit == ENowaProducent ? right - x : std::min(m_design.value(edit).width(), right - x);
+    edit->setGeometry(x, edit->y(), fieldWidth, edit->height());
+  }
+  for (QPushButton *button : {ENowaAnuluj, ENowaDodaj, ENowaZapisz})
+    button->move(m_design.value(button).x() + grown, button->y());
+  // The reason a game cannot be added starts after the icon caption and ends at the margin.
   const QRect problem = LNowaProblem->geometry();
   const int problemLeft = std::max(m_problemLeft, LNowaICO->geometry().right() + 1 + 6);
-  LNowaProblem->setGeometry(problemLeft, problem.y(), problem.right() + 1 - problemLeft,
-                            problem.height());
+  LNowaProblem->setGeometry(problemLeft, problem.y(), right - problemLeft, problem.height());
   ENowaDodaj->setEnabled(false);
   m_iconStartDir = LastPickedPath + QStringLiteral("Ikony") + QDir::separator();
   ENowaNAmeGame->setFocus(Qt::OtherFocusReason);

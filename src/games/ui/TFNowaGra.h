@@ -3,6 +3,7 @@
 #include "games/GameList.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -133,6 +134,8 @@ private:
   QList<std::pair<QLabel *, int>> m_labelWidths;
   // Where the form puts the reason a game cannot be added.
   int m_problemLeft = 0;
+  // The form's own geometry of the controls FormShow lays out, taken before any showing.
+  QHash<QWidget *, QRect> m_design;
   // Where the icon field's browse dialog starts.
   QString m_iconStartDir;
 };

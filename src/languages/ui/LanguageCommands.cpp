@@ -39,8 +39,10 @@ void useErrorTexts(const TranslationFile &translation) {
     ErrorText::replace(text.id, text.text);
 }
 
+// The first letter of a language's name is its item's Alt letter; an "&" of the name shows as
+// it stands.
 QAction *languageItem(QMenu *menu, const QString &name, const QString &caption) {
-  QAction *item = menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
+  QAction *item = menu->addAction(u'&' + QString(caption).replace(u'&', QStringLiteral("&&")));
   item->setObjectName(name);
   return item;
 }
@@ -156,8 +158,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
     ErrorText::use(ErrorText::Language::Polish);
     m_captionPrefix = m_builtInCaptionPrefix;
     setWindowTitle(m_captionPrefix);
-    if (!CurrentIniPath.isEmpty())
-      showFileInCaption(CurrentIniPath);
+    showFileInCaption(CurrentIniPath);
   } else {
     // A file that cannot be read or holds faults applies what it can; the switch goes on.
     TranslationFile translation;
@@ -173,8 +174,7 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
     // A translated caption is the prefix of every file's caption from now on.
     if (windowTitle() != title) {
       m_captionPrefix = windowTitle();
-      if (!CurrentIniPath.isEmpty())
-        showFileInCaption(CurrentIniPath);
+      showFileInCaption(CurrentIniPath);
     }
   }
   Guarded(this, [&] { SaveActiveLanguage(Settings.LangActive); });
@@ -184,6 +184,8 @@ void TFOblivionMain::ApplyLanguage(quint8 index, bool force) {
   // Qt's own texts (standard buttons, file dialogs) follow: the previous language's go.
   QtTranslation::use(LanguageList::qtLanguageFor(code));
   showDescriptionHints();
+  // The place of the tree says in the new language where the game was looked for.
+  updateNoGamePanel();
   // The undo buttons' hints name their steps after the translated hints.
   showUndoState();
   // The bars' and the difference list's notes are error texts of the new language.
@@ -333,6 +335,9 @@ void TFOblivionMain::DeleteLanguageKey(int index) {
 }
 
 void TFOblivionMain::showFileInCaption(const QString &path) {
-  // "[*]" shows the mark of unsaved edits.
-  setWindowTitle(m_captionPrefix + QFileInfo(path).fileName() + QStringLiteral("[*]"));
+  // "[*]" shows the mark of unsaved edits. Without a file the caption says so rather than
+  // ending after its colon.
+  const QString file =
+      path.isEmpty() ? ErrorText::text("(no file open)") : QFileInfo(path).fileName();
+  setWindowTitle(m_captionPrefix + file + QStringLiteral("[*]"));
 }

@@ -61,6 +61,8 @@ constexpr int kSaveQuestion = 20;     // "Zapisać ?"
 constexpr int kOverwriteQuestion = 6; // "Ten plik istnieje - nadpisać ?"
 constexpr int kEdgeColumn = 128;
 constexpr int kFieldGap = 4; // between a caption and its field
+constexpr int kRowGap = 12;  // between a field and what follows it in its row
+constexpr int kMinFieldWidth = 120;
 
 QString cannotRead(const QString &path, const QString &reason) {
   return ErrorText::text("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);
@@ -214,6 +216,8 @@ TFVerLanguage::TFVerLanguage(QWidget *parent)
   m_format.encoding = "windows-1250";
   m_langRight = EVerLang->geometry().right();
   m_xmlRight = EVerXML->geometry().right();
+  m_label2Left = Label2->x();
+  m_saveLeft = VerSBAdd->x();
 
   // The top panel keeps its height when the window grows; the editor takes the rest.
   Splitter1->setStretchFactor(0, 0);
@@ -608,17 +612,23 @@ void TFVerLanguage::FormShow() {
     VerSynEdit->setFocus(Qt::OtherFocusReason);
   }
   // Captions are as wide as their texts, which a translation may change; each field follows
-  // its caption and keeps the right end the form gave it (the code field keeps its width).
+  // its caption and keeps the right end the form gave it (the code field keeps its width), never
+  // narrower than a usable width. What follows a field in its row moves along, and the window
+  // cannot be made narrower than the rows need, so no field overlaps a caption or leaves it.
   for (QLabel *label : {Label1, Label2, Label3})
     label->resize(label->sizeHint().width(), label->height());
   const auto follow = [](QLabel *label, QLineEdit *edit, int right) {
     const int left = label->x() + label->width() + kFieldGap;
-    const int width = right < 0 ? edit->width() : std::max(right - left + 1, 40);
+    const int width = right < 0 ? edit->width() : std::max(right - left + 1, kMinFieldWidth);
     edit->setGeometry(left, edit->y(), width, edit->height());
   };
   follow(Label1, EVerLang, m_langRight);
+  Label2->move(std::max(m_label2Left, EVerLang->geometry().right() + 1 + kRowGap), Label2->y());
   follow(Label2, LabEdit, -1);
   follow(Label3, EVerXML, m_xmlRight);
+  const int rowsRight = std::max(LabEdit->geometry().right(), EVerXML->geometry().right());
+  VerSBAdd->move(std::max(m_saveLeft, rowsRight + 1 + kRowGap), VerSBAdd->y());
+  PanelTop->setMinimumWidth(VerSBAdd->geometry().right() + 1 + kRowGap);
 }
 
 void TFVerLanguage::EVerLangChange() {

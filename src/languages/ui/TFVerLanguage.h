@@ -236,4 +236,6 @@ private:
   // The right ends of the fields in the form: a field moved after its caption keeps it.
   int m_langRight = 0;
   int m_xmlRight = 0;
+  int m_label2Left = 0;
+  int m_saveLeft = 0;
 };

@@ -186,15 +186,12 @@ private Q_SLOTS:
       writeLanguage(active);
     QVERIFY(!QFileInfo::exists(own()));
 
-    // The start's questions speak the saved language.
+    // The start's question speaks the saved language; both paths differ, so it is asked once.
     if (english)
-      m_dialogs
-          ->expectConfirmContaining(QStringLiteral("The path of the file \"Oblivion.ini\" differs"),
-                                    true)
-          .expectConfirmContaining(QStringLiteral("The path of Oblivion's executable differs"),
-                                   true);
+      m_dialogs->expectConfirmContaining(
+          QStringLiteral("The path of Oblivion's executable differs"), true);
     else
-      m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+      m_dialogs->expectConfirmContaining(kAskExe, true);
     m_window = std::make_unique<TFOblivionMain>(startupSettings());
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().Descriptions.UwagiSet.filePath(), own());

@@ -4,6 +4,7 @@
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
+#include "app/ui/TStatusBarIni.h"
 #include "games/ui/TFNowaGra.h"
 #include "platform/DbfCursor.h"
 #include "platform/StagedFile.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -231,7 +233,13 @@ private Q_SLOTS:
   void startOnAWinePrefix() {
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    // One question for both paths, each with the path listed and the path found.
+    m_dialogs->expectConfirm(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s + iniIn(prefix) +
+                                 u"\n\n"_s + kAskExe +
+                                 u"\n\nW liście gier: C:\\Program Files\\Oblivion\\Oblivion.exe"
+                                 u"\nZnaleziono: "_s +
+                                 exeIn(prefix),
+                             true);
     startProgram();
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().CurrentIniPath, iniIn(prefix));
@@ -257,7 +265,9 @@ private Q_SLOTS:
     const QString prefix = makePrefix(false);
     FifoWatchdog watchdog(iniIn(prefix));
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false).expectError(iniIn(prefix));
+    m_dialogs->expectWarning(kNoIni)
+        .expectConfirmContaining(kAskExe + u"\n\nW liście gier: "_s, false)
+        .expectError(iniIn(prefix));
     startProgram();
     QVERIFY(!watchdog.rescued());
     QVERIFY(w().Tree.isEmpty());
@@ -316,7 +326,7 @@ private Q_SLOTS:
   void runGameAsksAboutEdits() {
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);
     startProgram();
     RecordingShell shell;
     const auto edit = [this] {
@@ -354,7 +364,7 @@ private Q_SLOTS:
   void failedStartIsReported() {
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
+    m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);
     startProgram();
     RecordingShell shell;
     shell.fails = true;
@@ -368,12 +378,64 @@ private Q_SLOTS:
     QCOMPARE(shell.started.size(), 1);
   }
 
+  // A launcher's prefix starts the game through the launcher, never with the system's wine: a
+  // bottle through bottles-cli, with the bottle's name and the executable as arguments of their
+  // own, and Heroic's game through its address.
+  void runGameThroughItsLauncher_data() {
+    QTest::addColumn<QString>("prefix"); // under $XDG_DATA_HOME or $XDG_CONFIG_HOME
+    QTest::addColumn<QString>("file");   // a launcher's file there, "PREFIX" the prefix's path
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("started"); // "EXE" the executable, "DIR" its folder
+    QTest::newRow("Bottles") << u"data/bottles/bottles/gry"_s
+                             << u"data/bottles/bottles/gry/bottle.yml"_s
+                             << QByteArray("Name: Gry GOG\n")
+                             << u"bottles-cli|run -b Gry GOG -e EXE|DIR|"_s;
+    QTest::newRow("Lutris") << u"data/lutris-prefix"_s
+                            << u"config/lutris/games/oblivion-1700000000.yml"_s
+                            << QByteArray("game:\n  exe: x\n  prefix: PREFIX\n")
+                            << u"lutris|lutris:rungame/oblivion|DIR|"_s;
+    QTest::newRow("Heroic") << u"data/heroic-prefix"_s
+                            << u"config/heroic/GamesConfig/1458058109.json"_s
+                            << QByteArray("{\"1458058109\": {\"winePrefix\": \"PREFIX\"}}")
+                            << u"heroic://launch/1458058109"_s;
+  }
+  void runGameThroughItsLauncher() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, started);
+    // The test process's own home (see TestRegistry): $XDG_DATA_HOME and $XDG_CONFIG_HOME.
+    const QString root = QFileInfo(qEnvironmentVariable("XDG_DATA_HOME")).path();
+    const QString path = root + u'/' + prefix;
+    struct Cleanup {
+      QStringList folders;
+      ~Cleanup() {
+        for (const QString &folder : folders)
+          QDir(folder).removeRecursively();
+      }
+    } cleanup{{path, QFileInfo(root + u'/' + file).absolutePath()}};
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(QDir().rename(makePrefix(), path));
+    QDir().mkpath(QFileInfo(root + u'/' + file).absolutePath());
+    writeAll(root + u'/' + file, QByteArray(content).replace("PREFIX", QFile::encodeName(path)));
+
+    m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);
+    startProgram();
+    QCOMPARE(w().CurrentIniPath, iniIn(path));
+    RecordingShell shell;
+    w().RunGame->trigger();
+    QCOMPARE(shell.started, QStringList{QString(started)
+                                            .replace(u"EXE"_s, exeIn(path))
+                                            .replace(u"DIR"_s, QFileInfo(exeIn(path)).path())});
+  }
+
   // Answered No, the list keeps its paths while the editor works on the standard ones; without
   // the INI file in My Games the user is told.
   void startWithAnswersNoAndWithoutIni() {
     const QString prefix = makePrefix(false);
     EnvironmentValue wine("WINEPREFIX", prefix);
-    m_dialogs->expectWarning(kNoIni).expectConfirm(kAskExe, false);
+    m_dialogs->expectWarning(kNoIni).expectConfirmContaining(kAskExe + u"\n\nW liście gier: "_s,
+                                                             false);
     startProgram();
     QCOMPARE(w().CurrentIniPath, iniIn(prefix));
     QVERIFY(w().Tree.isEmpty());
@@ -388,8 +450,13 @@ private Q_SLOTS:
     m_window.reset();
     startProgram();
     QCOMPARE(w().GameNames.size(), 2);
+    // A line of the file before: the status bar forgets it with the file.
+    w().StatusBarIni->setPanelText(0, QStringLiteral("7"));
+    w().StatusBarIni->setPanelText(1, QStringLiteral("ISIZE W"));
     w().GameMenuItems[1]->trigger();
     QCOMPARE(w().Tree.size(), 2);
+    QCOMPARE(w().StatusBarIni->panelText(0), QString());
+    QCOMPARE(w().StatusBarIni->panelText(1), QString());
     QCOMPARE(w().windowTitle(), QStringLiteral("Plik konfiguracyjny gry: Gothic.ini[*]"));
     QCOMPARE(w().Descriptions.ActiveSet.filePath(),
              programFile(QStringLiteral("GothicOpisy/Gothic.dbf")));
@@ -400,12 +467,65 @@ private Q_SLOTS:
     w().GameMenuItems[1]->trigger();
     QVERIFY(w().IniModified);
 
-    // The default game without its INI file: nothing is activated, nothing is said, but the
-    // default game counts as active.
+    // The default game without its INI file: nothing is activated and the user is told, as for
+    // any game; the default game counts as active.
+    m_dialogs->expectWarning(kNoGameIni);
     w().GameMenuItems[0]->trigger();
     QVERIFY(w().DefaultGameActive);
     QCOMPARE(w().Tree.size(), 2);
     QVERIFY(w().IniModified);
+  }
+
+  // A first start that finds nothing shows, in place of the tree, where the game was looked for
+  // and three ways on, each reachable by its Alt letter; the game dialog shows what was found
+  // instead of a Windows path; looking again after the game appeared opens its INI file.
+  void firstStartWithoutTheGame() {
+    startProgram();
+    QVERIFY(w().Tree.isEmpty());
+    QWidget *panel = w().findChild<QWidget *>(u"PanelBrakGry"_s);
+    QVERIFY(panel && panel->isVisibleTo(&w()));
+    QVERIFY(!w().TreeViewINI->isVisibleTo(&w()));
+    QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: (nie wczytano pliku)[*]"_s);
+    const QString searched = w().findChild<QLabel *>(u"LBrakGrySzukano"_s)->text();
+    QVERIFY2(searched.contains(u"Nie znaleziono żadnego prefiksu Wine"_s), qPrintable(searched));
+    QStringList captions;
+    for (const char *name : {"BBrakGryOtworz", "BBrakGryUstaw", "BBrakGrySzukaj"}) {
+      auto *button = w().findChild<QPushButton *>(QLatin1String(name));
+      QVERIFY(button && button->isVisibleTo(&w()) && button->focusPolicy() & Qt::TabFocus);
+      QCOMPARE(QKeySequence::mnemonic(button->text()).count(), 1);
+      captions << button->text();
+    }
+    QCOMPARE(captions, (QStringList{u"&Otwórz plik INI..."_s, u"Us&taw ścieżki gry..."_s,
+                                    u"&Szukaj ponownie"_s}));
+
+    // The game's paths as found so far: nothing, rather than C:\Program Files on Linux.
+    m_dialogs->expectExec(u"FNowaGra"_s, TFNowaGra::CancelResult, [](QDialog *dialog) {
+      QCOMPARE(dialog->findChild<QLineEdit *>(u"ENowaSciezkaEXE"_s)->text(), QString());
+      QCOMPARE(dialog->findChild<QLineEdit *>(u"ENowaNAmeGame"_s)->text(), u"Oblivion"_s);
+    });
+    w().findChild<QPushButton *>(u"BBrakGryUstaw"_s)->click();
+
+    // The game appears (installed, started once): looking again finds it and opens its file.
+    const QString prefix = makePrefix();
+    EnvironmentValue wine("WINEPREFIX", prefix);
+    m_dialogs->expectConfirmContaining(kAskIni, true);
+    w().findChild<QPushButton *>(u"BBrakGrySzukaj"_s)->click();
+    QCOMPARE(w().CurrentIniPath, iniIn(prefix));
+    QCOMPARE(w().Tree.size(), 4);
+    QVERIFY(!panel->isVisibleTo(&w()));
+    QVERIFY(w().TreeViewINI->isVisibleTo(&w()));
+  }
+
+  // Opening a file from the panel puts the tree back in its place.
+  void openingAFileReplacesThePanel() {
+    startProgram();
+    const QString ini = m_dir->filePath(u"inny.ini"_s);
+    writeAll(ini, "[General]\r\nk=1\r\n");
+    m_dialogs->expectOpenFile(u"Odczyt pliku konfiguracyjnego"_s, ini);
+    w().findChild<QPushButton *>(u"BBrakGryOtworz"_s)->click();
+    QCOMPARE(w().Tree.size(), 2);
+    QVERIFY(!w().findChild<QWidget *>(u"PanelBrakGry"_s)->isVisibleTo(&w()));
+    QVERIFY(w().TreeViewINI->isVisibleTo(&w()));
   }
 
   void gameWithoutItsIniFileIsNotChosen() {
@@ -563,7 +683,9 @@ private Q_SLOTS:
           ->setText(QStringLiteral("Morrowind"));
       dialog->findChild<QLineEdit *>(QStringLiteral("ENowaSciezkaINI"))->setText(ini);
     });
+    w().StatusBarIni->setPanelText(1, QStringLiteral("ISIZE W"));
     w().Add1->trigger();
+    QCOMPARE(w().StatusBarIni->panelText(1), QString());
     QCOMPARE(w().GameNames.last(), QStringLiteral("Morrowind"));
     QVERIFY(readAll(gameList()).contains("[Morrowind]\r\nnazwa=Morrowind\r\nExe=\r\n"));
     QVERIFY(QFileInfo(programFile(QStringLiteral("Morrowind/Morrowind.dbf"))).isFile());

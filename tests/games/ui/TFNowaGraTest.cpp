@@ -12,10 +12,12 @@
 #include <QDataStream>
 #include <QDir>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWhatsThis>
@@ -110,36 +112,36 @@ private Q_SLOTS:
                   const QString &hint = QString()) {
       QTest::newRow(name) << QString::fromLatin1(name) << geometry << text << hint;
     };
-    row("LNowaNameGame", {24, 21, 124, 19}, QStringLiteral("Nazwa gry w menu"));
+    row("LNowaNameGame", {24, 21, 124, 19}, QStringLiteral("&Nazwa gry w menu"));
     row("ENowaNAmeGame", {259, 18, 185, 27}, QString(),
         QStringLiteral("Ta nazwa będzie wyświetlana w menu.|[]Ta nazwa będzie wyświetlana w "
                        "menu."));
-    row("LNowaSubKatalog", {24, 67, 148, 19}, QStringLiteral("Katalog opisów kluczy"));
+    row("LNowaSubKatalog", {24, 67, 148, 19}, QStringLiteral("&Katalog opisów kluczy"));
     row("ENowaSubKatalog", {195, 64, 350, 27}, QString(),
         QStringLiteral("Katalog przechowywania plików opisu kluczy|[]Katalog przechowywania "
                        "plików opisu kluczy."));
     row("LNowaSciezkaEXE", {24, 107, 303, 19},
-        QStringLiteral("Ścieżka dostępu do pliku wykonywalnego gry."));
+        QStringLiteral("Ścieżka dostępu do pliku &wykonywalnego gry."));
     row("ENowaSciezkaEXE", {24, 131, 521, 27},
         QStringLiteral("Ścieżka dostępu do pliku wykonywalnego gry."),
         QStringLiteral("Ścieżka|[]Ścieżka dostępu do pliku wykonywalnego gry."));
-    row("LNowaProducent", {24, 180, 133, 19}, QStringLiteral("Producent danej gry"));
+    row("LNowaProducent", {24, 180, 133, 19}, QStringLiteral("&Producent danej gry"));
     row("ENowaProducent", {163, 175, 382, 27}, QString(),
         QStringLiteral("Opcjonalnie, nazwa producenta gry|[]Opcjonalnie, nazwa producenta gry"));
     row("LNowaSciezkaINI", {24, 216, 283, 19},
-        QStringLiteral("Ścieżka dostępu do pliku konfiguracyjnego"));
+        QStringLiteral("Ścieżka dostępu do pliku konfi&guracyjnego"));
     row("ENowaSciezkaINI", {24, 240, 521, 27},
         QStringLiteral("Ścieżka dostępu do pliku konfiguracyjnego gry"),
         QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku konfiguracyjnego gry (.INI lub "
                        ".CFG)"));
-    row("LNowaDomyslnyINI", {24, 287, 283, 19}, QStringLiteral("Domyślny plik INI gry"));
+    row("LNowaDomyslnyINI", {24, 287, 283, 19}, QStringLiteral("&Domyślny plik INI gry"));
     row("ENowaDomyslnyINI", {24, 311, 521, 27}, QString(),
         QStringLiteral("Plik INI z ustawieniami domyślnymi gry; puste pole - brak|[]Plik INI z "
                        "ustawieniami, z którymi gra została wydana (dla gry Oblivion "
                        "Oblivion_default.ini w katalogu instalacji gry). Służy do porównania z "
                        "domyślnym i do przywracania wartości domyślnych kluczy. Puste pole - gra "
                        "nie ma pliku domyślnego."));
-    row("LNowaSciezkaICO", {24, 358, 204, 19}, QStringLiteral("Ikona gry pokazywana w menu"));
+    row("LNowaSciezkaICO", {24, 358, 204, 19}, QStringLiteral("&Ikona gry pokazywana w menu"));
     row("ENowaSciezkaICO", {24, 383, 521, 27}, QStringLiteral("Ikonka gry"),
         QStringLiteral("Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp lub "
                        ".ico)|[]Ścieżka dostępu do ikony gry wyświetlanej w menu (format .bmp "
@@ -150,12 +152,12 @@ private Q_SLOTS:
     row("ImageIcoGame", {24, 439, 33, 28}, QString(),
         QStringLiteral("Kliknij dwa razy by zmienić ścieżkę dostępu do ikony|[]Kliknij dwa razy "
                        "by zmienić ścieżkę dostępu do ikony"));
-    row("ENowaAnuluj", {250, 439, 75, 25}, QStringLiteral("Anuluj"),
+    row("ENowaAnuluj", {250, 439, 75, 25}, QStringLiteral("&Anuluj"),
         QStringLiteral("Anuluj|[]Wycofaj zmiany i zamknij to okno"));
-    row("ENowaDodaj", {339, 439, 120, 25}, QStringLiteral("Dodaj"),
+    row("ENowaDodaj", {339, 439, 120, 25}, QStringLiteral("Doda&j"),
         QStringLiteral("Dodaj pozycję|[]Dodaj  pozycję do menu, zapisz zmiany i zamknij to "
                        "okno"));
-    row("ENowaZapisz", {472, 439, 73, 25}, QStringLiteral("Zapisz"),
+    row("ENowaZapisz", {472, 439, 73, 25}, QStringLiteral("&Zapisz"),
         QStringLiteral("Dodaj pozycję do menu i zamknij.|[]Dodaj pozycję do menu i zamknij."));
   }
 
@@ -228,6 +230,31 @@ private Q_SLOTS:
     QVERIFY(problem.bottom() < d().ENowaDodaj->y());
     QVERIFY(!problem.intersects(d().LNowaICO->geometry()));
     QVERIFY(!problem.intersects(d().ENowaSciezkaICO->geometry()));
+  }
+
+  // A translation's long captions: the window grows so that every caption shows whole and no
+  // field leaves the window or gets narrower than a usable width; the buttons keep their place
+  // at the right.
+  void longCaptionsFit() {
+    d().LNowaProducent->setText(QString(60, u'W'));
+    d().LNowaSciezkaINI->setText(QString(80, u'M'));
+    d().LNowaNameGame->setText(QStringLiteral("The name this game has in the Game menu"));
+    show();
+    QVERIFY(d().width() > 568);
+    const QRect inside(QPoint(0, 0), d().size());
+    for (QWidget *control : d().findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+      if (!control->isVisible())
+        continue;
+      QVERIFY2(inside.contains(control->geometry()), qPrintable(control->objectName()));
+      if (auto *label = qobject_cast<QLabel *>(control))
+        QVERIFY(label->width() >= label->sizeHint().width());
+      if (auto *edit = qobject_cast<QLineEdit *>(control))
+        QVERIFY2(edit->width() >= 150, qPrintable(edit->objectName()));
+    }
+    const QRect producer = d().ENowaProducent->geometry();
+    QVERIFY(producer.left() > d().LNowaProducent->geometry().right());
+    QCOMPARE(producer.right(), d().ENowaSciezkaEXE->geometry().right());
+    QCOMPARE(d().ENowaZapisz->geometry().right(), producer.right());
   }
 
   void centredOnItsParent() {
@@ -503,19 +530,34 @@ private Q_SLOTS:
     QTest::newRow("close box") << QStringLiteral("close") << 2;
     QTest::newRow("Dodaj") << QStringLiteral("Dodaj") << 1;
     QTest::newRow("Zapisz") << QStringLiteral("Zapisz") << 6;
+    // Enter in a field confirms (the enabled one of "Dodaj" and "Zapisz" is the default
+    // button); the Alt letters press the buttons.
+    QTest::newRow("Enter adds") << QStringLiteral("Enter add") << 1;
+    QTest::newRow("Enter saves") << QStringLiteral("Enter save") << 6;
+    QTest::newRow("Enter without a name does nothing") << QStringLiteral("Enter empty") << -1;
+    QTest::newRow("Alt+A cancels") << QStringLiteral("Alt+A") << 2;
+    QTest::newRow("Alt+J adds") << QStringLiteral("Alt+J") << 1;
+    QTest::newRow("Alt+Z saves") << QStringLiteral("Alt+Z") << 6;
   }
 
   void results() {
     QFETCH(QString, how);
     QFETCH(int, result);
-    if (how == QLatin1String("Zapisz"))
+    const bool editing = how == QLatin1String("Zapisz") || how == QLatin1String("Enter save") ||
+                         how == QLatin1String("Alt+Z");
+    if (editing)
       d().prepareToEdit(oblivion(), kGames, 0);
     else
       d().prepareToAdd(kGames);
     show();
-    if (how == QLatin1String("Dodaj"))
+    if (how == QLatin1String("Dodaj") || how == QLatin1String("Enter add") ||
+        how == QLatin1String("Alt+J"))
       QTest::keyClicks(d().ENowaNAmeGame, QStringLiteral("Nehrim"));
-    if (how == QLatin1String("Anuluj"))
+    if (how.startsWith(QLatin1String("Enter"))) {
+      QTest::keyClick(d().ENowaProducent, Qt::Key_Return);
+    } else if (how.startsWith(QLatin1String("Alt+"))) {
+      QTest::keyClick(d().ENowaProducent, how.back().toLatin1() - 'A' + Qt::Key_A, Qt::AltModifier);
+    } else if (how == QLatin1String("Anuluj"))
       QTest::mouseClick(d().ENowaAnuluj, Qt::LeftButton);
     else if (how == QLatin1String("Escape"))
       QTest::keyClick(d().ENowaNAmeGame, Qt::Key_Escape);
@@ -525,8 +567,37 @@ private Q_SLOTS:
       QTest::mouseClick(d().ENowaDodaj, Qt::LeftButton);
     else
       QTest::mouseClick(d().ENowaZapisz, Qt::LeftButton);
-    QVERIFY(!d().isVisible());
+    if (result < 0) {
+      QVERIFY(d().isVisible());
+      return;
+    }
+    // A button's Alt letter presses it the way a click looks, a moment later.
+    QTRY_VERIFY(!d().isVisible());
     QCOMPARE(d().result(), result);
+  }
+
+  // Every caption and button has an Alt letter of its own, and a caption's letter goes to its
+  // field.
+  void altLetters() {
+    d().prepareToAdd(kGames);
+    show();
+    QSet<QKeySequence> letters;
+    for (QWidget *control : d().findChildren<QWidget *>()) {
+      QString text;
+      if (auto *label = qobject_cast<QLabel *>(control); label && label->buddy())
+        text = label->text();
+      else if (auto *button = qobject_cast<QPushButton *>(control))
+        text = button->text();
+      if (text.isEmpty())
+        continue;
+      const QKeySequence letter = QKeySequence::mnemonic(text);
+      QVERIFY2(!letter.isEmpty(), qPrintable(control->objectName()));
+      QVERIFY2(!letters.contains(letter), qPrintable(text));
+      letters.insert(letter);
+    }
+    QCOMPARE(letters.size(), 10);
+    QTest::keyClick(d().ENowaNAmeGame, Qt::Key_G, Qt::AltModifier);
+    QVERIFY(d().ENowaSciezkaINI->hasFocus());
   }
 
   // ---- file fields ----------------------------------------------------------------------------

@@ -67,11 +67,12 @@ private Q_SLOTS:
     QtTranslation::use(QString());
   }
 
-  // The menus follow the list; a shipped translation the list lacks is offered too.
+  // The menus follow the list, each language's first letter its Alt letter; a shipped
+  // translation the list lacks is offered too.
   void menusFollowTheList() {
     QStringList shown = captions(w().PopupMenuLng);
-    QCOMPARE(shown.mid(0, 3), (QStringList{QStringLiteral("polski"), QStringLiteral("niemiecki"),
-                                           QStringLiteral("czeski")}));
+    QCOMPARE(shown.mid(0, 3), (QStringList{QStringLiteral("&polski"), QStringLiteral("&niemiecki"),
+                                           QStringLiteral("&czeski")}));
     QCOMPARE(captions(w().VerEdit), shown.mid(0, 3));
     QCOMPARE(captions(w().VerDel), shown.mid(0, 3));
   }
@@ -134,7 +135,7 @@ private Q_SLOTS:
     };
     add(QStringLiteral("FRA"), QStringLiteral("francuski"), QString());
     QVERIFY(readAll(settingsFile()).contains("Language_6=FRA;francuski;french.xml\r\n"));
-    QCOMPARE(captions(w().VerEdit).last(), QStringLiteral("francuski"));
+    QCOMPARE(captions(w().VerEdit).last(), QStringLiteral("&francuski"));
     add(QStringLiteral("ITA"), QStringLiteral("wło;ski"), QStringLiteral("\";\""));
     QCOMPARE(w().Settings.LanguageCodes.size(), 4);
   }

@@ -330,6 +330,22 @@ private Q_SLOTS:
     QVERIFY(!d().VerSBAdd->isEnabled());
   }
 
+  // Captions far longer than the form's: nothing overlaps, every field keeps a usable width,
+  // and the window cannot be made so narrow that a field leaves it.
+  void longCaptionsDoNotOverlap() {
+    d().Label1->setText(QString(40, u'W'));
+    d().Label3->setText(QString(70, u'M'));
+    show();
+    const QList<QWidget *> row1{d().Label1, d().EVerLang, d().Label2, d().LabEdit};
+    for (qsizetype i = 1; i < row1.size(); ++i)
+      QVERIFY2(row1[i - 1]->geometry().right() < row1[i]->x(), qPrintable(row1[i]->objectName()));
+    QVERIFY(d().EVerLang->width() >= 120);
+    QVERIFY(d().EVerXML->width() >= 120);
+    QVERIFY(d().EVerXML->geometry().right() < d().VerSBAdd->x());
+    QVERIFY(d().LabEdit->geometry().right() < d().VerSBAdd->x());
+    QVERIFY(d().PanelTop->minimumWidth() > d().VerSBAdd->geometry().right());
+  }
+
   void showEditing() {
     writeAll(path(QStringLiteral("pl.xml")), "<t>\xBF</t>\r\n");
     showEditing(path(QStringLiteral("PL.xml")));
