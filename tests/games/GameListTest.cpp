@@ -75,6 +75,7 @@ private Q_SLOTS:
 
   // However many games and values, the file is read once.
   void readOpensTheFileOnce() {
+    VELDR_UNIX_ONLY("Inotify counters");
     QByteArray file;
     for (int i = 0; i < 5; ++i)
       file += "[G" + QByteArray::number(i) + "]\r\nnazwa=G" + QByteArray::number(i) +

@@ -73,3 +73,13 @@ void row(Body &&body, std::source_location where = std::source_location::current
     if ((path).isEmpty())                                                                          \
       QSKIP("../shared/fixtures is absent: the tests on real files are skipped");                  \
   } while (false)
+
+// Skips the current test (or data row) where what it exercises exists only on Unix: FIFOs,
+// character devices under /dev, inotify, hard links made with link().
+#ifdef Q_OS_UNIX
+#define VELDR_UNIX_ONLY(what)                                                                      \
+  do {                                                                                             \
+  } while (false)
+#else
+#define VELDR_UNIX_ONLY(what) QSKIP(what " exist only on Unix")
+#endif

@@ -247,6 +247,7 @@ private Q_SLOTS:
   // The status bar shows the selected key's default beside its name. The default file is read
   // once, however many lines are selected, and again once it changed.
   void statusBarShowsTheDefault() {
+    VELDR_UNIX_ONLY("Inotify counters");
     makeGame();
     writeAll(defaultsPath(), kDefaults);
     startProgram();

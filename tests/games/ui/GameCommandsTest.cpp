@@ -187,6 +187,7 @@ private Q_SLOTS:
 
   // The start reads the game list once, however many games it holds.
   void startReadsTheListOnce() {
+    VELDR_UNIX_ONLY("Inotify counters");
     startProgram();
     for (const QString &name : {u"Gothic"_s, u"Risen"_s, u"Morrowind"_s, u"Fallout"_s})
       addGameToList(name, name);
@@ -201,6 +202,7 @@ private Q_SLOTS:
   // The default game is looked up once at start, and once more for each game the user chooses:
   // every lookup reads Steam's list of libraries.
   void gameLookedUpOncePerStartAndChoice() {
+    VELDR_UNIX_ONLY("Inotify counters");
     QTemporaryDir home;
     EnvironmentValue homeValue("HOME", home.path());
     const QString vdf = home.filePath(u".local/share/Steam/steamapps/libraryfolders.vdf"_s);
@@ -254,6 +256,7 @@ private Q_SLOTS:
 
   // The file the game reads is a FIFO: the start neither hangs in it nor reads it, and says so.
   void standardIniIsAFifo() {
+    VELDR_UNIX_ONLY("FIFOs");
     const QString prefix = makePrefix(false);
     FifoWatchdog watchdog(iniIn(prefix));
     EnvironmentValue wine("WINEPREFIX", prefix);

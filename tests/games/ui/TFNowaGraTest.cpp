@@ -456,6 +456,7 @@ private Q_SLOTS:
     QTest::newRow("default INI") << QStringLiteral("ENowaDomyslnyINI");
   }
   void iniFieldNamesNoRegularFile() {
+    VELDR_UNIX_ONLY("FIFOs");
     QFETCH(QString, field);
     auto *edit = d().findChild<QLineEdit *>(field);
     const QString fifo = path(QStringLiteral("fifo.ini"));
@@ -692,6 +693,7 @@ private Q_SLOTS:
 
   // A FIFO named as the icon is never opened: opening it would wait for a writer for ever.
   void fifoIsNeverOpened() {
+    VELDR_UNIX_ONLY("FIFOs");
     const QString fifo = path(QStringLiteral("icon.bmp"));
     FifoWatchdog watchdog(fifo);
     const bool iconNull = LoadGameIcon(fifo).isNull();

@@ -129,9 +129,11 @@ private Q_SLOTS:
     QTest::newRow("missing") << QFile::encodeName(m_dir.filePath(QStringLiteral("none.ini"))) +
                                     "\n";
     QTest::newRow("folder") << QFile::encodeName(m_dir.path()) + "\n";
+#ifdef Q_OS_UNIX
     const QString fifo = m_dir.filePath(QStringLiteral("fifo.ini"));
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
     QTest::newRow("FIFO") << QFile::encodeName(fifo) + "\n";
+#endif
   }
 
   void onlyExistingFilesByAbsolutePath() {
