@@ -157,7 +157,7 @@ mingw_runtime_dirs() {
 # own prefix, the Qt and MinGW DLL folders on its path, and Qt's variables passed on.
 write_wine_runner() {
   local qt=$1 winepath="" dir
-  for dir in "$qt/bin" $(mingw_runtime_dirs); do
+  for dir in "$qt/bin" "$qt/lib" $(mingw_runtime_dirs); do
     winepath+="Z:${dir//\//\\};"
   done
   cat > "$build/wine-run" <<EOF
@@ -264,15 +264,18 @@ run_tests() {
   mkdir -p "$outdir"
   local -A expected=()
   for name in "${EXPECTED_GREEN[@]}"; do expected[$name]=1; done
-  for exe in "$build"/bin/test_*.exe; do
+  for exe in "$build"/bin/${WINDOWS_TESTS:-test_*}.exe; do
     name=$(basename "$exe" .exe)
     local start=$SECONDS
     rc=0
     (cd "$build/bin" && QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1 \
-      timeout "$timeout" "$build/wine-run" "$exe" > "$outdir/$name.log" 2>&1) || rc=$?
+      timeout "$timeout" "$build/wine-run" "$exe" < /dev/null > "$outdir/$name.log" 2>&1) || rc=$?
+    # Each test class ends with its own totals; the executable's are their sum.
     local totals
-    totals=$(grep -a '^Totals:' "$outdir/$name.log" | tail -n1 | tr -d '\r')
-    [ -n "$totals" ] || totals="no totals (exit $rc)"
+    totals=$(tr -d '\r' < "$outdir/$name.log" | awk '/^Totals:/ { p += $2; f += $4; s += $6 }
+      END { if (NR && (p + f + s)) printf "%d passed, %d failed, %d skipped", p, f, s }')
+    [ -n "$totals" ] || totals="no totals"
+    [ $rc -ne 124 ] || totals+=", stopped after ${timeout} s"
     if [ $rc -eq 0 ]; then
       passed=$((passed + 1))
       printf '%-24s pass  %4ds  %s\n' "$name" $((SECONDS - start)) "$totals"
