@@ -349,7 +349,22 @@ LocatorEnvironment LocatorEnvironment::fromProcess() {
   return env;
 }
 
+namespace {
+
+GameRegistry::Factory &systemReplacement() {
+  static GameRegistry::Factory factory;
+  return factory;
+}
+
+} // namespace
+
+void GameRegistry::replaceSystem(Factory factory) {
+  systemReplacement() = std::move(factory);
+}
+
 std::unique_ptr<GameRegistry> GameRegistry::forSystem(const LocatorEnvironment &env) {
+  if (const Factory &replacement = systemReplacement())
+    return replacement(env);
 #ifdef Q_OS_WIN
   Q_UNUSED(env);
   return std::make_unique<WindowsRegistry>();
