@@ -74,6 +74,13 @@ void row(Body &&body, std::source_location where = std::source_location::current
       QSKIP("../shared/fixtures is absent: the tests on real files are skipped");                  \
   } while (false)
 
+// The file name ending of this system's executables.
+#ifdef Q_OS_WIN
+#define VELDR_EXE_SUFFIX ".exe"
+#else
+#define VELDR_EXE_SUFFIX ""
+#endif
+
 // Skips the current test (or data row) where what it exercises exists only on Unix: FIFOs,
 // character devices under /dev, inotify, hard links made with link().
 #ifdef Q_OS_UNIX
