@@ -42,7 +42,7 @@ log() { echo "== windows: $* =="; }
 # --- packages -------------------------------------------------------------------------------------
 
 PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev wine wine64
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n)
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-liberation fonts-dejavu-core)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
@@ -170,10 +170,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine passes no QT_ variable to a Windows program, but WINEQT_ ones arrive without the prefix.
 export WINEQT_QPA_PLATFORM=\${WINEQT_QPA_PLATFORM:-\${QT_QPA_PLATFORM:-}}
 export WINEQT_FORCE_STDERR_LOGGING=\${WINEQT_FORCE_STDERR_LOGGING:-1}
+# Without a window system Qt reads fonts from one folder: Debian's Liberation and DejaVu fonts.
+export WINEQT_QPA_FONTDIR=\${WINEQT_QPA_FONTDIR:-'Z:${build//\//\\}\\fonts'}
 [ -n "\$WINEQT_QPA_PLATFORM" ] || unset WINEQT_QPA_PLATFORM
 exec wine "\$@"
 EOF
   chmod +x "$build/wine-run"
+  mkdir -p "$build/fonts"
+  ln -sf /usr/share/fonts/truetype/liberation/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf \
+    "$build/fonts/" 2> /dev/null || true
   if [ ! -f "$build/wine/system.reg" ]; then
     log "making the Wine prefix"
     "$build/wine-run" wineboot --init > /dev/null 2>&1 || true
@@ -252,8 +257,21 @@ write_licences() {
 
 # Test executables expected to pass under Wine: a failure of one of these fails the run. The
 # others are run and reported; the reason each may fail is given beside it.
-EXPECTED_GREEN=()
-declare -A KNOWN_REASON=()
+EXPECTED_GREEN=(test_app test_compare_ui test_platform)
+declare -A KNOWN_REASON=(
+  [test_app_ui]="a folder name Windows cannot hold; --help/--version of a window program print nothing to the test"
+  [test_cli]="the installation test runs cmake --install and Unix paths; usage text has CR LF"
+  [test_compare]="CLI output and messages expected with LF and \"/\" paths"
+  [test_descriptions]="CLI listings expected with LF; replacing an open table is refused by Windows"
+  [test_descriptions_ui]="merging replaces description files that are still open (Permission denied)"
+  [test_games]="Wine-prefix fixtures need symbolic links, which Wine cannot make; CLI output with CR LF"
+  [test_games_ui]="game list values expected as UTF-8 (Linux's own-file encoding) and with \"/\" paths"
+  [test_ini]="CLI output expected with LF and \"/\" paths in messages"
+  [test_ini_ui]="POSIX permission bits are not kept on Windows"
+  [test_languages]="ISO-8859-2 and Shift_JIS need a converter Qt without ICU lacks"
+  [test_languages_ui]="\"nul.xml\" is a device name on Windows; font and Qt text checks"
+  [test_platform_ui]="QLocalSocket::waitForBytesWritten fails under Wine; font dialog family"
+)
 
 run_tests() {
   [ -x "$build/wine-run" ] || {
