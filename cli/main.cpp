@@ -11,6 +11,11 @@
 #include <optional>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 std::vector<Cli::Command> &commands() {
   static std::vector<Cli::Command> list;
@@ -135,6 +140,11 @@ int main(int argc, char **argv) {
   g_application = &application;
   QStringList args;
 #ifdef Q_OS_WIN
+  // The bytes written are the bytes that arrive: no CR is put before each LF, no byte 0x1A ends
+  // what is read.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   application.app.emplace(argc, argv); // the command line in UTF-16 comes through it
   args = QCoreApplication::arguments();
 #else

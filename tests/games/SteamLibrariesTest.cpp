@@ -8,6 +8,10 @@
 class SteamLibrariesTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
+  // Looking for the game in Wine prefixes and Steam libraries is what the program does on Linux;
+  // Windows has the registry itself. (The fixtures' prefixes also need symbolic links.)
+  void initTestCase() { VELDR_UNIX_ONLY("Wine prefixes seen from outside"); }
+
   void parseLibraryFolders_data() {
     QTest::addColumn<QByteArray>("vdf");
     QTest::addColumn<QStringList>("paths");

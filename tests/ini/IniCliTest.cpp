@@ -75,6 +75,8 @@ private Q_SLOTS:
     for (QString &arg : args)
       arg.replace(QLatin1String("%D"), m_dir.path());
     stderrHas.replace(QLatin1String("%D"), m_dir.path());
+    // Messages name paths with the system's separator.
+    stderrHas = QDir::toNativeSeparators(stderrHas);
     const Run run = runCli(args);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(stderrHas.toLocal8Bit()), run.err.constData());
