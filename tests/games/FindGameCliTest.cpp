@@ -37,10 +37,6 @@ QByteArray line(const char *name, const QString &path) {
 class FindGameCliTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
-  // Looking for the game in Wine prefixes and Steam libraries is what the program does on Linux;
-  // Windows has the registry itself. (The fixtures' prefixes also need symbolic links.)
-  void initTestCase() { VELDR_UNIX_ONLY("Wine prefixes seen from outside"); }
-
   void foundInWinePrefix() {
     FakeHome home;
     const QString prefix = home.prefix(
@@ -117,5 +113,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(FindGameCliTest)
+// Looking for the game in Wine prefixes and Steam libraries is what the program does on Unix;
+// Windows has the registry itself.
+VELDR_UNIX_TEST(FindGameCliTest)
 #include "FindGameCliTest.moc"

@@ -25,10 +25,6 @@ QStringList snapshot(const QString &folder) {
 class GameLocationTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
-  // Looking for the game in Wine prefixes and Steam libraries is what the program does on Linux;
-  // Windows has the registry itself. (The fixtures' prefixes also need symbolic links.)
-  void initTestCase() { VELDR_UNIX_ONLY("Wine prefixes seen from outside"); }
-
   // The Steam game in a second library that libraryfolders.vdf lists, in either place and
   // format, with its key in either registry view.
   void protonPrefixInSecondLibrary_data() {
@@ -569,5 +565,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(GameLocationTest)
+// Looking for the game in Wine prefixes and Steam libraries is what the program does on Unix;
+// Windows has the registry itself.
+VELDR_UNIX_TEST(GameLocationTest)
 #include "GameLocationTest.moc"

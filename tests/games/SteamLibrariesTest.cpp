@@ -8,10 +8,6 @@
 class SteamLibrariesTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
-  // Looking for the game in Wine prefixes and Steam libraries is what the program does on Linux;
-  // Windows has the registry itself. (The fixtures' prefixes also need symbolic links.)
-  void initTestCase() { VELDR_UNIX_ONLY("Wine prefixes seen from outside"); }
-
   void parseLibraryFolders_data() {
     QTest::addColumn<QByteArray>("vdf");
     QTest::addColumn<QStringList>("paths");
@@ -114,5 +110,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(SteamLibrariesTest)
+// Looking for the game in Wine prefixes and Steam libraries is what the program does on Unix;
+// Windows has the registry itself.
+VELDR_UNIX_TEST(SteamLibrariesTest)
 #include "SteamLibrariesTest.moc"

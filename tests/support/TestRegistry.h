@@ -67,6 +67,14 @@ void row(Body &&body, std::source_location where = std::source_location::current
   static const int veldrTestRegistered_##Class =                                                   \
       TestRegistry::add(#Class, [] { return static_cast<QObject *>(new Class); });
 
+// Registers a class whose behaviour exists only on Unix; elsewhere it is not run. (A skip in
+// initTestCase() would also end the classes run after it in the same executable.)
+#ifdef Q_OS_UNIX
+#define VELDR_UNIX_TEST(Class) VELDR_TEST(Class)
+#else
+#define VELDR_UNIX_TEST(Class)
+#endif
+
 // Skips the current test when the shared fixtures folder is missing.
 #define VELDR_REQUIRE_SHARED_FIXTURES(path)                                                        \
   do {                                                                                             \
