@@ -313,8 +313,8 @@ private Q_SLOTS:
         QStringLiteral("\"Morrowind\""));
     add("add: quoted copy of a name", QStringLiteral("\"Oblivion\""), QStringLiteral("Ob2"), false,
         QStringLiteral("\"Oblivion\""));
-    // The list file holds any letter where it is UTF-8, only the code page's elsewhere.
-    const bool utf8 = OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8;
+    // The list file holds any letter unless it is in the code page alone.
+    const bool utf8 = OwnFileText::systemEncoding() != OwnFileText::Encoding::CodePage;
     add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, utf8,
         utf8 ? QString() : QStringLiteral("U+00F1"));
     add("add: folder ..", QStringLiteral("Nehrim"), QStringLiteral(".."), false,
