@@ -288,7 +288,7 @@ private:
     const QString found = PathInAnyCase(common, {name});
     if (name.isEmpty() || !QFileInfo(found).isDir())
       return installDir;
-    return isSeparator(installDir.back()) ? AddBackslash(found) : found;
+    return isSeparator(installDir.back()) ? joined(found, QString()) : found;
   }
 
   // The game's "Installed Path" in the prefix's system.reg; nothing when neither key names one.
@@ -496,7 +496,7 @@ QString LocalPathInPrefix(const QString &prefix, const QString &windowsPath) {
   }
   QString path = PathInAnyCase(QDir::cleanPath(root), components);
   if (!components.isEmpty() && isSeparator(windowsPath.back()))
-    path = AddBackslash(path);
+    path = joined(path, QString());
   return path;
 }
 

@@ -615,7 +615,7 @@ private Q_SLOTS:
     QVERIFY2(out.startsWith(output), qPrintable(out));
     QCOMPARE(run.readAllStandardError(), QByteArray());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("veldr-ini")});
+             QStringList{QStringLiteral("veldr-ini" VELDR_EXE_SUFFIX)});
   }
 
   void secondProcessEndsWithoutShowing() {

@@ -572,7 +572,7 @@ private Q_SLOTS:
     const QString before = field->text();
     const QString startDir = start == QLatin1String("ini") ? d().IniStartFolder
                              : start == QLatin1String("icons")
-                                 ? d().ProgramDir + QStringLiteral("Ikony/")
+                                 ? d().ProgramDir + QStringLiteral("Ikony") + QDir::separator()
                              : start == QLatin1String("exe") ? QStringLiteral("C:\\Gry\\Oblivion\\")
                                                              : QString();
     const QString picked = writePicture(path(QStringLiteral("picked.bmp")), {5, 5});
