@@ -96,5 +96,5 @@ void row(Body &&body, std::source_location where = std::source_location::current
   do {                                                                                             \
   } while (false)
 #else
-#define VELDR_UNIX_ONLY(what) QSKIP(what " exist only on Unix")
+#define VELDR_UNIX_ONLY(what) QSKIP(what ": Unix only")
 #endif

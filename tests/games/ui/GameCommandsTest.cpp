@@ -145,7 +145,8 @@ private Q_SLOTS:
     QCOMPARE(readAll(gameList()),
              "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe\r\n"
              "producent=Bethesda SoftWorks\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=" +
-                 QFile::encodeName(programFile(QStringLiteral("Oblivion.bmp"))) +
+                 QFile::encodeName(
+                     QDir::toNativeSeparators(programFile(QStringLiteral("Oblivion.bmp")))) +
                  "\r\ndomyslny=\r\n");
     QCOMPARE(captions(w().EditGameMnu), QStringList{QStringLiteral("Oblivion")});
     QCOMPARE(captions(w().Delete1), QStringList{QStringLiteral("Oblivion")});
@@ -167,7 +168,8 @@ private Q_SLOTS:
         StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
     QCOMPARE(captions(w().Gra1).last(), u"Oblivion"_s);
     QVERIFY(readAll(folder + u"/veldr-ini.INI"_s)
-                .contains("\r\nikonka=" + (folder + u"/Oblivion.bmp"_s).toUtf8() + "\r\n"));
+                .contains("\r\nikonka=" +
+                          QDir::toNativeSeparators(folder + u"/Oblivion.bmp"_s).toUtf8() + "\r\n"));
     // Read again at the next start.
     m_window.reset();
     m_window = std::make_unique<TFOblivionMain>(
@@ -231,6 +233,7 @@ private Q_SLOTS:
   // The whole program on a Wine prefix: the default game is found, its listed paths are
   // corrected, and the tree and its description table are open.
   void startOnAWinePrefix() {
+    VELDR_UNIX_ONLY("Games started through wine");
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
     m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
@@ -355,6 +358,7 @@ private Q_SLOTS:
 
   // A start that fails (no "wine", no handler for Steam's address) says what failed.
   void failedStartIsReported() {
+    VELDR_UNIX_ONLY("Games started through wine");
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
     m_dialogs->expectConfirm(kAskIni, true).expectConfirm(kAskExe, true);
