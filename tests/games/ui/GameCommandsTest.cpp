@@ -174,7 +174,7 @@ private Q_SLOTS:
     m_window.reset();
     m_window = std::make_unique<TFOblivionMain>(
         StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
-    QCOMPARE(w().GameIcons, QStringList{folder + u"/Oblivion.bmp"_s});
+    QCOMPARE(w().GameIcons, QStringList{QDir::toNativeSeparators(folder + u"/Oblivion.bmp"_s)});
   }
 
   void emptyListFileGivesNoGames() {
