@@ -191,6 +191,8 @@ build_program() {
   mkdir -p "$build"
   write_wine_runner "$qt"
   export VELDR_MINGW_QT=$qt
+  # Qt's own translations (the standard buttons' texts) are the same files on every system.
+  cp -n /usr/share/qt6/translations/qtbase_*.qm "$qt/translations/" 2> /dev/null || true
   log "configuring the program"
   # -O2 as in the Linux build: at -O3 MinGW's g++ 12 warns of std::optional members it thinks
   # uninitialised.

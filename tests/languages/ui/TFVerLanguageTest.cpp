@@ -785,7 +785,9 @@ private Q_SLOTS:
   void loadRefused() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    QString bad = path(kind + QStringLiteral(".xml"));
+    // ("nul.xml" would name Windows' NUL device.)
+    QString bad = path((kind == QLatin1String("nul") ? QStringLiteral("nul-byte") : kind) +
+                       QStringLiteral(".xml"));
     if (kind == QLatin1String("folder")) {
       QVERIFY(QDir(m_dir->path()).mkdir(kind + QStringLiteral(".xml")));
     } else if (kind == QLatin1String("fifo")) {
