@@ -259,20 +259,14 @@ write_licences() {
 
 # Test executables expected to pass under Wine: a failure of one of these fails the run. The
 # others are run and reported; the reason each may fail is given beside it.
-EXPECTED_GREEN=(test_app test_compare_ui test_platform)
+EXPECTED_GREEN=(test_app test_app_ui test_cli test_compare test_compare_ui test_games test_games_ui
+  test_ini_ui test_languages test_platform)
 declare -A KNOWN_REASON=(
-  [test_app_ui]="a folder name Windows cannot hold; --help/--version of a window program print nothing to the test"
-  [test_cli]="the installation test runs cmake --install and Unix paths; usage text has CR LF"
-  [test_compare]="CLI output and messages expected with LF and \"/\" paths"
-  [test_descriptions]="CLI listings expected with LF; replacing an open table is refused by Windows"
-  [test_descriptions_ui]="merging replaces description files that are still open (Permission denied)"
-  [test_games]="Wine-prefix fixtures need symbolic links, which Wine cannot make; CLI output with CR LF"
-  [test_games_ui]="game list values expected as UTF-8 (Linux's own-file encoding) and with \"/\" paths"
-  [test_ini]="CLI output expected with LF and \"/\" paths in messages"
-  [test_ini_ui]="POSIX permission bits are not kept on Windows"
-  [test_languages]="ISO-8859-2 and Shift_JIS need a converter Qt without ICU lacks"
-  [test_languages_ui]="\"nul.xml\" is a device name on Windows; font and Qt text checks"
-  [test_platform_ui]="QLocalSocket::waitForBytesWritten fails under Wine; font dialog family"
+  [test_descriptions]="merging replaces description files that are still open: Windows refuses (Permission denied)"
+  [test_descriptions_ui]="merging replaces description files that are still open: Windows refuses (Permission denied)"
+  [test_ini]="the CLI writes its messages in the ANSI code page; the search tests expect UTF-8"
+  [test_languages_ui]="the editor font's drawn width under Wine's offscreen fonts differs from the font's"
+  [test_platform_ui]="QLocalSocket::waitForBytesWritten fails under Wine; the font dialog loses bold there"
 )
 
 run_tests() {
@@ -310,7 +304,8 @@ run_tests() {
     fi
   done
   WINEPREFIX="$build/wine" wineserver -k 2> /dev/null || true
-  echo "windows: $passed passed, $failed failed, $known known failures"
+  [ $known -eq 0 ] || echo "windows: $known executables not yet passing under Wine (reported above, not counted)"
+  echo "windows: $passed passed, $failed failed"
   [ $failed -eq 0 ]
 }
 
