@@ -242,6 +242,10 @@ private Q_SLOTS:
     QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
     QTest::newRow("closing bracket") << QStringLiteral("a]b") << false;
     QTest::newRow("control character") << QStringLiteral("a\tb") << false;
+    // Windows holds none of these in a file name ("Fallout: New Vegas.dbf" would be a stream).
+    for (const char *c : {":", "?", "*", "<", ">", "|", "\""})
+      QTest::addRow("Windows refuses %s", c)
+          << QStringLiteral("Fallout") + QLatin1String(c) + QStringLiteral(" New Vegas") << false;
     QTest::newRow("dot") << QStringLiteral(".") << false;
     QTest::newRow("two dots") << QStringLiteral(" .. ") << false;
     QTest::newRow("another game's name in another case") << QStringLiteral("OBLIVION") << false;
