@@ -14,6 +14,7 @@
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -64,7 +65,23 @@ int Cli::usage() {
 }
 
 int Cli::fail(const QString &message) {
+#ifdef Q_OS_WIN
+  // A console shows the message as written; anything else gets it in UTF-8, as elsewhere (the
+  // ANSI code page would lose what it lacks).
+  const QString line = QStringLiteral("veldr-ini-cli: ") + message + u'\n';
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+    const std::wstring wide = line.toStdWString();
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
+  } else {
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  }
+#else
   std::fprintf(stderr, "veldr-ini-cli: %s\n", message.toLocal8Bit().constData());
+#endif
   return kFileError;
 }
 
