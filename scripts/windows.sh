@@ -265,7 +265,7 @@ declare -A KNOWN_REASON=(
   [test_descriptions]="merging replaces description files that are still open: Windows refuses (Permission denied)"
   [test_descriptions_ui]="merging replaces description files that are still open: Windows refuses (Permission denied)"
   [test_languages_ui]="the editor font's drawn width under Wine's offscreen fonts differs from the font's"
-  [test_platform_ui]="QLocalSocket::waitForBytesWritten fails under Wine; the font dialog loses bold there"
+  [test_platform_ui]="the font dialog over the offscreen font database under Wine loses bold"
 )
 
 run_tests() {
