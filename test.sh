@@ -30,3 +30,8 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELDR_SANITIZE=ON -DVELDR_BENCH=
 echo "== fuzz smoke =="
 # Each reader of outside input under libFuzzer for a few seconds; a crash fails the run.
 FUZZ_JOBS=$jobs ./scripts/fuzz.sh 5
+
+echo "== Windows build and tests under Wine =="
+# The Windows Qt is built once into ~/.cache/veldr-ini and reused; only the executables listed
+# in scripts/windows.sh as passing under Wine fail the run.
+./scripts/windows.sh all

@@ -11,6 +11,12 @@
 #include <optional>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
 std::vector<Cli::Command> &commands() {
   static std::vector<Cli::Command> list;
@@ -59,7 +65,23 @@ int Cli::usage() {
 }
 
 int Cli::fail(const QString &message) {
+#ifdef Q_OS_WIN
+  // A console shows the message as written; anything else gets it in UTF-8, as elsewhere (the
+  // ANSI code page would lose what it lacks).
+  const QString line = QStringLiteral("veldr-ini-cli: ") + message + u'\n';
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+    const std::wstring wide = line.toStdWString();
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
+  } else {
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  }
+#else
   std::fprintf(stderr, "veldr-ini-cli: %s\n", message.toLocal8Bit().constData());
+#endif
   return kFileError;
 }
 
@@ -135,6 +157,11 @@ int main(int argc, char **argv) {
   g_application = &application;
   QStringList args;
 #ifdef Q_OS_WIN
+  // The bytes written are the bytes that arrive: no CR is put before each LF, no byte 0x1A ends
+  // what is read.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   application.app.emplace(argc, argv); // the command line in UTF-16 comes through it
   args = QCoreApplication::arguments();
 #else

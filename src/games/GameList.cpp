@@ -226,6 +226,13 @@ QString GameList::nameProblem(const QString &name, const QList<GameEntry> &games
                              "file; two games would share it.")
           .arg(other, section);
   }
+  // Nor may the table's file name hold what Windows refuses in one ("Fallout: New Vegas.dbf"
+  // would be a stream of the file "Fallout").
+  for (const QChar c : trimmed)
+    if (QStringView(u":?*<>|\"").contains(c))
+      return ErrorText::text("The name of a game \"%1\" cannot contain the character %2: Windows "
+                             "cannot give that name to the game's description file.")
+          .arg(trimmed, QStringLiteral("\"%1\"").arg(c));
   return QString();
 }
 

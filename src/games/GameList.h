@@ -101,7 +101,7 @@ bool isDeviceName(const QString &name);
 // header and a file name (name + ".dbf"): no "/", "\", "]", no control character, not "." or ".."
 // alone, no device name, not empty; and no other game of `games` (all but the one at `self`) may
 // have it, as its name or as its section's, in any letter case (sameName()), or both would share
-// one section.
+// one section; last, none of the characters Windows refuses in a file name (: ? * < > | ").
 QString nameProblem(const QString &name, const QList<GameEntry> &games, qsizetype self = -1);
 // Why a text cannot be a game's description folder, or an empty text: it must be a plain,
 // non-empty folder name inside the program folder (no separators, not "." or "..", not a drive,

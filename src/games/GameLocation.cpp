@@ -47,22 +47,37 @@ bool isSeparator(QChar c) {
 // in name order; empty when none.
 QString entryInAnyCase(const QString &folder, const QString &name, bool filesOnly) {
   const QDir dir(folder);
+#ifndef Q_OS_WIN
+  // (Windows finds the entry in any letter case: there the name on disk is looked up below.)
   const QFileInfo exact(dir.filePath(name));
   if (filesOnly ? exact.isFile() : exact.exists())
     return name;
+#endif
   const QDir::Filters kind = filesOnly ? QDir::Files : QDir::AllEntries;
   const QStringList entries = dir.entryList(
       QStringList(), kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString &entry : entries)
-    if (entry.compare(name, Qt::CaseInsensitive) == 0)
+  QString found;
+  for (const QString &entry : entries) {
+    if (entry == name)
       return entry;
-  return {};
+    if (found.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0)
+      found = entry;
+  }
+  return found;
+}
+
+// `name` in `folder`, joined with "/" unless the folder already ends in a separator; a path kept
+// is never one of mixed separators.
+QString joined(const QString &folder, const QString &name) {
+  if (folder.isEmpty() || isSeparator(folder.back()))
+    return folder + name;
+  return folder + u'/' + name;
 }
 
 // The path of a file of `folder` named `name` in any letter case; empty when there is none.
 QString fileInAnyCase(const QString &folder, const QString &name) {
   const QString entry = entryInAnyCase(folder, name, true);
-  return entry.isEmpty() ? QString() : AddBackslash(folder) + entry;
+  return entry.isEmpty() ? QString() : joined(folder, entry);
 }
 
 // The user folder of a prefix under drive_c/users: Proton's "steamuser" when present, else the
@@ -488,7 +503,7 @@ private:
     const QString found = PathInAnyCase(common, {name});
     if (name.isEmpty() || !QFileInfo(found).isDir())
       return installDir;
-    return isSeparator(installDir.back()) ? AddBackslash(found) : found;
+    return isSeparator(installDir.back()) ? joined(found, QString()) : found;
   }
 
   // The game's "Installed Path" in the prefix's system.reg; nothing when neither key names one.
@@ -564,7 +579,22 @@ LocatorEnvironment LocatorEnvironment::fromProcess() {
   return env;
 }
 
+namespace {
+
+GameRegistry::Factory &systemReplacement() {
+  static GameRegistry::Factory factory;
+  return factory;
+}
+
+} // namespace
+
+void GameRegistry::replaceSystem(Factory factory) {
+  systemReplacement() = std::move(factory);
+}
+
 std::unique_ptr<GameRegistry> GameRegistry::forSystem(const LocatorEnvironment &env) {
+  if (const Factory &replacement = systemReplacement())
+    return replacement(env);
 #ifdef Q_OS_WIN
   Q_UNUSED(env);
   return std::make_unique<WindowsRegistry>();
@@ -622,7 +652,7 @@ QString PathInAnyCase(const QString &folder, const QStringList &components) {
       else
         name = entry;
     }
-    path = AddBackslash(path) + name;
+    path = joined(path, name);
     exists = exists && QFileInfo(path).isDir();
   }
   return path;
@@ -662,7 +692,7 @@ QString LocalPathInPrefix(const QString &prefix, const QString &windowsPath) {
   }
   QString path = PathInAnyCase(QDir::cleanPath(root), components);
   if (!components.isEmpty() && isSeparator(windowsPath.back()))
-    path = AddBackslash(path);
+    path = joined(path, QString());
   return path;
 }
 
@@ -709,7 +739,7 @@ QString ExpectedExePath(const QString &installDir) {
   if (installDir.isEmpty())
     return exe;
   const QString found = fileInAnyCase(installDir, exe);
-  return found.isEmpty() ? AddBackslash(installDir) + exe : found;
+  return found.isEmpty() ? joined(installDir, exe) : found;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Where the default game (Oblivion) lives on this machine, as its registry values name it: the
@@ -73,6 +74,12 @@ public:
   // (its key, or the Steam app) gives the documents folder, else the first prefix that has a
   // system.reg or user.reg: a $WINEPREFIX exported for another program does not hide the game.
   static std::unique_ptr<GameRegistry> forWinePrefixes(const LocatorEnvironment &env);
+
+  // Puts `factory` in place of the system's registry for every later forSystem() (tests give
+  // theirs, so that a machine's real registry never decides what they see); an empty one
+  // restores the system's.
+  using Factory = std::function<std::unique_ptr<GameRegistry>(const LocatorEnvironment &)>;
+  static void replaceSystem(Factory factory);
 };
 
 // Steam's installation folders, in the order they are tried, existing or not:

@@ -92,14 +92,20 @@ QString LanguageList::findFile(const QString &fileName, const QStringList &folde
     if (!dir.exists())
       continue;
     QString found;
-    if (QFileInfo(dir.filePath(name)).isFile()) {
+#ifndef Q_OS_WIN
+    // (Windows finds the file in any letter case: there the name on disk is looked up below.)
+    if (QFileInfo(dir.filePath(name)).isFile())
       found = dir.filePath(name);
-    } else {
-      for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+#endif
+    if (found.isEmpty()) {
+      for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (entry == name) {
           found = dir.filePath(entry);
           break;
         }
+        if (found.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0)
+          found = dir.filePath(entry);
+      }
     }
     // Only a regular file (a link is followed): a FIFO or a device named like a translation
     // would hang the reader.

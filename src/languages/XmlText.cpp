@@ -4,10 +4,13 @@
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/SystemCodePage.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <optional>
 
 namespace {
 
@@ -141,10 +144,21 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
   QStringDecoder decoder(result.encoding.constData(),
                          QStringConverter::Flag::Stateless |
                              QStringConverter::Flag::ConvertInitialBom);
-  if (!decoder.isValid())
+  if (!decoder.isValid()) {
+    // Where Qt has no converter for it, the system's own code page.
+    if (SystemCodePage::supports(result.encoding)) {
+      std::optional<QString> text = SystemCodePage::decode(result.encoding, body);
+      if (!text)
+        throw VeldrError(ErrorText::text("The file is not valid %1 text.")
+                             .arg(QString::fromLatin1(result.encoding)));
+      result.text = std::move(*text);
+      return result;
+    }
     throw VeldrError(
-        ErrorText::text("The file declares the encoding \"%1\", which this system cannot read.")
+        ErrorText::text("The file declares the encoding \"%1\", which this system cannot "
+                        "read.")
             .arg(QString::fromLatin1(result.encoding)));
+  }
   result.text = decoder.decode(body);
   // Qt's UTF-16 decoder lets an odd last byte and a lone surrogate pass without an error; the
   // bytes are valid exactly when the text gives them back unchanged.
@@ -159,6 +173,34 @@ XmlText::Decoded XmlText::decode(QByteArrayView bytes) {
                          .arg(QString::fromLatin1(result.encoding)));
   return result;
 }
+
+namespace {
+
+// The text in a legacy encoding that the system's code pages convert: every character must come
+// back as itself, or the refusal names the first that does not.
+XmlText::Encoded encodeInSystemCodePage(const QString &text, const QByteArray &encoding) {
+  XmlText::Encoded result;
+  if (std::optional<QByteArray> bytes = SystemCodePage::encode(encoding, text)) {
+    result.bytes = std::move(*bytes);
+    return result;
+  }
+  for (qsizetype i = 0; i < text.size(); i += characterLength(text, i)) {
+    const QString one = text.mid(i, characterLength(text, i));
+    if (!SystemCodePage::encode(encoding, one)) {
+      result.refusal =
+          ErrorText::text("The character \"%1\" (%2) cannot be written in the "
+                          "file's encoding %3. Nothing was written.")
+              .arg(one, codePoint(characterAt(text, i)), QString::fromLatin1(encoding));
+      return result;
+    }
+  }
+  result.refusal = ErrorText::text("The text cannot be written unchanged in the file's "
+                                   "encoding %1. Nothing was written.")
+                       .arg(QString::fromLatin1(encoding));
+  return result;
+}
+
+} // namespace
 
 XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
   Encoded result;
@@ -187,6 +229,8 @@ XmlText::Encoded XmlText::encode(const QString &text, const Decoded &format) {
   QStringEncoder encoder(writtenEncoding(format.encoding).constData(),
                          QStringConverter::Flag::Stateless);
   if (!encoder.isValid()) {
+    if (SystemCodePage::supports(format.encoding))
+      return encodeInSystemCodePage(text, format.encoding);
     result.refusal = ErrorText::text("This system cannot write the encoding \"%1\".")
                          .arg(QString::fromLatin1(format.encoding));
     return result;

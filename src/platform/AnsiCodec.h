@@ -15,6 +15,10 @@ namespace AnsiCodec {
 
 QString toUnicode(QByteArrayView bytes);
 
+// The character of one byte as the program's own table of the code page gives it; used where the
+// system has no converter for windows-1250.
+char16_t builtInUnit(unsigned char byte);
+
 // Where the typed text goes, which decides the control characters it may hold.
 enum class Purpose {
   // One line of an INI file, a key, a value, a search pattern, a name: NUL, CR, LF and U+001A

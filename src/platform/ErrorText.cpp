@@ -300,6 +300,11 @@ const QList<Entry> kEntries = {
      "The name of a game cannot contain the character %1: it becomes the name of the game's "
      "section and of its description file.",
      "Nazwa gry nie może zawierać znaku %1: staje się nazwą sekcji gry i jej pliku opisów."},
+    {"GameNameWindowsCharacter",
+     "The name of a game \"%1\" cannot contain the character %2: Windows cannot give that name to "
+     "the game's description file.",
+     "Nazwa gry \"%1\" nie może zawierać znaku %2: Windows nie nada takiej nazwy plikowi "
+     "opisów gry."},
     {"GameNameTaken",
      "The game list already contains a game named \"%1\"; two games of one name would share one "
      "section of the game list file.",

@@ -3,20 +3,42 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString FileNames::locate(const QString &path) {
-  const QFileInfo info(path);
-  if (info.isFile())
-    return path;
-  const QDir folder = info.absoluteDir();
-  const QString name = info.fileName();
-  if (name.isEmpty() || !folder.exists())
-    return {};
+namespace {
+
+// The name of the file in `folder` that equals `name` in any letter case: `name` itself when a
+// file has exactly that name, else the first in name order; empty when there is none.
+QString nameOnDisk(const QDir &folder, const QString &name) {
   const QStringList entries =
       folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  for (const QString &entry : entries)
-    if (entry.compare(name, Qt::CaseInsensitive) == 0)
-      return folder.filePath(entry);
-  return {};
+  QString found;
+  for (const QString &entry : entries) {
+    if (entry == name)
+      return entry;
+    if (found.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0)
+      found = entry;
+  }
+  return found;
+}
+
+} // namespace
+
+QString FileNames::locate(const QString &path) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  if (info.isFile()) {
+#ifdef Q_OS_WIN
+    // Windows opens the file in any letter case; the name kept is the one on disk.
+    const QString onDisk = nameOnDisk(info.absoluteDir(), name);
+    if (!onDisk.isEmpty() && onDisk != name)
+      return path.left(path.size() - name.size()) + onDisk;
+#endif
+    return path;
+  }
+  const QDir folder = info.absoluteDir();
+  if (name.isEmpty() || !folder.exists())
+    return {};
+  const QString onDisk = nameOnDisk(folder, name);
+  return onDisk.isEmpty() ? QString() : folder.filePath(onDisk);
 }
 
 QString FileNames::openChoice(const QString &typed, const QString &extension) {

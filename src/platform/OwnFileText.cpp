@@ -4,8 +4,14 @@
 
 #include <QStringDecoder>
 
+namespace {
+
+AnsiCodec::Encoded encodeUtf8(const QString &text);
+
+} // namespace
+
 QString OwnFileText::decode(QByteArrayView bytes, Encoding encoding) {
-  if (encoding == Encoding::Utf8) {
+  if (encoding != Encoding::CodePage) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -17,6 +23,19 @@ QString OwnFileText::decode(QByteArrayView bytes, Encoding encoding) {
 AnsiCodec::Encoded OwnFileText::encode(const QString &text, Encoding encoding) {
   if (encoding == Encoding::CodePage)
     return AnsiCodec::encode(text);
+  AnsiCodec::Encoded utf8 = encodeUtf8(text);
+  if (encoding == Encoding::Utf8 || !utf8.ok())
+    return utf8;
+  // The code page where it holds the text and its bytes read back as the same text.
+  AnsiCodec::Encoded inCodePage = AnsiCodec::encode(text);
+  if (inCodePage.ok() && decode(inCodePage.bytes, encoding) == text)
+    return inCodePage;
+  return utf8;
+}
+
+namespace {
+
+AnsiCodec::Encoded encodeUtf8(const QString &text) {
   AnsiCodec::Encoded result;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -41,3 +60,5 @@ AnsiCodec::Encoded OwnFileText::encode(const QString &text, Encoding encoding) {
   result.bytes = text.toUtf8();
   return result;
 }
+
+} // namespace

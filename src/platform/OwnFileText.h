@@ -6,19 +6,23 @@
 #include <QString>
 
 // The text of the program's own files: the settings file and the game list. They hold paths, and
-// on Linux a path is a UTF-8 file name that the code page may not hold (a folder named "ñandú" or
-// in Cyrillic). There these files are written in UTF-8 without a byte-order mark, and a value is
+// a path may hold what the code page lacks (a folder named "ñandú" or in Cyrillic). A value is
 // read as UTF-8 when its bytes are valid UTF-8, else in the code page, so that a file written
-// before (or on Windows) still reads. On Windows they stay in the code page. A value is judged on
-// its own, so a file whose older lines are in the code page and newer ones in UTF-8 reads whole.
+// before, or on the other system, still reads. On Linux, where a path is a UTF-8 file name, these
+// files are written in UTF-8 without a byte-order mark. On Windows a value is written in the code
+// page when every character fits and its bytes cannot be taken for other UTF-8, else in UTF-8. A
+// value is judged on its own, so a file whose lines differ in encoding reads whole.
 // Game INI files and description tables are not touched by this: they stay the bytes they are.
 namespace OwnFileText {
 
-enum class Encoding { Utf8, CodePage };
+// Utf8: written in UTF-8, read as UTF-8 when valid. CodePage: written and read in the code page
+// alone. CodePageWhereItFits: written in the code page where it holds the text, read as UTF-8
+// when valid.
+enum class Encoding { Utf8, CodePage, CodePageWhereItFits };
 
 constexpr Encoding systemEncoding() {
 #ifdef Q_OS_WIN
-  return Encoding::CodePage;
+  return Encoding::CodePageWhereItFits;
 #else
   return Encoding::Utf8;
 #endif

@@ -22,6 +22,8 @@ class StartupSettingsTest : public QObject {
   QTemporaryDir m_dir;
   ProgramPaths m_paths;
 
+  static QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
 private Q_SLOTS:
   void init() {
     QDir(m_dir.path()).removeRecursively();
@@ -30,10 +32,11 @@ private Q_SLOTS:
   }
 
   void programPaths() {
-    QCOMPARE(m_paths.ProgramDir, m_dir.path() + u'/');
-    QCOMPARE(m_paths.SettingsFileName, m_dir.path() + QStringLiteral("/veldr-ini_Src.INI"));
-    QCOMPARE(m_paths.GameListFileName, m_dir.path() + QStringLiteral("/veldr-ini.INI"));
-    QCOMPARE(m_paths.LanguageDir, m_dir.path() + QStringLiteral("/LANGUAGE"));
+    // The program's folder ends in the system's separator, and the files in it follow.
+    QCOMPARE(m_paths.ProgramDir, native(m_dir.path() + u'/'));
+    QCOMPARE(m_paths.SettingsFileName, native(m_dir.path() + QStringLiteral("/veldr-ini_Src.INI")));
+    QCOMPARE(m_paths.GameListFileName, native(m_dir.path() + QStringLiteral("/veldr-ini.INI")));
+    QCOMPARE(m_paths.LanguageDir, native(m_dir.path() + QStringLiteral("/LANGUAGE")));
 
     // Only the extension is replaced; a read-only program folder sends the files to the user's
     // data folder under the same names.
@@ -41,9 +44,9 @@ private Q_SLOTS:
     const ProgramPaths moved = ResolveProgramPaths(
         QStringLiteral("/opt/veldr/editor.v2.exe"), [](const QString &) { return false; },
         userData);
-    QCOMPARE(moved.ProgramDir, userData + u'/');
-    QCOMPARE(moved.SettingsFileName, userData + QStringLiteral("/editor.v2_Src.INI"));
-    QCOMPARE(moved.GameListFileName, userData + QStringLiteral("/editor.v2.INI"));
+    QCOMPARE(moved.ProgramDir, native(userData + u'/'));
+    QCOMPARE(moved.SettingsFileName, native(userData + QStringLiteral("/editor.v2_Src.INI")));
+    QCOMPARE(moved.GameListFileName, native(userData + QStringLiteral("/editor.v2.INI")));
   }
 
   // An executable in the bin folder of an installation (share/veldr-ini beside it) keeps its
@@ -71,8 +74,9 @@ private Q_SLOTS:
     const QString userData = m_dir.filePath(QStringLiteral("user-data"));
     const ProgramPaths paths = ResolveProgramPaths(
         m_dir.filePath(exe), [](const QString &) { return true; }, userData);
-    QCOMPARE(paths.ProgramDir,
-             perUser ? userData + u'/' : QFileInfo(m_dir.filePath(exe)).absolutePath() + u'/');
+    QCOMPARE(
+        paths.ProgramDir,
+        native(perUser ? userData + u'/' : QFileInfo(m_dir.filePath(exe)).absolutePath() + u'/'));
     QCOMPARE(paths.SettingsFileName, paths.ProgramDir + QStringLiteral("veldr-ini_Src.INI"));
   }
 

@@ -325,5 +325,6 @@ private:
   QTemporaryDir m_prefix;
 };
 
-VELDR_TEST(InstallTest)
+// The layout of an installation (bin/, share/) is the Linux one; Windows gets the zip.
+VELDR_UNIX_TEST(InstallTest)
 #include "InstallTest.moc"

@@ -56,6 +56,8 @@ private Q_SLOTS:
     for (QString &arg : args)
       arg.replace(u"%D"_s, m_dir.path());
     stderrHas.replace(u"%D"_s, m_dir.path());
+    // Messages name paths with the system's separator.
+    stderrHas = QDir::toNativeSeparators(stderrHas);
     const TestRegistry::CliRun run = runCli(args);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(stderrHas.toLocal8Bit()), run.err.constData());

@@ -650,11 +650,14 @@ private Q_SLOTS:
 
   // A hard link to the own table is the own table.
   void hardLinkIsTheSameTable() {
+    VELDR_UNIX_ONLY("Hard links made with link()");
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     writeDescriptionTable(own, {{"A", "a"}});
     const QString linked = dir.filePath(QStringLiteral("linked.dbf"));
+#ifdef Q_OS_UNIX
     QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
+#endif
     QVERIFY(SameTable(own, linked));
     QVERIFY_THROWS_EXCEPTION(VeldrError,
                              merge(own, linked, dir.filePath(QStringLiteral("History"))));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,3 +56,11 @@ private:
   std::atomic<bool> m_finished{false}, m_rescued{false};
   std::thread m_thread;
 };
+#else
+// Windows has no FIFOs; the tests that make one are skipped there (VELDR_UNIX_ONLY).
+class FifoWatchdog {
+public:
+  explicit FifoWatchdog(const QString &) {}
+  bool rescued() { return false; }
+};
+#endif

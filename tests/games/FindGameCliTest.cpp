@@ -138,5 +138,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(FindGameCliTest)
+// Looking for the game in Wine prefixes and Steam libraries is what the program does on Unix;
+// Windows has the registry itself.
+VELDR_UNIX_TEST(FindGameCliTest)
 #include "FindGameCliTest.moc"

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 // Registry files as Wine writes them. The texts are raw literals, so they read as the files do.
@@ -68,8 +70,15 @@ public:
   // A symbolic link at `relative` holding `target` as given (relative targets stay relative).
   void link(const QString &relative, const QString &target) const {
     mkdir(QFileInfo(path(relative)).path().mid(m_dir.path().size() + 1));
+#ifdef Q_OS_WIN
+    std::error_code error;
+    std::filesystem::create_symlink(QDir::toNativeSeparators(target).toStdWString(),
+                                    QDir::toNativeSeparators(path(relative)).toStdWString(), error);
+    if (error)
+#else
     if (::symlink(QFile::encodeName(target).constData(),
                   QFile::encodeName(path(relative)).constData()) != 0)
+#endif
       QTest::qFail(qPrintable(QStringLiteral("cannot link ") + relative), __FILE__, __LINE__);
   }
 

@@ -84,8 +84,13 @@ private Q_SLOTS:
       QVERIFY(!removal.folderRemoved);
     }
     QCOMPARE(entries(outside), QStringList{QStringLiteral("Gothic.dbf")});
-    QCOMPARE(entries(program),
-             (QStringList{QStringLiteral("Gothic.dbf"), QStringLiteral("Link/")}));
+#ifdef Q_OS_WIN
+    // There QFile::link() makes a shortcut, a file.
+    const QString link = QStringLiteral("Link");
+#else
+    const QString link = QStringLiteral("Link/");
+#endif
+    QCOMPARE(entries(program), (QStringList{QStringLiteral("Gothic.dbf"), link}));
   }
 
   // A folder of other files is named when a game would take it; one holding the game's table,

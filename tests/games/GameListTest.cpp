@@ -75,6 +75,7 @@ private Q_SLOTS:
 
   // However many games and values, the file is read once.
   void readOpensTheFileOnce() {
+    VELDR_UNIX_ONLY("Inotify counters");
     QByteArray file;
     for (int i = 0; i < 5; ++i)
       file += "[G" + QByteArray::number(i) + "]\r\nnazwa=G" + QByteArray::number(i) +
@@ -105,8 +106,12 @@ private Q_SLOTS:
     const QByteArray bytes = readAll(m_path);
     QVERIFY(bytes.contains("EXE=C:\\Program Files") && bytes.contains("sciezka=/other.ini\r\n"));
     QVERIFY(bytes.contains("\r\ndomyslny=/gry/Oblivion_default.ini\r\n[Gothic]"));
-    QVERIFY(bytes.endsWith("[Gothic]\r\nnazwa=Gothic\r\nExe=g.exe\r\nproducent=\r\n"
-                           "sciezka=G\xC4\x85.ini\r\nSubDir=Gothic\r\nikonka=\r\ndomyslny=\r\n"));
+    // "ą" in UTF-8 where the list is UTF-8, else in the code page, where it fits.
+    const QByteArray a = OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8
+                             ? QByteArray("\xC4\x85")
+                             : QByteArray("\xB9");
+    QVERIFY(bytes.endsWith("[Gothic]\r\nnazwa=Gothic\r\nExe=g.exe\r\nproducent=\r\nsciezka=G" + a +
+                           ".ini\r\nSubDir=Gothic\r\nikonka=\r\ndomyslny=\r\n"));
     other.name = QStringLiteral("Gothic");
     changed.defaultIni = QStringLiteral("/gry/Oblivion_default.ini");
     changed.section = "Oblivion";
@@ -252,6 +257,10 @@ private Q_SLOTS:
     QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
     QTest::newRow("closing bracket") << QStringLiteral("a]b") << false;
     QTest::newRow("control character") << QStringLiteral("a\tb") << false;
+    // Windows holds none of these in a file name ("Fallout: New Vegas.dbf" would be a stream).
+    for (const char *c : {":", "?", "*", "<", ">", "|", "\""})
+      QTest::addRow("Windows refuses %s", c)
+          << QStringLiteral("Fallout") + QLatin1String(c) + QStringLiteral(" New Vegas") << false;
     QTest::newRow("dot") << QStringLiteral(".") << false;
     QTest::newRow("two dots") << QStringLiteral(" .. ") << false;
     QTest::newRow("another game's name in another case") << QStringLiteral("OBLIVION") << false;
@@ -267,10 +276,10 @@ private Q_SLOTS:
     QTest::newRow("not a device: COM10") << QStringLiteral("COM10") << true;
     QTest::newRow("not a device: CONSOLE") << QStringLiteral("Console") << true;
     QTest::newRow("another game's name, its section elsewhere") << QStringLiteral("full") << false;
-    // A name the list file can hold: any where it is UTF-8.
+    // A name the list file can hold: any unless it is in the code page alone.
     QTest::newRow("outside the code page")
         << QStringLiteral("Espa\u00F1a")
-        << (OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8);
+        << (OwnFileText::systemEncoding() != OwnFileText::Encoding::CodePage);
   }
 
   void nameProblem() {

@@ -758,5 +758,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(GameLocationTest)
+// Looking for the game in Wine prefixes and Steam libraries is what the program does on Unix;
+// Windows has the registry itself.
+VELDR_UNIX_TEST(GameLocationTest)
 #include "GameLocationTest.moc"

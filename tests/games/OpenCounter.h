@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -49,3 +50,12 @@ public:
 private:
   int m_fd;
 };
+#else
+// Without inotify nothing is counted; the tests that count opens are skipped there
+// (VELDR_UNIX_ONLY).
+class OpenCounter {
+public:
+  void watch(const QString &) {}
+  int opens() { return 0; }
+};
+#endif

@@ -110,5 +110,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(SteamLibrariesTest)
+// Looking for the game in Wine prefixes and Steam libraries is what the program does on Unix;
+// Windows has the registry itself.
+VELDR_UNIX_TEST(SteamLibrariesTest)
 #include "SteamLibrariesTest.moc"

@@ -198,9 +198,11 @@ private Q_SLOTS:
 
     QVERIFY(!WineRegistry::load(dir.filePath(QStringLiteral("missing.reg"))));
     QVERIFY(!WineRegistry::load(dir.path()));
+#ifdef Q_OS_UNIX
     const QString fifo = dir.filePath(QStringLiteral("fifo.reg"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(!WineRegistry::load(fifo));
+#endif
 
     // A sparse file just over the limit costs no disk space.
     const QString huge = dir.filePath(QStringLiteral("huge.reg"));

@@ -156,7 +156,8 @@ private Q_SLOTS:
       message = error.message();
     }
     FileFaults::setHook({});
-    QVERIFY2(message.startsWith(u"Cannot keep the old version of file \""_s + file),
+    QVERIFY2(message.startsWith(u"Cannot keep the old version of file \""_s +
+                                QDir::toNativeSeparators(file)),
              qPrintable(message));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(TestRegistry::readAll(file), QByteArray("[A]"));

@@ -75,6 +75,8 @@ private Q_SLOTS:
     for (QString &arg : args)
       arg.replace(QLatin1String("%D"), m_dir.path());
     stderrHas.replace(QLatin1String("%D"), m_dir.path());
+    // Messages name paths with the system's separator.
+    stderrHas = QDir::toNativeSeparators(stderrHas);
     const Run run = runCli(args);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(stderrHas.toLocal8Bit()), run.err.constData());
@@ -113,7 +115,8 @@ private Q_SLOTS:
     const Run run =
         runCli({QStringLiteral("resave"), m_dir.filePath(QStringLiteral("good.ini")), out});
     QCOMPARE(run.code, 1);
-    QVERIFY2(run.err.contains(QFile::encodeName(u'"' + out + u'"')), run.err.constData());
+    QVERIFY2(run.err.contains(QFile::encodeName(u'"' + QDir::toNativeSeparators(out) + u'"')),
+             run.err.constData());
     QVERIFY2(run.err.contains("read-only"), run.err.constData());
     QCOMPARE(run.err.count('\n'), 1);
     QCOMPARE(readAll(out), QByteArray("old"));

@@ -204,7 +204,8 @@ private Q_SLOTS:
       IniLoader::load(path, tree);
       QFAIL("no error");
     } catch (const VeldrError &error) {
-      QVERIFY2(error.message().contains(QLatin1Char('"') + path + QLatin1Char('"')),
+      QVERIFY2(error.message().contains(QLatin1Char('"') + QDir::toNativeSeparators(path) +
+                                        QLatin1Char('"')),
                qPrintable(error.message()));
       QVERIFY2(error.message().size() > path.size() + 20, qPrintable(error.message()));
     }
@@ -238,7 +239,8 @@ private Q_SLOTS:
       QCOMPARE(IniOutline::of(tree), outline);
     } catch (const VeldrError &error) {
       QVERIFY2(outline.isEmpty(), qPrintable(error.message()));
-      QVERIFY2(error.message().contains(path) && error.message().contains(u"UTF-16"_s),
+      QVERIFY2(error.message().contains(QDir::toNativeSeparators(path)) &&
+                   error.message().contains(u"UTF-16"_s),
                qPrintable(error.message()));
       QCOMPARE(IniOutline::of(tree), QByteArray("[old]|.x"));
     }

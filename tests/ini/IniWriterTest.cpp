@@ -419,7 +419,8 @@ private Q_SLOTS:
       IniWriter::save(tree, path);
       QFAIL("no error");
     } catch (const VeldrError &error) {
-      const QString prefix = QStringLiteral("Cannot create file \"%1\". ").arg(path);
+      const QString prefix =
+          QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path));
       QVERIFY2(error.message().startsWith(prefix), qPrintable(error.message()));
       QVERIFY2(error.message().size() > prefix.size(), qPrintable(error.message()));
     }

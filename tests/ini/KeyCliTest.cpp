@@ -69,8 +69,8 @@ class KeyCliTest : public QObject {
 private Q_SLOTS:
   void initTestCase() {
     QVERIFY(m_dir.isValid() && m_program.isValid());
-    m_cli = m_program.filePath(u"veldr-ini-cli"_s);
-    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), m_cli));
+    m_cli = m_program.filePath(QStringLiteral("veldr-ini-cli" VELDR_EXE_SUFFIX));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli" VELDR_EXE_SUFFIX), m_cli));
     writeAll(path(u"Oblivion.ini"_s), kFile);
     writeAll(path(u"utf16.ini"_s), QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x31\0", 16));
   }

@@ -83,6 +83,8 @@ private Q_SLOTS:
     for (QString &arg : args)
       arg.replace("%D"_L1, m_dir.path());
     stderrHas.replace("%D"_L1, m_dir.path());
+    // Messages name paths with the system's separator.
+    stderrHas = QDir::toNativeSeparators(stderrHas);
     const Run run = validate(args);
     QCOMPARE(run.code, code);
     QVERIFY(run.out.isEmpty());

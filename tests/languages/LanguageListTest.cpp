@@ -62,7 +62,9 @@ private Q_SLOTS:
     TestRegistry::writeAll(dir.filePath(QStringLiteral("shipped/english.xml")), "<a/>");
     TestRegistry::writeAll(dir.filePath(QStringLiteral("own/German.XML")), "<a/>");
     TestRegistry::writeAll(dir.filePath(QStringLiteral("outside.xml")), "<a/>");
+#ifdef Q_OS_UNIX
     QVERIFY(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("own/fifo.xml"))), 0600) == 0);
+#endif
     const QStringList folders{dir.filePath(QStringLiteral("own")),
                               dir.filePath(QStringLiteral("shipped"))};
     QCOMPARE(LanguageList::findFile(QStringLiteral("english.xml"), folders),

@@ -469,8 +469,12 @@ private Q_SLOTS:
     if (kind == QLatin1String("folder")) {
       path = dir.path();
     } else if (kind == QLatin1String("fifo")) {
+      VELDR_UNIX_ONLY("FIFOs");
+#ifdef Q_OS_UNIX
       QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     } else if (kind == QLatin1String("device")) {
+      VELDR_UNIX_ONLY("Devices under /dev");
       path = QStringLiteral("/dev/zero");
     } else if (kind == QLatin1String("large")) {
       TestRegistry::writeAll(path, file("<FOblivionMain Caption=\"x\"/>") +

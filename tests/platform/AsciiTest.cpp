@@ -3,6 +3,8 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Ascii.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 class AsciiTest : public QObject {
@@ -84,6 +86,31 @@ private Q_SLOTS:
     for (const char c : {'\0', '\n', '\r', '\x1A'})
       expected.remove(expected.indexOf(c), 1);
     QCOMPARE(AnsiCodec::encode(typed).bytes, expected);
+  }
+
+  // The program's own table of the code page, used where the system has no converter, agrees
+  // with the system's converter on every byte from 0x80 to 0xFF, both ways.
+  void ownTableMatchesConverter() {
+    QStringDecoder decoder("windows-1250");
+    QStringEncoder encoder("windows-1250");
+    if (!decoder.isValid() || !encoder.isValid())
+      QSKIP("this system has no windows-1250 converter to compare with");
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const QByteArray bytes(1, char(byte));
+      const QString decoded = decoder.decode(bytes);
+      decoder.resetState();
+      const char16_t own = AnsiCodec::builtInUnit(static_cast<unsigned char>(byte));
+      const QByteArray label = QByteArray::number(byte, 16);
+      if (decoded.size() != 1 || decoded[0] == QChar::ReplacementCharacter) {
+        // Undefined in the code page: the byte keeps its Latin-1 meaning.
+        QVERIFY2(own == char16_t(byte), label.constData());
+        continue;
+      }
+      QVERIFY2(own == decoded[0].unicode(), label.constData());
+      const QByteArray back = encoder.encode(QString(QChar(own)));
+      encoder.resetState();
+      QVERIFY2(back == bytes, label.constData());
+    }
   }
 };
 

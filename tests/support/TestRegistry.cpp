@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "games/GameLocation.h"
+
 #include "descriptions/DescriptionTables.h"
 #include "platform/DbfCursor.h"
 #include "platform/Error.h"
@@ -92,6 +94,10 @@ void TestRegistry::isolateEnvironment() {
   }
   // No Wine prefix of the machine's is ever read; a test that wants one names its own.
   qunsetenv("WINEPREFIX");
+  // Nor the machine's registry: the system's registry is the Wine prefixes' under the isolated
+  // home, which hold none unless a test makes one.
+  GameRegistry::replaceSystem(
+      [](const LocatorEnvironment &env) { return GameRegistry::forWinePrefixes(env); });
 }
 
 QByteArray TestRegistry::readAll(const QString &path) {

@@ -67,9 +67,34 @@ void row(Body &&body, std::source_location where = std::source_location::current
   static const int veldrTestRegistered_##Class =                                                   \
       TestRegistry::add(#Class, [] { return static_cast<QObject *>(new Class); });
 
+// Registers a class whose behaviour exists only on Unix; elsewhere it is not run. (A skip in
+// initTestCase() would also end the classes run after it in the same executable.)
+#ifdef Q_OS_UNIX
+#define VELDR_UNIX_TEST(Class) VELDR_TEST(Class)
+#else
+#define VELDR_UNIX_TEST(Class)
+#endif
+
 // Skips the current test when the shared fixtures folder is missing.
 #define VELDR_REQUIRE_SHARED_FIXTURES(path)                                                        \
   do {                                                                                             \
     if ((path).isEmpty())                                                                          \
       QSKIP("../shared/fixtures is absent: the tests on real files are skipped");                  \
   } while (false)
+
+// The file name ending of this system's executables.
+#ifdef Q_OS_WIN
+#define VELDR_EXE_SUFFIX ".exe"
+#else
+#define VELDR_EXE_SUFFIX ""
+#endif
+
+// Skips the current test (or data row) where what it exercises exists only on Unix: FIFOs,
+// character devices under /dev, inotify, hard links made with link().
+#ifdef Q_OS_UNIX
+#define VELDR_UNIX_ONLY(what)                                                                      \
+  do {                                                                                             \
+  } while (false)
+#else
+#define VELDR_UNIX_ONLY(what) QSKIP(what ": Unix only")
+#endif

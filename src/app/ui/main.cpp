@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 // Last line of defence: an error escaping an event handler is shown like any other and the
 // program keeps running.
@@ -40,6 +44,18 @@ QString fileArgument(const QStringList &arguments) {
   }
   return QString();
 }
+
+// The editor is a window program on Windows: started from a console, its standard output goes
+// nowhere until it joins that console (when its output is not sent elsewhere already).
+void answerInTheConsole() {
+#ifdef Q_OS_WIN
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+  }
+#endif
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -47,10 +63,12 @@ int main(int argc, char **argv) {
   // file is created.
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
+      answerInTheConsole();
       std::fputs("veldr-ini " VELDR_VERSION "\n", stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      answerInTheConsole();
       std::fputs(
           "Usage: veldr-ini [FILE]\n"
           "Edits a game's INI or CFG file as a tree of sections and keys; without FILE, the\n"

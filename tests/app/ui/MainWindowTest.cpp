@@ -542,8 +542,8 @@ private Q_SLOTS:
     window().show();
     QApplication::setApplicationName(title);
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
-    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
-    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini" VELDR_EXE_SUFFIX));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini" VELDR_EXE_SUFFIX), exe));
     const QString file = m_dir->filePath(QStringLiteral("Handed over.ini"));
     writeAll(file, "[Handed]\r\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -612,8 +612,8 @@ private Q_SLOTS:
   void optionsWithoutDisplay() {
     QFETCH(QString, option);
     QFETCH(QString, output);
-    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
-    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini" VELDR_EXE_SUFFIX));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini" VELDR_EXE_SUFFIX), exe));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
       env.remove(QLatin1String(name));
@@ -627,13 +627,13 @@ private Q_SLOTS:
     QVERIFY2(out.startsWith(output), qPrintable(out));
     QCOMPARE(run.readAllStandardError(), QByteArray());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("veldr-ini")});
+             QStringList{QStringLiteral("veldr-ini" VELDR_EXE_SUFFIX)});
   }
 
   void secondProcessEndsWithoutShowing() {
     // A copy of the program in a folder of its own, so its settings land there.
-    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini"));
-    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini"), exe));
+    const QString exe = m_dir->filePath(QStringLiteral("veldr-ini" VELDR_EXE_SUFFIX));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini" VELDR_EXE_SUFFIX), exe));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString lock = SingleInstance::lockPath(QStringLiteral("VELDR_INI"));

@@ -33,14 +33,21 @@ private Q_SLOTS:
   // A folder and a section named like mark-up: the path bar, the key panel and the move panel
   // show them as they are.
   void namesFromFilesAreShownAsWritten() {
+#ifdef Q_OS_WIN
+    // Windows holds no "<" or ">" in a file name: there the section alone is mark-up.
+    const QString folder = m_dir->filePath(QStringLiteral("img src=probe.png"));
+#else
     const QString folder = m_dir->filePath(QStringLiteral("<img src=probe.png>"));
+#endif
     QVERIFY(QDir().mkpath(folder));
     const QString ini = folder + QStringLiteral("/Oblivion.ini");
     TestRegistry::writeAll(ini, "[<img src=probe.png>]\r\n<b>bKey</b>=1\r\n");
     w().OpenIniFile(ini);
     QCOMPARE(w().CurrentIniPath, ini);
+#ifndef Q_OS_WIN
     QVERIFY2(w().LVELDRINI->text().contains(QStringLiteral("<img src=probe.png>")),
              qPrintable(w().LVELDRINI->text()));
+#endif
     QCOMPARE(w().LVELDRINI->textFormat(), Qt::PlainText);
 
     w().TreeViewINI->expandAll();

@@ -168,8 +168,8 @@ private Q_SLOTS:
     makeGame();
     startProgram();
     QVERIFY(!w().PorownajDomyslny->isEnabled());
-    QCOMPARE(w().PorownajDomyslny->toolTip(),
-             u"Domyślny plik INI \"%1\" nie istnieje."_s.arg(defaultsPath()));
+    QCOMPARE(w().PorownajDomyslny->toolTip(), u"Domyślny plik INI \"%1\" nie istnieje."_s.arg(
+                                                  QDir::toNativeSeparators(defaultsPath())));
     QVERIFY(w().CompareFilesIni->toolTipsVisible());
     writeAll(defaultsPath(), kDefaults);
     Q_EMIT w().CompareFilesIni->aboutToShow();
@@ -293,6 +293,7 @@ private Q_SLOTS:
   }
 
   void statusBarShowsTheDefault() {
+    VELDR_UNIX_ONLY("Inotify counters");
     makeGame();
     writeAll(defaultsPath(), kDefaults);
     startProgram();

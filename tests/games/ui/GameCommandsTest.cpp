@@ -147,7 +147,8 @@ private Q_SLOTS:
     QCOMPARE(readAll(gameList()),
              "[Oblivion]\r\nnazwa=Oblivion\r\nEXE=C:\\Program Files\\Oblivion\\Oblivion.exe\r\n"
              "producent=Bethesda SoftWorks\r\nsciezka=\r\nSubDir=Oblivion\r\nikonka=" +
-                 QFile::encodeName(programFile(QStringLiteral("Oblivion.bmp"))) +
+                 QFile::encodeName(
+                     QDir::toNativeSeparators(programFile(QStringLiteral("Oblivion.bmp")))) +
                  "\r\ndomyslny=\r\n");
     QCOMPARE(captions(w().EditGameMnu), QStringList{QStringLiteral("Oblivion")});
     QCOMPARE(captions(w().Delete1), QStringList{QStringLiteral("Oblivion")});
@@ -169,12 +170,13 @@ private Q_SLOTS:
         StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
     QCOMPARE(captions(w().Gra1).last(), u"Oblivion"_s);
     QVERIFY(readAll(folder + u"/veldr-ini.INI"_s)
-                .contains("\r\nikonka=" + (folder + u"/Oblivion.bmp"_s).toUtf8() + "\r\n"));
+                .contains("\r\nikonka=" +
+                          QDir::toNativeSeparators(folder + u"/Oblivion.bmp"_s).toUtf8() + "\r\n"));
     // Read again at the next start.
     m_window.reset();
     m_window = std::make_unique<TFOblivionMain>(
         StartupSettings::Load(ResolveProgramPaths(folder + u"/veldr-ini"_s)));
-    QCOMPARE(w().GameIcons, QStringList{folder + u"/Oblivion.bmp"_s});
+    QCOMPARE(w().GameIcons, QStringList{QDir::toNativeSeparators(folder + u"/Oblivion.bmp"_s)});
   }
 
   void emptyListFileGivesNoGames() {
@@ -189,6 +191,7 @@ private Q_SLOTS:
 
   // The start reads the game list once, however many games it holds.
   void startReadsTheListOnce() {
+    VELDR_UNIX_ONLY("Inotify counters");
     startProgram();
     for (const QString &name : {u"Gothic"_s, u"Risen"_s, u"Morrowind"_s, u"Fallout"_s})
       addGameToList(name, name);
@@ -203,6 +206,7 @@ private Q_SLOTS:
   // The default game is looked up once at start, and once more for each game the user chooses:
   // every lookup reads Steam's list of libraries.
   void gameLookedUpOncePerStartAndChoice() {
+    VELDR_UNIX_ONLY("Inotify counters");
     QTemporaryDir home;
     EnvironmentValue homeValue("HOME", home.path());
     const QString vdf = home.filePath(u".local/share/Steam/steamapps/libraryfolders.vdf"_s);
@@ -231,6 +235,7 @@ private Q_SLOTS:
   // The whole program on a Wine prefix: the default game is found, its listed paths are
   // corrected, and the tree and its description table are open.
   void startOnAWinePrefix() {
+    VELDR_UNIX_ONLY("Games started through wine");
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
     // One question for both paths, each with the path listed and the path found.
@@ -262,6 +267,7 @@ private Q_SLOTS:
 
   // The file the game reads is a FIFO: the start neither hangs in it nor reads it, and says so.
   void standardIniIsAFifo() {
+    VELDR_UNIX_ONLY("FIFOs");
     const QString prefix = makePrefix(false);
     FifoWatchdog watchdog(iniIn(prefix));
     EnvironmentValue wine("WINEPREFIX", prefix);
@@ -362,6 +368,7 @@ private Q_SLOTS:
 
   // A start that fails (no "wine", no handler for Steam's address) says what failed.
   void failedStartIsReported() {
+    VELDR_UNIX_ONLY("Games started through wine");
     const QString prefix = makePrefix();
     EnvironmentValue wine("WINEPREFIX", prefix);
     m_dialogs->expectConfirmContaining(kAskIni + u"\n\nW liście gier: (nic)\nZnaleziono: "_s, true);

@@ -340,8 +340,8 @@ private Q_SLOTS:
         QStringLiteral("\"Morrowind\""));
     add("add: quoted copy of a name", QStringLiteral("\"Oblivion\""), QStringLiteral("Ob2"), false,
         QStringLiteral("\"Oblivion\""));
-    // The list file holds any letter where it is UTF-8, only the code page's elsewhere.
-    const bool utf8 = OwnFileText::systemEncoding() == OwnFileText::Encoding::Utf8;
+    // The list file holds any letter unless it is in the code page alone.
+    const bool utf8 = OwnFileText::systemEncoding() != OwnFileText::Encoding::CodePage;
     add("add: letter outside the code page", QStringLiteral("Espa\u00F1a"), none, utf8,
         utf8 ? QString() : QStringLiteral("U+00F1"));
     add("add: folder ..", QStringLiteral("Nehrim"), QStringLiteral(".."), false,
@@ -483,6 +483,7 @@ private Q_SLOTS:
     QTest::newRow("default INI") << QStringLiteral("ENowaDomyslnyINI");
   }
   void iniFieldNamesNoRegularFile() {
+    VELDR_UNIX_ONLY("FIFOs");
     QFETCH(QString, field);
     auto *edit = d().findChild<QLineEdit *>(field);
     const QString fifo = path(QStringLiteral("fifo.ini"));
@@ -642,7 +643,7 @@ private Q_SLOTS:
     const QString before = field->text();
     const QString startDir = start == QLatin1String("ini") ? d().IniStartFolder
                              : start == QLatin1String("icons")
-                                 ? d().ProgramDir + QStringLiteral("Ikony/")
+                                 ? d().ProgramDir + QStringLiteral("Ikony") + QDir::separator()
                              : start == QLatin1String("exe") ? QStringLiteral("C:\\Gry\\Oblivion\\")
                                                              : QString();
     const QString picked = writePicture(path(QStringLiteral("picked.bmp")), {5, 5});
@@ -763,6 +764,7 @@ private Q_SLOTS:
 
   // A FIFO named as the icon is never opened: opening it would wait for a writer for ever.
   void fifoIsNeverOpened() {
+    VELDR_UNIX_ONLY("FIFOs");
     const QString fifo = path(QStringLiteral("icon.bmp"));
     FifoWatchdog watchdog(fifo);
     const bool iconNull = LoadGameIcon(fifo).isNull();

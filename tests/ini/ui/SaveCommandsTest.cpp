@@ -515,6 +515,7 @@ private Q_SLOTS:
 
   // A file's permissions are kept by every save.
   void permissionsKept() {
+    VELDR_UNIX_ONLY("POSIX permission bits");
     load(kFile);
     const QFile::Permissions mode =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;

@@ -801,12 +801,18 @@ private Q_SLOTS:
   void loadRefused() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    QString bad = path(kind + QStringLiteral(".xml"));
+    // ("nul.xml" would name Windows' NUL device.)
+    QString bad = path((kind == QLatin1String("nul") ? QStringLiteral("nul-byte") : kind) +
+                       QStringLiteral(".xml"));
     if (kind == QLatin1String("folder")) {
       QVERIFY(QDir(m_dir->path()).mkdir(kind + QStringLiteral(".xml")));
     } else if (kind == QLatin1String("fifo")) {
+      VELDR_UNIX_ONLY("FIFOs");
+#ifdef Q_OS_UNIX
       QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
+#endif
     } else if (kind == QLatin1String("device")) {
+      VELDR_UNIX_ONLY("Devices under /dev");
       bad = QStringLiteral("/dev/zero");
     } else if (kind == QLatin1String("huge")) {
       QFile file(bad);
@@ -833,11 +839,13 @@ private Q_SLOTS:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (kind != QLatin1String("fifo") || std::chrono::steady_clock::now() < deadline)
           continue;
+#ifdef Q_OS_UNIX
         const int fd = ::open(QFile::encodeName(bad).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) {
           rescued = true;
           ::close(fd);
         }
+#endif
       }
     });
     QString thrown;

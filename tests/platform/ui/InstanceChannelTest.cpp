@@ -20,14 +20,22 @@
 namespace {
 const QString kTitle = QStringLiteral("VELDR_CHANNEL_TEST");
 
-// Writes the bytes as a peer would and leaves.
+// Writes the bytes as a peer would and leaves, from another thread while this one's event loop
+// answers (a pipe may take the bytes only as the server reads them).
 void sendRaw(const QByteArray &message) {
-  QLocalSocket socket;
-  socket.connectToServer(InstanceChannel::serverName(kTitle));
-  QVERIFY(socket.waitForConnected(2000));
-  socket.write(message);
-  QVERIFY(socket.waitForBytesWritten(2000));
-  socket.disconnectFromServer();
+  auto written = std::async(std::launch::async, [=] {
+    QLocalSocket socket;
+    socket.connectToServer(InstanceChannel::serverName(kTitle));
+    if (!socket.waitForConnected(2000))
+      return false;
+    socket.write(message);
+    const bool ok = socket.waitForBytesWritten(2000);
+    socket.disconnectFromServer();
+    return ok;
+  });
+  while (written.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QVERIFY(written.get());
 }
 
 // Sends as a second start does, from another thread: the running copy here is this test's own
@@ -129,9 +137,11 @@ private Q_SLOTS:
     QTest::newRow("missing") << QFile::encodeName(m_dir.filePath(QStringLiteral("none.ini"))) +
                                     "\n";
     QTest::newRow("folder") << QFile::encodeName(m_dir.path()) + "\n";
+#ifdef Q_OS_UNIX
     const QString fifo = m_dir.filePath(QStringLiteral("fifo.ini"));
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
     QTest::newRow("FIFO") << QFile::encodeName(fifo) + "\n";
+#endif
   }
 
   void onlyExistingFilesByAbsolutePath() {

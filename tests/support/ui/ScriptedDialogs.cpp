@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <QDir>
+
 #include <QDialog>
 #include <QTest>
 
@@ -117,7 +119,10 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(Kind kind,
   Expectation next = m_queue.front();
   const bool textMatches =
       next.kind == Kind::Font || next.kind == Kind::Color || next.kind == Kind::FontWithColor ||
-      (next.containsMatch ? subject.contains(next.match) : subject == next.match);
+      // A path the test names with "/" is shown with the system's separator.
+      (next.containsMatch
+           ? subject.contains(next.match) || subject.contains(QDir::toNativeSeparators(next.match))
+           : subject == next.match);
   if (next.kind != kind || !textMatches) {
     fail(QStringLiteral("asked %1 \"%2\" while %3 \"%4\" was expected")
              .arg(QLatin1String(kindName(int(kind))), subject,
