@@ -255,8 +255,14 @@ std::optional<PairJournal> readJournal(const QString &journalPath, const QString
   const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
   if (lines.size() < 4)
     return std::nullopt;
-  PairJournal journal{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]),
-                      QString::fromUtf8(lines[2]), QString::fromUtf8(lines[3])};
+  // The names count, not the folder the writer saw: a folder copied or moved after the writer
+  // stopped (a backup put back, a game folder moved) still holds the replacement to finish.
+  const QDir folder = QFileInfo(dbfPath).absoluteDir();
+  const auto here = [&](const QByteArray &line) {
+    const QString name = QFileInfo(QString::fromUtf8(line)).fileName();
+    return name.isEmpty() ? QString() : folder.filePath(name);
+  };
+  PairJournal journal{here(lines[0]), here(lines[1]), here(lines[2]), here(lines[3])};
   const QString memo = FileNames::locate(DbfTable::memoPathFor(dbfPath));
   if (!isScratchNameOf(journal.memoTemporary, journal.memo, QLatin1StringView(".tmp")) ||
       !isScratchNameOf(journal.tableTemporary, journal.table, QLatin1StringView(".tmp")) ||

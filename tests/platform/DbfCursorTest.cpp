@@ -308,6 +308,37 @@ private Q_SLOTS:
     QVERIFY(!QFileInfo::exists(table.path() + QStringLiteral(".pair")));
   }
 
+  // A compaction stopped between its two renames, in a folder moved or copied since: the journal
+  // names the writer's folder, yet the next open finishes the renames here, so the table never
+  // reads its old records' pointers in the new memo file, and the new table file is not thrown
+  // away as a leftover.
+  void stoppedCompactionFinishesInAMovedFolder() {
+    Table table;
+    table.create({{"AKEY", "old a"}, {"SKEY", "old s"}});
+    Table replacement;
+    replacement.create({{"SKEY", "new s"}, {"AKEY", "new a"}});
+    const QDir folder(table.folder());
+    QVERIFY(QFile::remove(table.memoPath()));
+    QVERIFY(QFile::copy(replacement.memoPath(), table.memoPath()));
+    const QString pending = folder.filePath(QStringLiteral("Oblivion.dbf.abcdefgh.tmp"));
+    QVERIFY(QFile::copy(replacement.path(), pending));
+    const QString away = QStringLiteral("/moved/away/");
+    writeAll(table.path() + QStringLiteral(".pair"),
+             QStringList{away + QStringLiteral("Oblivion.dbt.qwertyui.tmp"), away + QStringLiteral("Oblivion.dbt"),
+                         away + QStringLiteral("Oblivion.dbf.abcdefgh.tmp"), away + QStringLiteral("Oblivion.dbf"), QString()}
+                 .join(u'\n')
+                 .toUtf8());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    for (const auto &[key, text] : {std::pair<QByteArray, QByteArray>("AKEY", "new a"),
+                                    std::pair<QByteArray, QByteArray>("SKEY", "new s")}) {
+      QVERIFY(cursor.find(padded(key, 48), true, false));
+      QCOMPARE(cursor.memoText(kText), text);
+    }
+    QCOMPARE(entries(table.folder()),
+             (QStringList{QStringLiteral("Oblivion.dbf"), QStringLiteral("Oblivion.dbt")}));
+  }
+
   // A memo write on a full device names the system's reason.
   void fullDeviceNamesTheReason() {
     if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
