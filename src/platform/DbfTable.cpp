@@ -458,27 +458,44 @@ void DbfTable::damaged(const QString &what) const {
 void DbfTable::load(bool lockHeld) {
   // The pair is read only when no replacement of it is under way: no journal beside it, and the
   // table file read is still the one the path names once the memo file is open too. A journal
-  // whose writer has gone (the lock is free) is finished first.
+  // whose writer has gone (the lock is free) is finished first, and the pair is read while the
+  // lock keeps every writer out, so that a journal left finished but not removed (a folder this
+  // user may not write) keeps nobody from reading the finished pair.
+  const auto busy = [this] {
+    throw VeldrError(ErrorText::text("The table %1 is being replaced by another program; try "
+                                     "again in a moment.")
+                         .arg(shown(m_path)));
+  };
   constexpr int kAttempts = 200;
   for (int attempt = 1;; ++attempt) {
     if (QFileInfo::exists(journalPathFor(m_path))) {
       if (lockHeld) {
         finishInterruptedReplace(m_path);
-      } else {
-        QFile handle(m_path);
-        if (handle.open(QIODevice::ReadOnly) && FileLock::lockExclusive(handle, g_lockTimeoutMs)) {
+        readFiles();
+        break;
+      }
+      QFile handle(m_path);
+      if (handle.open(QIODevice::ReadOnly)) {
+        if (!FileLock::lockExclusive(handle, g_lockTimeoutMs))
+          busy();
+        try {
           finishInterruptedReplace(m_path);
+          readFiles();
+        } catch (const VeldrError &) {
           FileLock::unlock(handle);
+          throw;
         }
+        FileLock::unlock(handle);
+        if (FileLock::isSameFile(*m_dbf, m_path))
+          break;
+        continue;
       }
     }
     readFiles();
     if (!QFileInfo::exists(journalPathFor(m_path)) && FileLock::isSameFile(*m_dbf, m_path))
       break;
     if (attempt == kAttempts)
-      throw VeldrError(ErrorText::text("The table %1 is being replaced by another program; try "
-                                       "again in a moment.")
-                           .arg(shown(m_path)));
+      busy();
     QThread::msleep(10);
   }
   noteSynced();

@@ -324,8 +324,10 @@ private Q_SLOTS:
     QVERIFY(QFile::copy(replacement.path(), pending));
     const QString away = QStringLiteral("/moved/away/");
     writeAll(table.path() + QStringLiteral(".pair"),
-             QStringList{away + QStringLiteral("Oblivion.dbt.qwertyui.tmp"), away + QStringLiteral("Oblivion.dbt"),
-                         away + QStringLiteral("Oblivion.dbf.abcdefgh.tmp"), away + QStringLiteral("Oblivion.dbf"), QString()}
+             QStringList{away + QStringLiteral("Oblivion.dbt.qwertyui.tmp"),
+                         away + QStringLiteral("Oblivion.dbt"),
+                         away + QStringLiteral("Oblivion.dbf.abcdefgh.tmp"),
+                         away + QStringLiteral("Oblivion.dbf"), QString()}
                  .join(u'\n')
                  .toUtf8());
     DbfCursor cursor;
@@ -337,6 +339,18 @@ private Q_SLOTS:
     }
     QCOMPARE(entries(table.folder()),
              (QStringList{QStringLiteral("Oblivion.dbf"), QStringLiteral("Oblivion.dbt")}));
+  }
+
+  // A journal that stays after its replacement was finished (it cannot be removed, as in a folder
+  // this user may not write) does not keep the table from opening.
+  void journalThatCannotGoLeavesTheTableReadable() {
+    Table table;
+    table.create({{"SKEY", "text"}});
+    QVERIFY(QDir(table.folder()).mkpath(QStringLiteral("Oblivion.dbf.pair/kept")));
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("text"));
   }
 
   // A memo write on a full device names the system's reason.
