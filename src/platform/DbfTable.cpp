@@ -255,19 +255,22 @@ std::optional<PairJournal> readJournal(const QString &journalPath, const QString
   const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
   if (lines.size() < 4)
     return std::nullopt;
-  // The names count, not the folder the writer saw: a folder copied or moved after the writer
-  // stopped (a backup put back, a game folder moved) still holds the replacement to finish.
-  const QDir folder = QFileInfo(dbfPath).absoluteDir();
-  const auto here = [&](const QByteArray &line) {
+  // The names count, not the folders the writer saw: a folder copied or moved after the writer
+  // stopped (a backup put back, a game folder moved) still holds the replacement to finish. Each
+  // file is looked for in the folder where the file it replaces lies now (a memo file reached
+  // through a link lies in the link's target folder).
+  const QString table = resolved(dbfPath);
+  const QString located = FileNames::locate(DbfTable::memoPathFor(dbfPath));
+  const QString memo = resolved(located.isEmpty() ? DbfTable::memoPathFor(dbfPath) : located);
+  const auto beside = [](const QString &target, const QByteArray &line) {
     const QString name = QFileInfo(QString::fromUtf8(line)).fileName();
-    return name.isEmpty() ? QString() : folder.filePath(name);
+    return name.isEmpty() ? QString() : QFileInfo(target).absoluteDir().filePath(name);
   };
-  PairJournal journal{here(lines[0]), here(lines[1]), here(lines[2]), here(lines[3])};
-  const QString memo = FileNames::locate(DbfTable::memoPathFor(dbfPath));
+  PairJournal journal{beside(memo, lines[0]), beside(memo, lines[1]), beside(table, lines[2]),
+                      beside(table, lines[3])};
   if (!isScratchNameOf(journal.memoTemporary, journal.memo, QLatin1StringView(".tmp")) ||
       !isScratchNameOf(journal.tableTemporary, journal.table, QLatin1StringView(".tmp")) ||
-      resolved(journal.table) != resolved(dbfPath) ||
-      resolved(journal.memo) != resolved(memo.isEmpty() ? DbfTable::memoPathFor(dbfPath) : memo))
+      journal.table != table || journal.memo != memo)
     return std::nullopt;
   return journal;
 }
@@ -310,8 +313,13 @@ void removeLeftovers(const QString &dbfPath, const QString &memoPath) {
   };
   clean(dbfPath);
   clean(journalPathFor(dbfPath));
-  if (!memoPath.isEmpty())
+  if (!memoPath.isEmpty()) {
     clean(memoPath);
+    // A memo file reached through a link is replaced where the link leads, and leaves its
+    // leftovers there.
+    if (const QString target = resolved(memoPath); target != QFileInfo(memoPath).absoluteFilePath())
+      clean(target);
+  }
 }
 
 } // namespace

@@ -341,6 +341,36 @@ private Q_SLOTS:
              (QStringList{QStringLiteral("Oblivion.dbf"), QStringLiteral("Oblivion.dbt")}));
   }
 
+  // The same with the memo file reached through a link into another folder: its replacement and
+  // the old version kept of it lie beside the link's target, where the next open finds them.
+  void stoppedCompactionFinishesThroughALinkedMemoFile() {
+    Table table;
+    table.create({{"AKEY", "old a"}, {"SKEY", "old s"}});
+    Table replacement;
+    replacement.create({{"SKEY", "new s"}, {"AKEY", "new a"}});
+    QTemporaryDir shared;
+    const QString memo = QDir(shared.path()).filePath(QStringLiteral("Memo.dbt"));
+    const QString memoDone = memo + QStringLiteral(".qwertyui.tmp");
+    const QString memoKept = memo + QStringLiteral(".zxcvbnmq.old");
+    QVERIFY(QFile::rename(table.memoPath(), memoKept));
+    QVERIFY(QFile::copy(replacement.memoPath(), memo));
+    QVERIFY(QFile::link(memo, table.memoPath()));
+    const QString pending = table.path() + QStringLiteral(".abcdefgh.tmp");
+    QVERIFY(QFile::copy(replacement.path(), pending));
+    writeAll(table.path() + QStringLiteral(".pair"),
+             QStringList{memoDone, memo, pending, table.path(), QString()}.join(u'\n').toUtf8());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    for (const auto &[key, text] : {std::pair<QByteArray, QByteArray>("AKEY", "new a"),
+                                    std::pair<QByteArray, QByteArray>("SKEY", "new s")}) {
+      QVERIFY(cursor.find(padded(key, 48), true, false));
+      QCOMPARE(cursor.memoText(kText), text);
+    }
+    QCOMPARE(entries(table.folder()),
+             (QStringList{QStringLiteral("Oblivion.dbf"), QStringLiteral("Oblivion.dbt")}));
+    QCOMPARE(entries(shared.path()), QStringList{QStringLiteral("Memo.dbt")});
+  }
+
   // A journal that stays after its replacement was finished (it cannot be removed, as in a folder
   // this user may not write) does not keep the table from opening.
   void journalThatCannotGoLeavesTheTableReadable() {
