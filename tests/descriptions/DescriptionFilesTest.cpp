@@ -380,6 +380,31 @@ private Q_SLOTS:
     QCOMPARE(readTable(own), (Rows{{"A", "a"}, {"BNEW", "b\r\n"}}));
   }
 
+  // Two records of the other table under one key the own table lacks (their letters differ in
+  // case, or they are one key twice): the added record gets both texts, as a key the own table
+  // has would.
+  void missingKeyTwiceAddsBothTexts() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    writeDescriptionTable(own, {{"A", "a"}});
+    writeDescriptionTable(other, {{"bNew", "first"}, {"BNEW", "second"}, {"bnew", "first"}});
+    DbfCursor ownCursor, otherCursor;
+    ownCursor.setTableName(own);
+    otherCursor.setTableName(other);
+    const MergeReport report = MergeDescriptions(
+        ownCursor, otherCursor, dir.filePath(QStringLiteral("History")), MergeKeys::AddMissing);
+    QCOMPARE(report.added, 1);
+    QCOMPARE(report.appended, 1);
+    QCOMPARE(report.unchanged, 1);
+    QCOMPARE(report.missing, 0);
+    const Rows rows = readTable(own);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].first, QByteArray("BNEW"));
+    QVERIFY2(rows[1].second.contains("first") && rows[1].second.contains("second"),
+             rows[1].second.constData());
+  }
+
   void unreadableOtherTextCountsAsAnEmptyLine() {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
