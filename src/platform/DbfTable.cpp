@@ -1026,7 +1026,7 @@ void DbfTable::replaceContent(const std::vector<QByteArray> &records,
     reload();
   };
   if (!m_hasMemo) {
-    committed([&] { writeAnew(m_path, m_fields, records, memos, this); });
+    committed([&] { writeAnew(m_path, m_fields, records, memos, m_languageDriver, this); });
     return;
   }
   makeWritable();
@@ -1079,7 +1079,7 @@ void DbfTable::replaceContent(const std::vector<QByteArray> &records,
   // written anew with the used texts only (both files replaced under the journal).
   const qint64 unusedBlocks = end - 1 - liveBlocks;
   if (unusedBlocks > liveBlocks && unusedBlocks >= kCompactionFloor) {
-    committed([&] { writeAnew(m_path, m_fields, records, memos, this); });
+    committed([&] { writeAnew(m_path, m_fields, records, memos, m_languageDriver, this); });
     return;
   }
 
@@ -1209,14 +1209,15 @@ QByteArray DbfTable::tableFileBytes(const std::vector<DbfField> &fields,
 }
 
 void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields,
-                     const std::vector<QByteArray> &records,
-                     const std::vector<DbfMemoTexts> &memos) {
-  writeAnew(dbfPath, fields, records, memos, nullptr);
+                     const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos,
+                     unsigned char languageDriver) {
+  writeAnew(dbfPath, fields, records, memos, languageDriver, nullptr);
 }
 
 void DbfTable::writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
                          const std::vector<QByteArray> &records,
-                         const std::vector<DbfMemoTexts> &memos, DbfTable *owner) {
+                         const std::vector<DbfMemoTexts> &memos, unsigned char languageDriver,
+                         DbfTable *owner) {
   const bool hasMemo = std::any_of(fields.begin(), fields.end(),
                                    [](const DbfField &field) { return field.type == 'M'; });
   int recordLength = 1;
@@ -1255,7 +1256,7 @@ void DbfTable::writeAnew(const QString &dbfPath, const std::vector<DbfField> &fi
     laidOut.push_back(std::move(record));
   }
   putU32(dbt.data(), static_cast<quint32>(dbt.size() / kMemoBlock));
-  const QByteArray dbf = tableFileBytes(fields, laidOut, hasMemo);
+  const QByteArray dbf = tableFileBytes(fields, laidOut, hasMemo, languageDriver);
 
   // Another writer of an existing target waits until the new pair is in place.
   std::unique_ptr<QFile> targetLock;

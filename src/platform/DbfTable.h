@@ -126,9 +126,11 @@ public:
   // memo fields replaced by the texts in memos, one map per record). Both files are written in
   // full to temporary files first; then the memo file and the table file replace the old ones
   // under the journal (see above), holding the lock of an existing table there; when the second
-  // rename fails the old memo file is put back. Throws VeldrError on failure.
+  // rename fails the old memo file is put back. The header declares languageDriver as the code
+  // page of the texts (0: none). Throws VeldrError on failure.
   static void write(const QString &dbfPath, const std::vector<DbfField> &fields,
-                    const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos);
+                    const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos,
+                    unsigned char languageDriver = 0);
   // Lays out the fields (offsets, record length); false when the list cannot make a table.
   static bool layOut(std::vector<DbfField> &fields);
 
@@ -189,7 +191,8 @@ private:
                                    unsigned char languageDriver = 0);
   static void writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
                         const std::vector<QByteArray> &records,
-                        const std::vector<DbfMemoTexts> &memos, DbfTable *owner);
+                        const std::vector<DbfMemoTexts> &memos, unsigned char languageDriver,
+                        DbfTable *owner);
   // Puts the finished bytes in place: the table file alone by one rename, or (dbt given) both
   // files under the journal. lockHandle is the write lock held on the old table file, which
   // passes to the new one; owner's open files are closed first.

@@ -517,6 +517,44 @@ private Q_SLOTS:
     QCOMPARE(tableBytes(own).at(29), char(0xC8));
   }
 
+  // The declared code page stays with the texts when both files are written anew: by a merge
+  // that gives back the unused memo blocks, and by a copy ("Zapisz jako ...") of a table that
+  // another program wrote in its own code page.
+  void rewrittenTableKeepsTheDeclaredCodePage_data() {
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("compacting merge") << false;
+    QTest::newRow("copy") << true;
+  }
+
+  void rewrittenTableKeepsTheDeclaredCodePage() {
+    QFETCH(bool, copy);
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    writeDescriptionTable(own, {{"SNAME", "own"}});
+    writeDescriptionTable(other, {{"SNAME", "theirs"}});
+    const char driver = copy ? char(0x1F) : char(0xC8);
+    {
+      QFile file(copy ? other : own);
+      QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(29));
+      QVERIFY(file.putChar(driver));
+      QFile memo(DbfTable::memoPathFor(own));
+      QVERIFY(memo.open(QIODevice::Append));
+      memo.write(QByteArray(100 * 512, 'x'));
+    }
+    const QString written = copy ? dir.filePath(QStringLiteral("copy.dbf")) : own;
+    if (copy) {
+      DbfCursor cursor;
+      cursor.setTableName(other);
+      cursor.open();
+      cursor.copyTo(written);
+    } else {
+      merge(own, other, dir.filePath(QStringLiteral("History")));
+      QVERIFY(QFileInfo(DbfTable::memoPathFor(own)).size() < 10 * 512);
+    }
+    QCOMPARE(readAll(written).at(29), driver);
+  }
+
   void refusedMergeWritesNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("own memo past the end of its file") << QStringLiteral("own pointer");
