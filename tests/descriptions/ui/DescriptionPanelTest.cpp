@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,6 +353,35 @@ private Q_SLOTS:
     QCOMPARE(onDisk("bFull Screen"), QByteArray("mine"));
     QCOMPARE(onDisk("iSize W"), QByteArray());
     QCOMPARE(w().DBMText->toPlainText(), QString());
+  }
+
+  // The INI file is read again (another program changed it) while a typed text waits for its
+  // pause, and another program changed the key's description too: the text still waits for the
+  // key it was typed for, though no line is selected any more.
+  void typedTextKeepsItsKeyWhenTheFileIsReadAgain() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    setElsewhere("bFull Screen", "theirs");
+    {
+      QFile file(w().CurrentIniPath);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[Display]\r\nbFull Screen=1\r\niSize W=1024\r\n");
+      QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                               QFileDevice::FileModificationTime));
+    }
+    // Read once two looks find the same bytes.
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("bFull Screen=1"));
+    QVERIFY(w().CurrentKeyName.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!active().isEditing(), 3000);
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine"));
+    const auto *said = w().findChild<QLabel *>(QStringLiteral("LOpisInny"));
+    QVERIFY(said && said->text().contains(QStringLiteral("BFULL SCREEN")));
+    QVERIFY(w().close());
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine\r\ntheirs\r\n"));
   }
 
   // The first change of an undescribed key meets a record another program added meanwhile: that
