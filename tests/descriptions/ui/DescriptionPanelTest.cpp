@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -431,6 +432,30 @@ private Q_SLOTS:
     connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
     tooLong.start(20000);
     QCOMPARE(QCoreApplication::exec(), 128 + signal);
+    QCOMPARE(onDisk("iSize W"), QByteArray("koniec"));
+  }
+
+  // A signal that comes while a modal dialog is open writes the typed text and ends the program
+  // all the same: the dialog's own event loop ends with the main one.
+  void quitSignalDuringAModalDialog() {
+    w().WatchSessionEnd();
+    select(2);
+    enterMemo();
+    typeReplacing(QStringLiteral("koniec"));
+    bool dialogEnded = false;
+    QTimer::singleShot(0, [this, &dialogEnded] {
+      QTimer::singleShot(50, [] { std::raise(SIGTERM); });
+      QDialog dialog(m_window.get());
+      dialog.setModal(true);
+      dialog.exec();
+      dialogEnded = true;
+    });
+    QTimer tooLong;
+    tooLong.setSingleShot(true);
+    connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    tooLong.start(20000);
+    QCOMPARE(QCoreApplication::exec(), 128 + SIGTERM);
+    QVERIFY(dialogEnded);
     QCOMPARE(onDisk("iSize W"), QByteArray("koniec"));
   }
 #endif
