@@ -1077,8 +1077,11 @@ void DbfTable::replaceContent(const std::vector<QByteArray> &records,
 
   // Compaction: once the blocks no record points to outnumber the used ones, the pair is
   // written anew with the used texts only (both files replaced under the journal).
+  // A memo file reached through a link may be another table's memo file too, whose records point
+  // into its blocks: it is never written anew, only added to.
   const qint64 unusedBlocks = end - 1 - liveBlocks;
-  if (unusedBlocks > liveBlocks && unusedBlocks >= kCompactionFloor) {
+  const bool ownMemoFile = resolved(m_memoPath) == QFileInfo(m_memoPath).absoluteFilePath();
+  if (ownMemoFile && unusedBlocks > liveBlocks && unusedBlocks >= kCompactionFloor) {
     committed([&] { writeAnew(m_path, m_fields, records, memos, m_languageDriver, this); });
     return;
   }

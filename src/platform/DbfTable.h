@@ -58,7 +58,8 @@ protected:
 //
 // Compaction. The blocks that no record points to any more are given back when a whole-table
 // replacement would leave more of them than used ones (and at least kCompactionFloor): both
-// files are then written anew with the used texts only. The memo file's name is fixed by the
+// files are then written anew with the used texts only. A memo file reached through a link is
+// never compacted: another table's records may point into it. The memo file's name is fixed by the
 // table's, so this takes two renames; they are made under the write lock and under a journal,
 // the file "<table>.pair" beside the table file, written and flushed after both new files are
 // complete and before the first rename, removed after the last. It names the two temporary

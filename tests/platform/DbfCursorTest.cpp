@@ -371,6 +371,39 @@ private Q_SLOTS:
     QCOMPARE(entries(shared.path()), QStringList{QStringLiteral("Memo.dbt")});
   }
 
+  // A memo file reached through a link may hold another table's texts as well: a replacement
+  // that would give back its unused blocks leaves every block where it is, so the other table
+  // keeps reading its own texts.
+  void linkedMemoFileIsNotCompacted() {
+    Table shared(QStringLiteral("B.dbf"));
+    shared.create({{"AKEY", "b a"}, {"SKEY", "b s"}});
+    const QString linked = QDir(shared.folder()).filePath(QStringLiteral("A.dbf"));
+    QVERIFY(QFile::copy(shared.path(), linked));
+    QVERIFY(QFile::link(shared.memoPath(), DbfTable::memoPathFor(linked)));
+    {
+      QFile memo(shared.memoPath());
+      QVERIFY(memo.open(QIODevice::Append));
+      memo.write(QByteArray(100 * 512, 'x'));
+    }
+    DbfCursor cursor;
+    cursor.setFolder(shared.folder());
+    cursor.setTableName(QStringLiteral("A.dbf"));
+    cursor.open();
+    cursor.buildIndex(QStringLiteral("cc.cdx"), QStringLiteral("Upper(klucz)"));
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    cursor.replaceMemoTexts(kText, {{cursor.recNo(), "a s"}});
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("a s"));
+    QVERIFY(QFileInfo(DbfTable::memoPathFor(linked)).isSymLink());
+    DbfCursor other;
+    shared.openIndexed(other);
+    for (const auto &[key, text] : {std::pair<QByteArray, QByteArray>("AKEY", "b a"),
+                                    std::pair<QByteArray, QByteArray>("SKEY", "b s")}) {
+      QVERIFY(other.find(padded(key, 48), true, false));
+      QCOMPARE(other.memoText(kText), text);
+    }
+  }
+
   // A journal that stays after its replacement was finished (it cannot be removed, as in a folder
   // this user may not write) does not keep the table from opening.
   void journalThatCannotGoLeavesTheTableReadable() {
