@@ -275,6 +275,15 @@ std::optional<PairJournal> readJournal(const QString &journalPath, const QString
   return journal;
 }
 
+// The journal beside a table as it stands; a null array when there is none.
+QByteArray journalBytes(const QString &dbfPath) {
+  QFile file(journalPathFor(dbfPath));
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  const QByteArray bytes = file.read(64 * 1024);
+  return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 // Finishes the replacement a journal names (the caller holds the table's lock, or the table file
 // is missing) and removes the journal. A journal that names no temporary files of this table is
 // the trace of a finished replacement or no journal of ours: it goes.
@@ -486,22 +495,25 @@ void DbfTable::load(bool lockHeld) {
       if (handle.open(QIODevice::ReadOnly)) {
         if (!FileLock::lockExclusive(handle, g_lockTimeoutMs))
           busy();
+        QByteArray left;
         try {
           finishInterruptedReplace(m_path);
+          left = journalBytes(m_path);
           readFiles();
         } catch (const VeldrError &) {
           FileLock::unlock(handle);
           throw;
         }
         FileLock::unlock(handle);
-        if (FileLock::isSameFile(*m_dbf, m_path))
+        // The finished pair was read, unless a new writer started on it as the lock went.
+        if (FileLock::isSameFile(*m_dbf, m_path) && journalBytes(m_path) == left)
           break;
-        continue;
       }
+    } else {
+      readFiles();
+      if (!QFileInfo::exists(journalPathFor(m_path)) && FileLock::isSameFile(*m_dbf, m_path))
+        break;
     }
-    readFiles();
-    if (!QFileInfo::exists(journalPathFor(m_path)) && FileLock::isSameFile(*m_dbf, m_path))
-      break;
     if (attempt == kAttempts)
       busy();
     QThread::msleep(10);
