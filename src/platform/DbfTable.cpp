@@ -1296,7 +1296,9 @@ void DbfTable::replaceFiles(const QString &dbfPath, const QByteArray &dbf, const
   std::optional<StagedFile> memoFile;
   tableFile.open();
   if (dbt) {
-    memoFile.emplace(memoPathFor(dbfPath));
+    // An existing memo file is replaced under its own name, whatever the letter case.
+    const QString memoPath = FileNames::locate(memoPathFor(dbfPath));
+    memoFile.emplace(memoPath.isEmpty() ? memoPathFor(dbfPath) : memoPath);
     memoFile->open();
     memoFile->write(*dbt);
     memoFile->finish();

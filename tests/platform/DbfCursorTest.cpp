@@ -404,6 +404,29 @@ private Q_SLOTS:
     }
   }
 
+  // A memo file named in other letter case than the table file (as files from Windows often are)
+  // is the one a compaction replaces: no second memo file appears beside it for other readers to
+  // take instead.
+  void compactionReplacesTheMemoFileOfAnyCase() {
+    Table table;
+    table.create({{"AKEY", "a"}, {"SKEY", "s"}});
+    const QString memo = QDir(table.folder()).filePath(QStringLiteral("Oblivion.DBT"));
+    QVERIFY(QFile::rename(table.memoPath(), memo));
+    {
+      QFile file(memo);
+      QVERIFY(file.open(QIODevice::Append));
+      file.write(QByteArray(100 * 512, 'x'));
+    }
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    cursor.replaceMemoTexts(kText, {{cursor.recNo(), "new s"}});
+    QCOMPARE(entries(table.folder()),
+             (QStringList{QStringLiteral("Oblivion.DBT"), QStringLiteral("Oblivion.dbf")}));
+    QVERIFY(QFileInfo(memo).size() < 10 * 512);
+    QVERIFY(readAll(memo).contains("new s"));
+  }
+
   // A journal that stays after its replacement was finished (it cannot be removed, as in a folder
   // this user may not write) does not keep the table from opening.
   void journalThatCannotGoLeavesTheTableReadable() {
