@@ -508,6 +508,8 @@ void DbfTable::load(bool lockHeld) {
         // The finished pair was read, unless a new writer started on it as the lock went.
         if (FileLock::isSameFile(*m_dbf, m_path) && journalBytes(m_path) == left)
           break;
+      } else {
+        readFiles(); // says why the table cannot be opened
       }
     } else {
       readFiles();
