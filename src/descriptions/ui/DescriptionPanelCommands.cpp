@@ -328,11 +328,11 @@ void TFOblivionMain::takeTypedDescription() {
       DescriptionFound = true;
       StatusBarIni->setFontColor(QColor(0, 0, 0));
       StatusBarIni->setPanelText(0, QString::number(active.recNo()));
+      // Not added: another program described the key meanwhile.
       if (added)
         m_shownDescription = typed;
       else
-        startDescriptionConflict(CurrentKeyName,
-                                 typed); // another program described the key meanwhile
+        startDescriptionConflict(CurrentKeyName, typed);
       return;
     }
   }
