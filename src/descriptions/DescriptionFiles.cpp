@@ -429,7 +429,7 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
   MergeReport report;
   std::map<qint64, QByteArray> merged;
   QList<QPair<QByteArray, QByteArray>> added;
-  QSet<QByteArray> addedKeys;
+  QHash<QByteArray, qsizetype> addedKeys; // where in `added` a key is
   for (other.first(); !other.eof(); other.next()) {
     const OtherRecord record = readOther(other, codePage);
     const QByteArray &key = record.key;
@@ -437,13 +437,33 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
       continue;
     if (!DescriptionTables::FindKey(own, key)) {
       const QByteArray stored = DescriptionTables::StoredKey(key);
-      if (keys == MergeKeys::OwnOnly || addedKeys.contains(stored)) {
+      if (keys == MergeKeys::OwnOnly) {
         ++report.missing;
         continue;
       }
       const QByteArray &text = record.text;
       if (record.unreadable)
         report.unreadableKeys << key;
+      // A key added by an earlier record of the other table (the same key in other letter
+      // case, or twice) takes this text as the key's record would.
+      if (const auto earlier = addedKeys.constFind(stored); earlier != addedKeys.constEnd()) {
+        if (text.isEmpty()) {
+          ++report.unchanged;
+          continue;
+        }
+        QByteArray &addedText = added[*earlier].second;
+        const MergedText joined = MergeText(addedText, text);
+        if (joined.outcome == MergeOutcome::Skipped) {
+          ++report.skipped;
+          report.skippedKeys << key;
+        } else if (joined.outcome == MergeOutcome::Appended) {
+          addedText = joined.text;
+          ++report.appended;
+        } else {
+          ++report.unchanged;
+        }
+        continue;
+      }
       const MergedText filled = MergeText(QByteArray(), text);
       if (text.isEmpty() || filled.outcome == MergeOutcome::Skipped) {
         ++(text.isEmpty() ? report.missing : report.skipped);
@@ -451,8 +471,8 @@ MergeReport MergeDescriptions(DbfCursor &own, DbfCursor &other, const QString &h
           report.skippedKeys << key;
         continue;
       }
+      addedKeys.insert(stored, added.size());
       added.append({stored, filled.text});
-      addedKeys.insert(stored);
       ++report.added;
       continue;
     }

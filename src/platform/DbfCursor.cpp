@@ -567,5 +567,6 @@ void DbfCursor::copyTo(const QString &dbfPath) const {
             source.readMemo(data + fields[i].offset, recNo, static_cast<int>(i));
     memos.push_back(std::move(texts));
   }
-  DbfTable::write(dbfPath, fields, records, memos);
+  // The copy's texts are the source's bytes: it declares the same code page.
+  DbfTable::write(dbfPath, fields, records, memos, source.languageDriver());
 }

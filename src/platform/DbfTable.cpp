@@ -255,15 +255,33 @@ std::optional<PairJournal> readJournal(const QString &journalPath, const QString
   const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
   if (lines.size() < 4)
     return std::nullopt;
-  PairJournal journal{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]),
-                      QString::fromUtf8(lines[2]), QString::fromUtf8(lines[3])};
-  const QString memo = FileNames::locate(DbfTable::memoPathFor(dbfPath));
+  // The names count, not the folders the writer saw: a folder copied or moved after the writer
+  // stopped (a backup put back, a game folder moved) still holds the replacement to finish. Each
+  // file is looked for in the folder where the file it replaces lies now (a memo file reached
+  // through a link lies in the link's target folder).
+  const QString table = resolved(dbfPath);
+  const QString located = FileNames::locate(DbfTable::memoPathFor(dbfPath));
+  const QString memo = resolved(located.isEmpty() ? DbfTable::memoPathFor(dbfPath) : located);
+  const auto beside = [](const QString &target, const QByteArray &line) {
+    const QString name = QFileInfo(QString::fromUtf8(line)).fileName();
+    return name.isEmpty() ? QString() : QFileInfo(target).absoluteDir().filePath(name);
+  };
+  PairJournal journal{beside(memo, lines[0]), beside(memo, lines[1]), beside(table, lines[2]),
+                      beside(table, lines[3])};
   if (!isScratchNameOf(journal.memoTemporary, journal.memo, QLatin1StringView(".tmp")) ||
       !isScratchNameOf(journal.tableTemporary, journal.table, QLatin1StringView(".tmp")) ||
-      resolved(journal.table) != resolved(dbfPath) ||
-      resolved(journal.memo) != resolved(memo.isEmpty() ? DbfTable::memoPathFor(dbfPath) : memo))
+      journal.table != table || journal.memo != memo)
     return std::nullopt;
   return journal;
+}
+
+// The journal beside a table as it stands; a null array when there is none.
+QByteArray journalBytes(const QString &dbfPath) {
+  QFile file(journalPathFor(dbfPath));
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  const QByteArray bytes = file.read(64 * 1024);
+  return bytes.isNull() ? QByteArray("") : bytes;
 }
 
 // Finishes the replacement a journal names (the caller holds the table's lock, or the table file
@@ -304,8 +322,13 @@ void removeLeftovers(const QString &dbfPath, const QString &memoPath) {
   };
   clean(dbfPath);
   clean(journalPathFor(dbfPath));
-  if (!memoPath.isEmpty())
+  if (!memoPath.isEmpty()) {
     clean(memoPath);
+    // A memo file reached through a link is replaced where the link leads, and leaves its
+    // leftovers there.
+    if (const QString target = resolved(memoPath); target != QFileInfo(memoPath).absoluteFilePath())
+      clean(target);
+  }
 }
 
 } // namespace
@@ -452,27 +475,49 @@ void DbfTable::damaged(const QString &what) const {
 void DbfTable::load(bool lockHeld) {
   // The pair is read only when no replacement of it is under way: no journal beside it, and the
   // table file read is still the one the path names once the memo file is open too. A journal
-  // whose writer has gone (the lock is free) is finished first.
+  // whose writer has gone (the lock is free) is finished first, and the pair is read while the
+  // lock keeps every writer out, so that a journal left finished but not removed (a folder this
+  // user may not write) keeps nobody from reading the finished pair.
+  const auto busy = [this] {
+    throw VeldrError(ErrorText::text("The table %1 is being replaced by another program; try "
+                                     "again in a moment.")
+                         .arg(shown(m_path)));
+  };
   constexpr int kAttempts = 200;
   for (int attempt = 1;; ++attempt) {
     if (QFileInfo::exists(journalPathFor(m_path))) {
       if (lockHeld) {
         finishInterruptedReplace(m_path);
-      } else {
-        QFile handle(m_path);
-        if (handle.open(QIODevice::ReadOnly) && FileLock::lockExclusive(handle, g_lockTimeoutMs)) {
-          finishInterruptedReplace(m_path);
-          FileLock::unlock(handle);
-        }
+        readFiles();
+        break;
       }
+      QFile handle(m_path);
+      if (handle.open(QIODevice::ReadOnly)) {
+        if (!FileLock::lockExclusive(handle, g_lockTimeoutMs))
+          busy();
+        QByteArray left;
+        try {
+          finishInterruptedReplace(m_path);
+          left = journalBytes(m_path);
+          readFiles();
+        } catch (const VeldrError &) {
+          FileLock::unlock(handle);
+          throw;
+        }
+        FileLock::unlock(handle);
+        // The finished pair was read, unless a new writer started on it as the lock went.
+        if (FileLock::isSameFile(*m_dbf, m_path) && journalBytes(m_path) == left)
+          break;
+      } else {
+        readFiles(); // says why the table cannot be opened
+      }
+    } else {
+      readFiles();
+      if (!QFileInfo::exists(journalPathFor(m_path)) && FileLock::isSameFile(*m_dbf, m_path))
+        break;
     }
-    readFiles();
-    if (!QFileInfo::exists(journalPathFor(m_path)) && FileLock::isSameFile(*m_dbf, m_path))
-      break;
     if (attempt == kAttempts)
-      throw VeldrError(ErrorText::text("The table %1 is being replaced by another program; try "
-                                       "again in a moment.")
-                           .arg(shown(m_path)));
+      busy();
     QThread::msleep(10);
   }
   noteSynced();
@@ -995,7 +1040,7 @@ void DbfTable::replaceContent(const std::vector<QByteArray> &records,
     reload();
   };
   if (!m_hasMemo) {
-    committed([&] { writeAnew(m_path, m_fields, records, memos, this); });
+    committed([&] { writeAnew(m_path, m_fields, records, memos, m_languageDriver, this); });
     return;
   }
   makeWritable();
@@ -1046,9 +1091,12 @@ void DbfTable::replaceContent(const std::vector<QByteArray> &records,
 
   // Compaction: once the blocks no record points to outnumber the used ones, the pair is
   // written anew with the used texts only (both files replaced under the journal).
+  // A memo file reached through a link may be another table's memo file too, whose records point
+  // into its blocks: it is never written anew, only added to.
   const qint64 unusedBlocks = end - 1 - liveBlocks;
-  if (unusedBlocks > liveBlocks && unusedBlocks >= kCompactionFloor) {
-    committed([&] { writeAnew(m_path, m_fields, records, memos, this); });
+  const bool ownMemoFile = resolved(m_memoPath) == QFileInfo(m_memoPath).absoluteFilePath();
+  if (ownMemoFile && unusedBlocks > liveBlocks && unusedBlocks >= kCompactionFloor) {
+    committed([&] { writeAnew(m_path, m_fields, records, memos, m_languageDriver, this); });
     return;
   }
 
@@ -1178,14 +1226,15 @@ QByteArray DbfTable::tableFileBytes(const std::vector<DbfField> &fields,
 }
 
 void DbfTable::write(const QString &dbfPath, const std::vector<DbfField> &fields,
-                     const std::vector<QByteArray> &records,
-                     const std::vector<DbfMemoTexts> &memos) {
-  writeAnew(dbfPath, fields, records, memos, nullptr);
+                     const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos,
+                     unsigned char languageDriver) {
+  writeAnew(dbfPath, fields, records, memos, languageDriver, nullptr);
 }
 
 void DbfTable::writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
                          const std::vector<QByteArray> &records,
-                         const std::vector<DbfMemoTexts> &memos, DbfTable *owner) {
+                         const std::vector<DbfMemoTexts> &memos, unsigned char languageDriver,
+                         DbfTable *owner) {
   const bool hasMemo = std::any_of(fields.begin(), fields.end(),
                                    [](const DbfField &field) { return field.type == 'M'; });
   int recordLength = 1;
@@ -1224,7 +1273,7 @@ void DbfTable::writeAnew(const QString &dbfPath, const std::vector<DbfField> &fi
     laidOut.push_back(std::move(record));
   }
   putU32(dbt.data(), static_cast<quint32>(dbt.size() / kMemoBlock));
-  const QByteArray dbf = tableFileBytes(fields, laidOut, hasMemo);
+  const QByteArray dbf = tableFileBytes(fields, laidOut, hasMemo, languageDriver);
 
   // Another writer of an existing target waits until the new pair is in place.
   std::unique_ptr<QFile> targetLock;
@@ -1249,7 +1298,9 @@ void DbfTable::replaceFiles(const QString &dbfPath, const QByteArray &dbf, const
   std::optional<StagedFile> memoFile;
   tableFile.open();
   if (dbt) {
-    memoFile.emplace(memoPathFor(dbfPath));
+    // An existing memo file is replaced under its own name, whatever the letter case.
+    const QString memoPath = FileNames::locate(memoPathFor(dbfPath));
+    memoFile.emplace(memoPath.isEmpty() ? memoPathFor(dbfPath) : memoPath);
     memoFile->open();
     memoFile->write(*dbt);
     memoFile->finish();

@@ -58,7 +58,8 @@ protected:
 //
 // Compaction. The blocks that no record points to any more are given back when a whole-table
 // replacement would leave more of them than used ones (and at least kCompactionFloor): both
-// files are then written anew with the used texts only. The memo file's name is fixed by the
+// files are then written anew with the used texts only. A memo file reached through a link is
+// never compacted: another table's records may point into it. The memo file's name is fixed by the
 // table's, so this takes two renames; they are made under the write lock and under a journal,
 // the file "<table>.pair" beside the table file, written and flushed after both new files are
 // complete and before the first rename, removed after the last. It names the two temporary
@@ -126,9 +127,11 @@ public:
   // memo fields replaced by the texts in memos, one map per record). Both files are written in
   // full to temporary files first; then the memo file and the table file replace the old ones
   // under the journal (see above), holding the lock of an existing table there; when the second
-  // rename fails the old memo file is put back. Throws VeldrError on failure.
+  // rename fails the old memo file is put back. The header declares languageDriver as the code
+  // page of the texts (0: none). Throws VeldrError on failure.
   static void write(const QString &dbfPath, const std::vector<DbfField> &fields,
-                    const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos);
+                    const std::vector<QByteArray> &records, const std::vector<DbfMemoTexts> &memos,
+                    unsigned char languageDriver = 0);
   // Lays out the fields (offsets, record length); false when the list cannot make a table.
   static bool layOut(std::vector<DbfField> &fields);
 
@@ -189,7 +192,8 @@ private:
                                    unsigned char languageDriver = 0);
   static void writeAnew(const QString &dbfPath, const std::vector<DbfField> &fields,
                         const std::vector<QByteArray> &records,
-                        const std::vector<DbfMemoTexts> &memos, DbfTable *owner);
+                        const std::vector<DbfMemoTexts> &memos, unsigned char languageDriver,
+                        DbfTable *owner);
   // Puts the finished bytes in place: the table file alone by one rename, or (dbt given) both
   // files under the journal. lockHandle is the write lock held on the old table file, which
   // passes to the new one; owner's open files are closed first.

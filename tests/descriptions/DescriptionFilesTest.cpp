@@ -380,6 +380,31 @@ private Q_SLOTS:
     QCOMPARE(readTable(own), (Rows{{"A", "a"}, {"BNEW", "b\r\n"}}));
   }
 
+  // Two records of the other table under one key the own table lacks (their letters differ in
+  // case, or they are one key twice): the added record gets both texts, as a key the own table
+  // has would.
+  void missingKeyTwiceAddsBothTexts() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    writeDescriptionTable(own, {{"A", "a"}});
+    writeDescriptionTable(other, {{"bNew", "first"}, {"BNEW", "second"}, {"bnew", "first"}});
+    DbfCursor ownCursor, otherCursor;
+    ownCursor.setTableName(own);
+    otherCursor.setTableName(other);
+    const MergeReport report = MergeDescriptions(
+        ownCursor, otherCursor, dir.filePath(QStringLiteral("History")), MergeKeys::AddMissing);
+    QCOMPARE(report.added, 1);
+    QCOMPARE(report.appended, 1);
+    QCOMPARE(report.unchanged, 1);
+    QCOMPARE(report.missing, 0);
+    const Rows rows = readTable(own);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].first, QByteArray("BNEW"));
+    QVERIFY2(rows[1].second.contains("first") && rows[1].second.contains("second"),
+             rows[1].second.constData());
+  }
+
   void unreadableOtherTextCountsAsAnEmptyLine() {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
@@ -490,6 +515,44 @@ private Q_SLOTS:
     merge(own, other, dir.filePath(QStringLiteral("History")));
     QCOMPARE(readTable(own), (Rows{{"SNAME", "own\r\ntheirs\r\n"}}));
     QCOMPARE(tableBytes(own).at(29), char(0xC8));
+  }
+
+  // The declared code page stays with the texts when both files are written anew: by a merge
+  // that gives back the unused memo blocks, and by a copy ("Zapisz jako ...") of a table that
+  // another program wrote in its own code page.
+  void rewrittenTableKeepsTheDeclaredCodePage_data() {
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("compacting merge") << false;
+    QTest::newRow("copy") << true;
+  }
+
+  void rewrittenTableKeepsTheDeclaredCodePage() {
+    QFETCH(bool, copy);
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.dbf"));
+    const QString other = dir.filePath(QStringLiteral("other.dbf"));
+    writeDescriptionTable(own, {{"SNAME", "own"}});
+    writeDescriptionTable(other, {{"SNAME", "theirs"}});
+    const char driver = copy ? char(0x1F) : char(0xC8);
+    {
+      QFile file(copy ? other : own);
+      QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(29));
+      QVERIFY(file.putChar(driver));
+      QFile memo(DbfTable::memoPathFor(own));
+      QVERIFY(memo.open(QIODevice::Append));
+      memo.write(QByteArray(100 * 512, 'x'));
+    }
+    const QString written = copy ? dir.filePath(QStringLiteral("copy.dbf")) : own;
+    if (copy) {
+      DbfCursor cursor;
+      cursor.setTableName(other);
+      cursor.open();
+      cursor.copyTo(written);
+    } else {
+      merge(own, other, dir.filePath(QStringLiteral("History")));
+      QVERIFY(QFileInfo(DbfTable::memoPathFor(own)).size() < 10 * 512);
+    }
+    QCOMPARE(readAll(written).at(29), driver);
   }
 
   void refusedMergeWritesNothing_data() {

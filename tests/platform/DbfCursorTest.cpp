@@ -308,6 +308,137 @@ private Q_SLOTS:
     QVERIFY(!QFileInfo::exists(table.path() + QStringLiteral(".pair")));
   }
 
+  // A compaction stopped between its two renames, in a folder moved or copied since: the journal
+  // names the writer's folder, yet the next open finishes the renames here, so the table never
+  // reads its old records' pointers in the new memo file, and the new table file is not thrown
+  // away as a leftover.
+  void stoppedCompactionFinishesInAMovedFolder() {
+    Table table;
+    table.create({{"AKEY", "old a"}, {"SKEY", "old s"}});
+    Table replacement;
+    replacement.create({{"SKEY", "new s"}, {"AKEY", "new a"}});
+    const QDir folder(table.folder());
+    QVERIFY(QFile::remove(table.memoPath()));
+    QVERIFY(QFile::copy(replacement.memoPath(), table.memoPath()));
+    const QString pending = folder.filePath(QStringLiteral("Oblivion.dbf.abcdefgh.tmp"));
+    QVERIFY(QFile::copy(replacement.path(), pending));
+    const QString away = QStringLiteral("/moved/away/");
+    writeAll(table.path() + QStringLiteral(".pair"),
+             QStringList{away + QStringLiteral("Oblivion.dbt.qwertyui.tmp"),
+                         away + QStringLiteral("Oblivion.dbt"),
+                         away + QStringLiteral("Oblivion.dbf.abcdefgh.tmp"),
+                         away + QStringLiteral("Oblivion.dbf"), QString()}
+                 .join(u'\n')
+                 .toUtf8());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    for (const auto &[key, text] : {std::pair<QByteArray, QByteArray>("AKEY", "new a"),
+                                    std::pair<QByteArray, QByteArray>("SKEY", "new s")}) {
+      QVERIFY(cursor.find(padded(key, 48), true, false));
+      QCOMPARE(cursor.memoText(kText), text);
+    }
+    QCOMPARE(entries(table.folder()),
+             (QStringList{QStringLiteral("Oblivion.dbf"), QStringLiteral("Oblivion.dbt")}));
+  }
+
+  // The same with the memo file reached through a link into another folder: its replacement and
+  // the old version kept of it lie beside the link's target, where the next open finds them.
+  void stoppedCompactionFinishesThroughALinkedMemoFile() {
+    Table table;
+    table.create({{"AKEY", "old a"}, {"SKEY", "old s"}});
+    Table replacement;
+    replacement.create({{"SKEY", "new s"}, {"AKEY", "new a"}});
+    QTemporaryDir shared;
+    const QString memo = QDir(shared.path()).filePath(QStringLiteral("Memo.dbt"));
+    const QString memoDone = memo + QStringLiteral(".qwertyui.tmp");
+    const QString memoKept = memo + QStringLiteral(".zxcvbnmq.old");
+    QVERIFY(QFile::rename(table.memoPath(), memoKept));
+    QVERIFY(QFile::copy(replacement.memoPath(), memo));
+    QVERIFY(QFile::link(memo, table.memoPath()));
+    const QString pending = table.path() + QStringLiteral(".abcdefgh.tmp");
+    QVERIFY(QFile::copy(replacement.path(), pending));
+    writeAll(table.path() + QStringLiteral(".pair"),
+             QStringList{memoDone, memo, pending, table.path(), QString()}.join(u'\n').toUtf8());
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    for (const auto &[key, text] : {std::pair<QByteArray, QByteArray>("AKEY", "new a"),
+                                    std::pair<QByteArray, QByteArray>("SKEY", "new s")}) {
+      QVERIFY(cursor.find(padded(key, 48), true, false));
+      QCOMPARE(cursor.memoText(kText), text);
+    }
+    QCOMPARE(entries(table.folder()),
+             (QStringList{QStringLiteral("Oblivion.dbf"), QStringLiteral("Oblivion.dbt")}));
+    QCOMPARE(entries(shared.path()), QStringList{QStringLiteral("Memo.dbt")});
+  }
+
+  // A memo file reached through a link may hold another table's texts as well: a replacement
+  // that would give back its unused blocks leaves every block where it is, so the other table
+  // keeps reading its own texts.
+  void linkedMemoFileIsNotCompacted() {
+    Table shared(QStringLiteral("B.dbf"));
+    shared.create({{"AKEY", "b a"}, {"SKEY", "b s"}});
+    const QString linked = QDir(shared.folder()).filePath(QStringLiteral("A.dbf"));
+    QVERIFY(QFile::copy(shared.path(), linked));
+    QVERIFY(QFile::link(shared.memoPath(), DbfTable::memoPathFor(linked)));
+    {
+      QFile memo(shared.memoPath());
+      QVERIFY(memo.open(QIODevice::Append));
+      memo.write(QByteArray(100 * 512, 'x'));
+    }
+    DbfCursor cursor;
+    cursor.setFolder(shared.folder());
+    cursor.setTableName(QStringLiteral("A.dbf"));
+    cursor.open();
+    cursor.buildIndex(QStringLiteral("cc.cdx"), QStringLiteral("Upper(klucz)"));
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    cursor.replaceMemoTexts(kText, {{cursor.recNo(), "a s"}});
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("a s"));
+    QVERIFY(QFileInfo(DbfTable::memoPathFor(linked)).isSymLink());
+    DbfCursor other;
+    shared.openIndexed(other);
+    for (const auto &[key, text] : {std::pair<QByteArray, QByteArray>("AKEY", "b a"),
+                                    std::pair<QByteArray, QByteArray>("SKEY", "b s")}) {
+      QVERIFY(other.find(padded(key, 48), true, false));
+      QCOMPARE(other.memoText(kText), text);
+    }
+  }
+
+  // A memo file named in other letter case than the table file (as files from Windows often are)
+  // is the one a compaction replaces: no second memo file appears beside it for other readers to
+  // take instead.
+  void compactionReplacesTheMemoFileOfAnyCase() {
+    Table table;
+    table.create({{"AKEY", "a"}, {"SKEY", "s"}});
+    const QString memo = QDir(table.folder()).filePath(QStringLiteral("Oblivion.DBT"));
+    QVERIFY(QFile::rename(table.memoPath(), memo));
+    {
+      QFile file(memo);
+      QVERIFY(file.open(QIODevice::Append));
+      file.write(QByteArray(100 * 512, 'x'));
+    }
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    cursor.replaceMemoTexts(kText, {{cursor.recNo(), "new s"}});
+    QCOMPARE(entries(table.folder()),
+             (QStringList{QStringLiteral("Oblivion.DBT"), QStringLiteral("Oblivion.dbf")}));
+    QVERIFY(QFileInfo(memo).size() < 10 * 512);
+    QVERIFY(readAll(memo).contains("new s"));
+  }
+
+  // A journal that stays after its replacement was finished (it cannot be removed, as in a folder
+  // this user may not write) does not keep the table from opening.
+  void journalThatCannotGoLeavesTheTableReadable() {
+    Table table;
+    table.create({{"SKEY", "text"}});
+    QVERIFY(QDir(table.folder()).mkpath(QStringLiteral("Oblivion.dbf.pair/kept")));
+    DbfCursor cursor;
+    table.openIndexed(cursor);
+    QVERIFY(cursor.find(padded("SKEY", 48), true, false));
+    QCOMPARE(cursor.memoText(kText), QByteArray("text"));
+  }
+
   // A memo write on a full device names the system's reason.
   void fullDeviceNamesTheReason() {
     if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())

@@ -649,9 +649,9 @@ private:
   // Posts the memo's pending edit; when another program changed the record meanwhile, the typed
   // text goes into the bar above the memo instead (startDescriptionConflict).
   void postTypedDescription();
-  // Another program's change to CurrentKeyName's record kept `typed` from being written: the memo
+  // Another program's change to the record of `key` kept `typed` from being written: the memo
   // shows the table's text, read-only, and the bar holds the typed text until the user chooses.
-  void startDescriptionConflict(const QString &typed);
+  void startDescriptionConflict(const QByteArray &key, const QString &typed);
   // Writes `text` for the key waiting in the bar, unless its record no longer holds the text the
   // bar was shown with (then the bar comes again with the new one). True when written.
   bool writeOverDescriptionConflict(const QByteArray &text);
@@ -678,6 +678,10 @@ private:
   bool m_showingDescription = false;
   // DBMText's text as last shown or accepted, to take a refused change back to.
   QString m_shownDescription;
+  // The key and the text of the edit pending on ActiveSet, as typed: the selection may have
+  // moved on (the INI file read again) before the edit is posted.
+  QByteArray m_typedKey;
+  QString m_typedText;
   // Posts a typed description a moment after the last keystroke.
   QTimer *m_descriptionPause = nullptr;
   // A typed description another program's change kept from being written, until the user

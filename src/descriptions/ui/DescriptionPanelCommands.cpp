@@ -328,10 +328,11 @@ void TFOblivionMain::takeTypedDescription() {
       DescriptionFound = true;
       StatusBarIni->setFontColor(QColor(0, 0, 0));
       StatusBarIni->setPanelText(0, QString::number(active.recNo()));
+      // Not added: another program described the key meanwhile.
       if (added)
         m_shownDescription = typed;
       else
-        startDescriptionConflict(typed); // another program described the key meanwhile
+        startDescriptionConflict(CurrentKeyName, typed);
       return;
     }
   }
@@ -343,7 +344,7 @@ void TFOblivionMain::takeTypedDescription() {
       // holds now, and the typed text waits beside it.
       if (!active.refusedAsChanged())
         throw;
-      startDescriptionConflict(typed);
+      startDescriptionConflict(CurrentKeyName, typed);
       return;
     }
     // The record may have moved on since the memo showed it without this edit noticing (an
@@ -351,12 +352,14 @@ void TFOblivionMain::takeTypedDescription() {
     // waits beside the table's one as well.
     if (toEditor(active.memoText(DescriptionTable::textField())) != m_shownDescription) {
       active.cancel();
-      startDescriptionConflict(typed);
+      startDescriptionConflict(CurrentKeyName, typed);
       return;
     }
   }
   active.setMemoText(DescriptionTable::textField(), memo.bytes);
   m_shownDescription = typed;
+  m_typedKey = CurrentKeyName;
+  m_typedText = typed;
   m_descriptionPause->start();
 }
 
@@ -365,13 +368,15 @@ void TFOblivionMain::postTypedDescription() {
   DbfCursor &active = Descriptions.ActiveSet;
   if (!active.isOpen() || !active.isEditing())
     return;
-  const QString typed = DBMText->toPlainText();
+  // The edit's own key and text: the memo may show another line, or none, by now.
+  const QByteArray key = m_typedKey;
+  const QString typed = m_typedText;
   try {
     DescriptionTables::PostPendingEdit(active);
   } catch (const VeldrError &) {
     if (!active.refusedAsChanged())
       throw;
-    startDescriptionConflict(typed);
+    startDescriptionConflict(key, typed);
   }
 }
 
@@ -382,10 +387,16 @@ void TFOblivionMain::postPendingDescription() {
     settleDescriptionConflict();
 }
 
-void TFOblivionMain::startDescriptionConflict(const QString &typed) {
-  if (m_descriptionConflict && m_descriptionConflict->key != CurrentKeyName)
+void TFOblivionMain::startDescriptionConflict(const QByteArray &key, const QString &typed) {
+  if (m_descriptionConflict && m_descriptionConflict->key != key)
     settleDescriptionConflict();
-  m_descriptionConflict = DescriptionConflict{CurrentKeyName, QByteArray(), typed};
+  // The text the typed one would be written over: the memo shows it when the key is the selected
+  // one (showCurrentDescription notes it), else it is read here.
+  QByteArray theirs;
+  DbfCursor &active = Descriptions.ActiveSet;
+  if (key != CurrentKeyName && active.isOpen() && DescriptionTables::FindKey(active, key))
+    theirs = active.memoText(DescriptionTable::textField());
+  m_descriptionConflict = DescriptionConflict{key, theirs, typed};
   showDescriptionConflict();
 }
 

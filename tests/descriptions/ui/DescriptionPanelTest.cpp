@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,6 +356,35 @@ private Q_SLOTS:
     QCOMPARE(w().DBMText->toPlainText(), QString());
   }
 
+  // The INI file is read again (another program changed it) while a typed text waits for its
+  // pause, and another program changed the key's description too: the text still waits for the
+  // key it was typed for, though no line is selected any more.
+  void typedTextKeepsItsKeyWhenTheFileIsReadAgain() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    setElsewhere("bFull Screen", "theirs");
+    {
+      QFile file(w().CurrentIniPath);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[Display]\r\nbFull Screen=1\r\niSize W=1024\r\n");
+      QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                               QFileDevice::FileModificationTime));
+    }
+    // Read once two looks find the same bytes.
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(w().Tree.text(w().Tree.nodeAtLine(1)), QByteArray("bFull Screen=1"));
+    QVERIFY(w().CurrentKeyName.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!active().isEditing(), 3000);
+    QVERIFY(barShown());
+    QCOMPARE(waitingText(), QStringLiteral("mine"));
+    const auto *said = w().findChild<QLabel *>(QStringLiteral("LOpisInny"));
+    QVERIFY(said && said->text().contains(QStringLiteral("BFULL SCREEN")));
+    QVERIFY(w().close());
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine\r\ntheirs\r\n"));
+  }
+
   // The first change of an undescribed key meets a record another program added meanwhile: that
   // text is shown and the typed one waits, in either order of the two writers.
   void recordAddedElsewhereBeforeTheFirstChange() {
@@ -401,6 +432,30 @@ private Q_SLOTS:
     connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
     tooLong.start(20000);
     QCOMPARE(QCoreApplication::exec(), 128 + signal);
+    QCOMPARE(onDisk("iSize W"), QByteArray("koniec"));
+  }
+
+  // A signal that comes while a modal dialog is open writes the typed text and ends the program
+  // all the same: the dialog's own event loop ends with the main one.
+  void quitSignalDuringAModalDialog() {
+    w().WatchSessionEnd();
+    select(2);
+    enterMemo();
+    typeReplacing(QStringLiteral("koniec"));
+    bool dialogEnded = false;
+    QTimer::singleShot(0, [this, &dialogEnded] {
+      QTimer::singleShot(50, [] { std::raise(SIGTERM); });
+      QDialog dialog(m_window.get());
+      dialog.setModal(true);
+      dialog.exec();
+      dialogEnded = true;
+    });
+    QTimer tooLong;
+    tooLong.setSingleShot(true);
+    connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    tooLong.start(20000);
+    QCOMPARE(QCoreApplication::exec(), 128 + SIGTERM);
+    QVERIFY(dialogEnded);
     QCOMPARE(onDisk("iSize W"), QByteArray("koniec"));
   }
 #endif
