@@ -689,6 +689,8 @@ private:
   };
   std::optional<DescriptionConflict> m_descriptionConflict;
   QWidget *PanelOpisInny = nullptr;
+  // The description area's height before the bar opened, given back when it closes.
+  int m_descriptionHeightBeforeBar = 0;
   // True when it placed the window (the saved place, or the primary screen's centre when the
   // saved place lies off every screen).
   bool restoreWindowState();
