@@ -130,6 +130,8 @@ const QList<Entry> kEntries = {
     {"IniNoBackup", "No backup of the file could be made. %1",
      "Nie udało się utworzyć kopii zapasowej pliku. %1"},
     {"IniSaveWithoutBackup", "Save it without a backup?", "Zapisać go bez kopii zapasowej?"},
+    {"BackupKindUnsavedEdits", "unsaved edits", "niezapisane zmiany"},
+    {"BackupKindOldCopy", "an older copy (by its file name)", "starsza kopia (według nazwy pliku)"},
     {"NewDescription", "Key description - correct it or clear it",
      "Opis klucza - popraw lub wyczyść"},
     {"OtherDescriptionsShown",
