@@ -344,8 +344,9 @@ public:
   // out of date when that fails; while the document holds edits not saved, it says that they
   // are not in the list.
   void refreshDifferences();
-  // Rows that are no comparison of two files (a tweak's preview) into the list.
-  void showDifferenceRows(IniCompare::Result rows);
+  // Rows that are no comparison of two files (a tweak's preview) into the list; the caption
+  // says what they compare.
+  void showDifferenceRows(IniCompare::Result rows, const QString &caption);
   QLabel *LDiffPliki = nullptr;
 
 private:
@@ -355,6 +356,7 @@ private:
     QString outOfDate;        // why the list could not be made again
   };
   std::optional<ComparedFiles> m_compared;
+  QString m_differenceRowsCaption; // LDiffPliki's text while the rows are no comparison
   void showDifferences(int row);
   void showComparedFiles();
 

@@ -223,6 +223,7 @@ void TFOblivionMain::compareWith(const QString &file2) {
   }
   Differences = std::move(result);
   m_compared = std::move(compared);
+  m_differenceRowsCaption.clear();
   showDifferences(-1);
   showComparedFiles();
   Pokawyniki1Click();
@@ -248,18 +249,20 @@ void TFOblivionMain::showDifferences(int row) {
     ListBoxDiff->setCurrentRow(row);
 }
 
-void TFOblivionMain::showDifferenceRows(IniCompare::Result rows) {
+void TFOblivionMain::showDifferenceRows(IniCompare::Result rows, const QString &caption) {
   Differences = std::move(rows);
   // Rows made of something else than two files on disk: nothing to make them again from.
   m_compared.reset();
+  m_differenceRowsCaption = caption;
   showDifferences(-1);
   showComparedFiles();
 }
 
 void TFOblivionMain::showComparedFiles() {
   if (!m_compared) {
-    LDiffPliki->clear();
-    LDiffPliki->hide();
+    LDiffPliki->setText(m_differenceRowsCaption);
+    LDiffPliki->setToolTip(QString());
+    LDiffPliki->setVisible(!m_differenceRowsCaption.isEmpty());
     return;
   }
   QString text = comparedNames(m_compared->file1, m_compared->file2);
@@ -268,9 +271,9 @@ void TFOblivionMain::showComparedFiles() {
   if (IniModified && m_compared->file1 == CurrentIniPath)
     text += u'\n' + ErrorText::text("Edits not saved are not in the list.");
   LDiffPliki->setText(text);
-  LDiffPliki->setToolTip(QStringLiteral("Plik 1: %1\nPlik 2: %2")
-                             .arg(QDir::toNativeSeparators(m_compared->file1),
-                                  QDir::toNativeSeparators(m_compared->file2)));
+  LDiffPliki->setToolTip(
+      ErrorText::text("File 1: %1").arg(QDir::toNativeSeparators(m_compared->file1)) + u'\n' +
+      ErrorText::text("File 2: %1").arg(QDir::toNativeSeparators(m_compared->file2)));
   LDiffPliki->show();
 }
 

@@ -187,6 +187,10 @@ private Q_SLOTS:
                           sep, QString(26, u' '), u"fGrassStartFadeDistance;  7000.0000 * "_s, sep,
                           u"bUseWaterReflections;  1 * "_s, sep}));
     QVERIFY(w().DragPanelDiff->isVisible());
+    // The caption says what "Plik 2" is.
+    QVERIFY(w().LDiffPliki->isVisibleTo(w().DragPanelDiff));
+    QCOMPARE(w().LDiffPliki->text(),
+             u"Oblivion.ini → poprawka \"Grass\" (co zmieni jej zastosowanie)"_s);
     QCOMPARE(f().ListUstawienia->topLevelItemCount(), 4);
     QCOMPARE(f().ListUstawienia->topLevelItem(2)->text(1), u";-iSize W"_s);
     QCOMPARE(f().ListUstawienia->topLevelItem(2)->text(4), u"zostanie usunięty"_s);
