@@ -130,6 +130,7 @@ const QList<Entry> kEntries = {
     {"IniNoBackup", "No backup of the file could be made. %1",
      "Nie udało się utworzyć kopii zapasowej pliku. %1"},
     {"IniSaveWithoutBackup", "Save it without a backup?", "Zapisać go bez kopii zapasowej?"},
+    {"KeyPanelSectionName", "A section: its name is below", "Sekcja: jej nazwa jest poniżej"},
     {"BackupKindUnsavedEdits", "unsaved edits", "niezapisane zmiany"},
     {"DifferenceFile1", "File 1: %1", "Plik 1: %1"},
     {"DifferenceFile2", "File 2: %1", "Plik 2: %1"},
