@@ -156,6 +156,13 @@ void TFOblivionMain::buildDifferencePanel() {
   // A disabled item's tooltip says why it is disabled.
   CompareFilesIni->setToolTipsVisible(true);
   connect(CompareFilesIni, &QMenu::aboutToShow, this, &TFOblivionMain::updateDefaultIniCommands);
+  // The file may have been put in place (or taken away) while the user was in another program:
+  // Ctrl+D works at once when they come back, without a look into the menu first.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+              updateDefaultIniCommands();
+          });
   connect(PorownajDomyslny, &QAction::triggered, this, &TFOblivionMain::PorownajDomyslnyClick);
   connect(SBOKDiff, &QPushButton::clicked, this, &TFOblivionMain::SBOKDiffClick);
   connect(ListBoxDiff, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDiffDblClick(); });
