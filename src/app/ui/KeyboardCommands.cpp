@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +75,13 @@ void TFOblivionMain::connectKeyboard() {
       }
   });
   windowShortcut(this, QKeySequence(Qt::Key_Escape), [this] {
+    // A tool window of this one ("Poprawki INI…") leaves this window's shortcuts live while it
+    // is active: there Escape closes it, as in any dialog, and nothing here.
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeWindow());
+        dialog && dialog != window()) {
+      dialog->reject();
+      return;
+    }
     const bool inKeyPanel = DragPanelKey->isAncestorOf(QApplication::focusWidget());
     DragPanelKey->hide();
     keyPanelClosed(inKeyPanel);

@@ -344,8 +344,9 @@ public:
   // out of date when that fails; while the document holds edits not saved, it says that they
   // are not in the list.
   void refreshDifferences();
-  // Rows that are no comparison of two files (a tweak's preview) into the list.
-  void showDifferenceRows(IniCompare::Result rows);
+  // Rows that are no comparison of two files (a tweak's preview) into the list; the caption
+  // says what they compare.
+  void showDifferenceRows(IniCompare::Result rows, const QString &caption);
   QLabel *LDiffPliki = nullptr;
 
 private:
@@ -355,6 +356,7 @@ private:
     QString outOfDate;        // why the list could not be made again
   };
   std::optional<ComparedFiles> m_compared;
+  QString m_differenceRowsCaption; // LDiffPliki's text while the rows are no comparison
   void showDifferences(int row);
   void showComparedFiles();
 
@@ -693,6 +695,8 @@ private:
   };
   std::optional<DescriptionConflict> m_descriptionConflict;
   QWidget *PanelOpisInny = nullptr;
+  // The description area's height before the bar opened, given back when it closes.
+  int m_descriptionHeightBeforeBar = 0;
   // True when it placed the window (the saved place, or the primary screen's centre when the
   // saved place lies off every screen).
   bool restoreWindowState();

@@ -156,6 +156,13 @@ void TFOblivionMain::buildDifferencePanel() {
   // A disabled item's tooltip says why it is disabled.
   CompareFilesIni->setToolTipsVisible(true);
   connect(CompareFilesIni, &QMenu::aboutToShow, this, &TFOblivionMain::updateDefaultIniCommands);
+  // The file may have been put in place (or taken away) while the user was in another program:
+  // Ctrl+D works at once when they come back, without a look into the menu first.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+              updateDefaultIniCommands();
+          });
   connect(PorownajDomyslny, &QAction::triggered, this, &TFOblivionMain::PorownajDomyslnyClick);
   connect(SBOKDiff, &QPushButton::clicked, this, &TFOblivionMain::SBOKDiffClick);
   connect(ListBoxDiff, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDiffDblClick(); });
@@ -223,6 +230,7 @@ void TFOblivionMain::compareWith(const QString &file2) {
   }
   Differences = std::move(result);
   m_compared = std::move(compared);
+  m_differenceRowsCaption.clear();
   showDifferences(-1);
   showComparedFiles();
   Pokawyniki1Click();
@@ -248,18 +256,20 @@ void TFOblivionMain::showDifferences(int row) {
     ListBoxDiff->setCurrentRow(row);
 }
 
-void TFOblivionMain::showDifferenceRows(IniCompare::Result rows) {
+void TFOblivionMain::showDifferenceRows(IniCompare::Result rows, const QString &caption) {
   Differences = std::move(rows);
   // Rows made of something else than two files on disk: nothing to make them again from.
   m_compared.reset();
+  m_differenceRowsCaption = caption;
   showDifferences(-1);
   showComparedFiles();
 }
 
 void TFOblivionMain::showComparedFiles() {
   if (!m_compared) {
-    LDiffPliki->clear();
-    LDiffPliki->hide();
+    LDiffPliki->setText(m_differenceRowsCaption);
+    LDiffPliki->setToolTip(QString());
+    LDiffPliki->setVisible(!m_differenceRowsCaption.isEmpty());
     return;
   }
   QString text = comparedNames(m_compared->file1, m_compared->file2);
@@ -268,9 +278,9 @@ void TFOblivionMain::showComparedFiles() {
   if (IniModified && m_compared->file1 == CurrentIniPath)
     text += u'\n' + ErrorText::text("Edits not saved are not in the list.");
   LDiffPliki->setText(text);
-  LDiffPliki->setToolTip(QStringLiteral("Plik 1: %1\nPlik 2: %2")
-                             .arg(QDir::toNativeSeparators(m_compared->file1),
-                                  QDir::toNativeSeparators(m_compared->file2)));
+  LDiffPliki->setToolTip(
+      ErrorText::text("File 1: %1").arg(QDir::toNativeSeparators(m_compared->file1)) + u'\n' +
+      ErrorText::text("File 2: %1").arg(QDir::toNativeSeparators(m_compared->file2)));
   LDiffPliki->show();
 }
 

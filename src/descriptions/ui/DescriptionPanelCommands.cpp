@@ -31,6 +31,7 @@
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -412,7 +413,23 @@ void TFOblivionMain::showDescriptionConflict() {
     findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"))
         ->setPlainText(m_descriptionConflict->mine);
   }
-  PanelOpisInny->setVisible(m_descriptionConflict.has_value());
+  const bool barWanted = m_descriptionConflict.has_value();
+  if (barWanted == PanelOpisInny->isHidden()) {
+    // The bar takes its room from the tree: three lines of the memo stay readable above it, and
+    // the area has its height back when the bar closes.
+    const int lineSpacing = DBMText->fontMetrics().lineSpacing();
+    if (barWanted) {
+      m_descriptionHeightBeforeBar = descriptionAreaHeight();
+      DBMText->setMinimumHeight(3 * lineSpacing + 2 * DBMText->frameWidth() +
+                                2 * int(DBMText->document()->documentMargin()));
+    }
+    PanelOpisInny->setVisible(barWanted);
+    if (!barWanted) {
+      DBMText->setMinimumHeight(16);
+      if (m_descriptionHeightBeforeBar > 0)
+        setDescriptionAreaHeight(m_descriptionHeightBeforeBar);
+    }
+  }
   // The memo shows the selected key's record as the table holds it now.
   DescriptionFound = active.isOpen() && !CurrentKeyName.isEmpty() &&
                      DescriptionTables::FindKey(active, CurrentKeyName);

@@ -108,10 +108,10 @@ void TFOblivionMain::buildNoGamePanel() {
     return push;
   };
   BBrakGryOtworz =
-      button("BBrakGryOtworz", QStringLiteral("&Otwórz plik INI..."),
+      button("BBrakGryOtworz", QStringLiteral("&Otwórz plik INI…"),
              QStringLiteral("Otwórz plik INI|Wczytuje do edycji dowolny plik INI lub CFG."));
   BBrakGryUstaw = button(
-      "BBrakGryUstaw", QStringLiteral("Us&taw ścieżki gry..."),
+      "BBrakGryUstaw", QStringLiteral("Us&taw ścieżki gry…"),
       QStringLiteral("Ustaw ścieżki gry|Otwiera okno gry Oblivion ze ścieżkami znalezionymi do "
                      "tej pory: podaj plik wykonywalny i plik Oblivion.ini."));
   BBrakGrySzukaj = button(

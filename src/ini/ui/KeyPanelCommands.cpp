@@ -241,6 +241,8 @@ void TFOblivionMain::FillKeyPanel() {
   // A section line has no key: the panel edits its name.
   m_keyPanelSection = IniLines::isSectionLine(line);
   BLDPEditKey->setEnabled(!m_keyPanelSection);
+  BLDPEditKey->setPlaceholderText(
+      m_keyPanelSection ? ErrorText::text("A section: its name is below") : QString());
   m_filledKey = m_keyPanelSection ? QByteArray() : KeyValue::keyPart(line);
   m_filledValue =
       m_keyPanelSection ? IniLines::sectionName(line).toByteArray() : KeyValue::valuePart(line);

@@ -2,6 +2,7 @@
 
 #include "ui_TFKopieZapasowe.h"
 
+#include "platform/ErrorText.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/Shell.h"
 
@@ -15,9 +16,9 @@ namespace {
 QString kindText(IniBackups::Entry::Kind kind) {
   switch (kind) {
   case IniBackups::Entry::Kind::UnsavedEdits:
-    return QStringLiteral("niezapisane zmiany");
+    return ErrorText::text("unsaved edits");
   case IniBackups::Entry::Kind::OldCopy:
-    return QStringLiteral("starsza kopia (według nazwy pliku)");
+    return ErrorText::text("an older copy (by its file name)");
   case IniBackups::Entry::Kind::Copy:
     break;
   }

@@ -271,7 +271,9 @@ void TFOblivionMain::showChosenTweak() {
     shown = record && IniTweaks::isShown(Tree, record->changes);
     if (fits) {
       // What applying would change, in the difference list.
-      showDifferenceRows(IniTweaks::preview(Tree, *tweak));
+      showDifferenceRows(IniTweaks::preview(Tree, *tweak),
+                         ErrorText::text("%1 → the tweak \"%2\" (what applying it would change)")
+                             .arg(QFileInfo(CurrentIniPath).fileName(), tweak->title));
       Pokawyniki1Click();
     }
   }

@@ -3,6 +3,7 @@
 
 #include "app/ui/TFOblivionMain.h"
 #include "ini/IniTreeModel.h"
+#include "platform/ErrorText.h"
 #include "platform/ui/DragPanel.h"
 
 #include <QAction>
@@ -61,7 +62,10 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
   }
 
-  void cleanup() { finish(); }
+  void cleanup() {
+    ErrorText::use(ErrorText::Language::Polish);
+    finish();
+  }
 
   void compareFillsTheList() {
     compare();
@@ -183,6 +187,12 @@ private Q_SLOTS:
     QCOMPARE(w().LDiffPliki->text(), QStringLiteral("Oblivion.ini → friend.ini"));
     QVERIFY(w().LDiffPliki->toolTip().contains(QDir::toNativeSeparators(edited())));
     QVERIFY(w().LDiffPliki->toolTip().contains(QDir::toNativeSeparators(other())));
+    QVERIFY(w().LDiffPliki->toolTip().startsWith(QStringLiteral("Plik 1: ")));
+    ErrorText::use(ErrorText::Language::English);
+    compare();
+    QVERIFY2(w().LDiffPliki->toolTip().startsWith(QStringLiteral("File 1: ")),
+             qPrintable(w().LDiffPliki->toolTip()));
+    ErrorText::use(ErrorText::Language::Polish);
     // Two files of one name are told apart by their folders.
     const QString copy = m_dir->filePath(QStringLiteral("copy/Oblivion.ini"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("copy")));

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -273,6 +274,27 @@ private Q_SLOTS:
     QVERIFY(!w().DBMText->isReadOnly());
     QCOMPARE(w().DBMText->toPlainText(),
              QString(kept).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+
+  // The bar takes its room from the tree, not from the memo: the table's text stays readable
+  // above it, three lines at least, and the area is as high as before once the bar closes.
+  void theBarLeavesTheMemoReadable() {
+    w().resize(900, 660);
+    QApplication::processEvents();
+    const int areaBefore = w().SplitterINI->sizes().value(1);
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    setElsewhere("bFull Screen", "theirs\r\nsecond line\r\nthird line");
+    select(2);
+    QTRY_VERIFY(barShown());
+    QApplication::processEvents();
+    const int lines = w().DBMText->viewport()->height() / w().DBMText->fontMetrics().lineSpacing();
+    QVERIFY2(lines >= 3, qPrintable(QString::number(w().DBMText->height())));
+    QVERIFY(w().TreeViewINI->height() > w().DBMText->height());
+    choose(QStringLiteral("BOpisIch"));
+    QApplication::processEvents();
+    QCOMPARE(w().SplitterINI->sizes().value(1), areaBefore);
   }
 
   // "Use mine" writes only over the text the memo shows: a third program's change brings the bar

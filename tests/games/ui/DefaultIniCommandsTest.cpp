@@ -12,6 +12,7 @@
 #include "platform/ui/Hints.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,14 @@ private Q_SLOTS:
     Q_EMIT w().CompareFilesIni->aboutToShow();
     QVERIFY(w().PorownajDomyslny->isEnabled());
     QCOMPARE(w().PorownajDomyslny->toolTip(), u"Porównaj plik INI z domyślnym plikiem INI gry"_s);
+    // Coming back to the program after the file went or came (Ctrl+D, no menu opened) looks
+    // again too.
+    QFile::rename(defaultsPath(), defaultsPath() + u".away"_s);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QVERIFY(!w().PorownajDomyslny->isEnabled());
+    QFile::rename(defaultsPath() + u".away"_s, defaultsPath());
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QVERIFY(w().PorownajDomyslny->isEnabled());
     // Handed a vanished file all the same, the command says so and leaves the list alone.
     QFile::remove(defaultsPath());
     m_dialogs->expectWarningContaining(u"nie istnieje"_s);

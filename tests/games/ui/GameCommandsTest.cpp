@@ -502,7 +502,7 @@ private Q_SLOTS:
       QCOMPARE(QKeySequence::mnemonic(button->text()).count(), 1);
       captions << button->text();
     }
-    QCOMPARE(captions, (QStringList{u"&Otwórz plik INI..."_s, u"Us&taw ścieżki gry..."_s,
+    QCOMPARE(captions, (QStringList{u"&Otwórz plik INI…"_s, u"Us&taw ścieżki gry…"_s,
                                     u"&Szukaj ponownie"_s}));
 
     // The game's paths as found so far: nothing, rather than C:\Program Files on Linux.

@@ -129,7 +129,7 @@ private Q_SLOTS:
     row("ENowaProducent", {163, 175, 382, 27}, QString(),
         QStringLiteral("Opcjonalnie, nazwa producenta gry|[]Opcjonalnie, nazwa producenta gry"));
     row("LNowaSciezkaINI", {24, 216, 283, 19},
-        QStringLiteral("Ścieżka dostępu do pliku konfi&guracyjnego"));
+        QStringLiteral("Ścieżka dostępu do pliku kon&figuracyjnego"));
     row("ENowaSciezkaINI", {24, 240, 521, 27},
         QStringLiteral("Ścieżka dostępu do pliku konfiguracyjnego gry"),
         QStringLiteral("Ścieżka|[]Ustal ścieżkę dostępu do pliku konfiguracyjnego gry (.INI lub "
@@ -597,7 +597,7 @@ private Q_SLOTS:
       letters.insert(letter);
     }
     QCOMPARE(letters.size(), 10);
-    QTest::keyClick(d().ENowaNAmeGame, Qt::Key_G, Qt::AltModifier);
+    QTest::keyClick(d().ENowaNAmeGame, Qt::Key_F, Qt::AltModifier);
     QVERIFY(d().ENowaSciezkaINI->hasFocus());
   }
 

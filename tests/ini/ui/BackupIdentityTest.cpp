@@ -7,6 +7,7 @@
 #include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
 #include "ini/ui/TFKopieZapasowe.h"
+#include "platform/ErrorText.h"
 #include "platform/StagedFile.h"
 
 #include <QAction>
@@ -75,6 +76,7 @@ private Q_SLOTS:
   }
 
   void cleanup() {
+    ErrorText::use(ErrorText::Language::Polish);
     w().IniModified = false;
     finish();
   }
@@ -208,6 +210,13 @@ private Q_SLOTS:
       auto *d = static_cast<TFKopieZapasowe *>(dialog);
       QCOMPARE(d->ListKopie->topLevelItemCount(), 1);
       QCOMPARE(d->ListKopie->topLevelItem(0)->text(3), u"niezapisane zmiany"_s);
+    });
+    w().KopieZapasowe1->trigger();
+    // In the interface's language.
+    ErrorText::use(ErrorText::Language::English);
+    m_dialogs->expectExec(u"FKopieZapasowe"_s, TFKopieZapasowe::CloseResult, [](QDialog *dialog) {
+      auto *d = static_cast<TFKopieZapasowe *>(dialog);
+      QCOMPARE(d->ListKopie->topLevelItem(0)->text(3), u"unsaved edits"_s);
     });
     w().KopieZapasowe1->trigger();
   }

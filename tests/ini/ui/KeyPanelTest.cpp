@@ -118,8 +118,10 @@ private Q_SLOTS:
     QCOMPARE(w().LDPlSectionE->text(), QStringLiteral("[Display]"));
     QCOMPARE(w().BLDPEditKey->text(), key);
     QCOMPARE(w().BLDPEditValue->text(), value);
-    // A section line has a name and no key.
+    // A section line has a name and no key; the empty key field says where the name is.
     QCOMPARE(w().BLDPEditKey->isEnabled(), at != 0);
+    QCOMPARE(w().BLDPEditKey->placeholderText(),
+             at == 0 ? QStringLiteral("Sekcja: jej nazwa jest poniżej") : QString());
   }
 
   void keyColourFollowsTheTypeLetter() {

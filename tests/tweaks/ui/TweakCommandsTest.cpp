@@ -11,6 +11,7 @@
 #include "tweaks/ui/TFPoprawki.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUndoStack>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using TestRegistry::readAll;
@@ -185,6 +187,10 @@ private Q_SLOTS:
                           sep, QString(26, u' '), u"fGrassStartFadeDistance;  7000.0000 * "_s, sep,
                           u"bUseWaterReflections;  1 * "_s, sep}));
     QVERIFY(w().DragPanelDiff->isVisible());
+    // The caption says what "Plik 2" is.
+    QVERIFY(w().LDiffPliki->isVisibleTo(w().DragPanelDiff));
+    QCOMPARE(w().LDiffPliki->text(),
+             u"Oblivion.ini → poprawka \"Grass\" (co zmieni jej zastosowanie)"_s);
     QCOMPARE(f().ListUstawienia->topLevelItemCount(), 4);
     QCOMPARE(f().ListUstawienia->topLevelItem(2)->text(1), u";-iSize W"_s);
     QCOMPARE(f().ListUstawienia->topLevelItem(2)->text(4), u"zostanie usunięty"_s);
@@ -192,6 +198,19 @@ private Q_SLOTS:
     w().Kopiujwarto1->trigger();
     QCOMPARE(w().BLDPEditValue->text(), u"8000.0000"_s);
     QVERIFY(!w().IniModified);
+  }
+
+  // The window is a tool window of the main one, whose own shortcuts stay live under it:
+  // Escape in it closes it, as in any dialog, and leaves the main window's panels alone.
+  void escapeClosesTheWindow() {
+    choose(u"Grass"_s);
+    QVERIFY(w().DragPanelDiff->isVisible());
+    f().windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), &f());
+    f().ListPoprawki->setFocus();
+    QTest::keyClick(f().ListPoprawki, Qt::Key_Escape);
+    QVERIFY(!f().isVisible());
+    QVERIFY(w().DragPanelDiff->isVisible());
   }
 
   // One step: undone and made again byte for byte, the record following it; nothing on disk.
