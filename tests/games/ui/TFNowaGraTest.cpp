@@ -598,7 +598,7 @@ private Q_SLOTS:
     }
     QCOMPARE(letters.size(), 10);
     QTest::keyClick(d().ENowaNAmeGame, Qt::Key_F, Qt::AltModifier);
-    QVERIFY(d().ENowaSciezkaINI->hasFocus());
+    QTRY_VERIFY(d().ENowaSciezkaINI->hasFocus());
   }
 
   // ---- file fields ----------------------------------------------------------------------------
