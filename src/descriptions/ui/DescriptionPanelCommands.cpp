@@ -135,8 +135,27 @@ void TFOblivionMain::buildDescriptionPanel() {
   barColumn->addLayout(barRow);
   auto *mine = new QPlainTextEdit(bar);
   mine->setObjectName(QStringLiteral("DBMTextMoj"));
-  mine->setReadOnly(true);
+  // The user's own text stays theirs to edit until they choose: typing goes on here.
   mine->setTabChangesFocus(true);
+  connect(mine, &QPlainTextEdit::textChanged, this, [this, mine] {
+    if (!m_descriptionConflict)
+      return;
+    const QString typed = mine->toPlainText();
+    if (typed == m_descriptionConflict->mine)
+      return;
+    // What can never be written is taken back at once, as in the memo.
+    const AnsiCodec::Encoded memo = AnsiCodec::encode(withCrLf(typed), AnsiCodec::Purpose::Memo);
+    if (!memo.ok()) {
+      {
+        const QSignalBlocker quiet(mine);
+        mine->setPlainText(m_descriptionConflict->mine);
+        mine->moveCursor(QTextCursor::End);
+      }
+      Dialogs::instance().warning(this, memo.refusal);
+      return;
+    }
+    m_descriptionConflict->mine = typed;
+  });
   mine->setMaximumHeight(4 * mine->fontMetrics().lineSpacing() + 12);
   barRow->addWidget(mine, 1);
   auto *choices = new QVBoxLayout;
@@ -398,7 +417,12 @@ void TFOblivionMain::startDescriptionConflict(const QByteArray &key, const QStri
   if (key != CurrentKeyName && active.isOpen() && DescriptionTables::FindKey(active, key))
     theirs = active.memoText(DescriptionTable::textField());
   m_descriptionConflict = DescriptionConflict{key, theirs, typed};
+  // A keystroke brought the bar: the next ones go on into the user's own text, not into the
+  // memo, which now shows the other program's.
+  const bool typing = DBMText->hasFocus();
   showDescriptionConflict();
+  if (typing)
+    findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"))->setFocus(Qt::OtherFocusReason);
 }
 
 void TFOblivionMain::showDescriptionConflict() {
@@ -410,8 +434,12 @@ void TFOblivionMain::showDescriptionConflict() {
                                   "text was written. The memo shows the table's text now; yours "
                                   "waits below. Nothing is written until you choose.")
                       .arg(AnsiCodec::toUnicode(key)));
-    findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"))
-        ->setPlainText(m_descriptionConflict->mine);
+    auto *mine = findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"));
+    if (mine->toPlainText() != m_descriptionConflict->mine) {
+      const QSignalBlocker quiet(mine);
+      mine->setPlainText(m_descriptionConflict->mine);
+      mine->moveCursor(QTextCursor::End);
+    }
   }
   const bool barWanted = m_descriptionConflict.has_value();
   if (barWanted == PanelOpisInny->isHidden()) {

@@ -329,6 +329,33 @@ private Q_SLOTS:
     QCOMPARE(onDisk("iSize W"), QByteArray());
   }
 
+  // A keystroke that brings the bar goes on into the user's own text there, so nothing typed
+  // after it is lost; a character that can never be written is taken back there too.
+  void typingGoesOnInTheBar() {
+    select(1);
+    enterMemo();
+    typeReplacing(QStringLiteral("mine"));
+    select(2);
+    select(1);
+    enterMemo();
+    setElsewhere("bFull Screen", "theirs");
+    w().DBMText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w().DBMText, QStringLiteral("!"));
+    QVERIFY(barShown());
+    auto *mine = w().findChild<QPlainTextEdit *>(QStringLiteral("DBMTextMoj"));
+    QTRY_VERIFY(mine->hasFocus());
+    QTest::keyClicks(mine, QStringLiteral(" and more"));
+    QCOMPARE(waitingText(), QStringLiteral("mine! and more"));
+    m_dialogs->expectWarningContaining(QStringLiteral("U+00F1"));
+    mine->insertPlainText(QStringLiteral("\u00F1"));
+    QCOMPARE(waitingText(), QStringLiteral("mine! and more"));
+    QCOMPARE(w().DBMText->toPlainText(), QStringLiteral("theirs"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("theirs"));
+    choose(QStringLiteral("BOpisMoj"));
+    QCOMPARE(onDisk("bFull Screen"), QByteArray("mine! and more"));
+    QVERIFY(!barShown());
+  }
+
   // A command that reopens the table while a text is still being typed (a menu reached from the
   // keyboard leaves the memo's focus alone) keeps the typed text and another program's change.
   void reopeningKeepsBothTexts() {
