@@ -14,7 +14,9 @@
 // rename would split from its other names, and one whose folder refuses the temporary file (a
 // sticky or read-only folder). Its new bytes are held until replaceTarget(), which overwrites the
 // file, cuts it to its new length and flushes it to the disk: every name sees the new content, and
-// a failure before replaceTarget() leaves the file untouched.
+// a failure before replaceTarget() leaves the file untouched. A write that stops partway (a full
+// disk) puts the old bytes back before it reports the failure. A read-only file of this user's is
+// written in place too (its caller asked first), and stays read-only.
 //
 // The target may be a symbolic link, or lie behind linked folders: the file the chain of links
 // leads to (RealPath) is replaced and the links stay; a link into a missing folder is an error
@@ -75,13 +77,16 @@ private:
   [[noreturn]] void fail(const char *what, const QString &reason);
   [[noreturn]] void failWrite(const QString &reason);
   bool openInPlace(QString *reason);
+  static bool openRegularForWriting(QFile &file, QString *reason);
   void writeInPlace();
+  bool overwriteWith(const QByteArray &bytes, bool mayFail, QString *reason);
   void flushAndClose();
 
   QString m_target;
   Placement m_placement;
   bool m_inPlace = false;
   QByteArray m_held; // the new bytes of a file written in place, until replaceTarget()
+  QByteArray m_old;  // and its old bytes, put back should the write stop halfway
   QString m_replaced;
   QString m_temporary;
   std::unique_ptr<QFile> m_file;

@@ -354,6 +354,47 @@ private Q_SLOTS:
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
   }
+
+  // A read-only file the user agreed to save (its caller asks) is written in place where a
+  // rename would split its names or cannot be made, and stays read-only.
+  void readOnlyIniWrittenInPlace_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::newRow("hard-linked") << true << false;
+    QTest::newRow("in a read-only folder") << false << true;
+  }
+  void readOnlyIniWrittenInPlace() {
+    QFETCH(bool, linked);
+    QFETCH(bool, folderReadOnly);
+    if (::geteuid() == 0)
+      QSKIP("the superuser writes any file");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    const QString path = folder + QStringLiteral("/Oblivion.ini");
+    const QString other = folder + QStringLiteral("/Oblivion (2).ini");
+    writeAll(path, "[General]\r\nold=1\r\n");
+    if (linked)
+      QVERIFY(linkFile(path, other));
+    const quint64 before = inodeOf(path);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    if (folderReadOnly)
+      QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QString failure;
+    try {
+      saveNewIni(path);
+    } catch (const VeldrError &error) {
+      failure = error.message();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+    QCOMPARE(inodeOf(path), before);
+    if (linked)
+      QCOMPARE(readAll(other), readAll(path));
+    QCOMPARE(QFileInfo(path).permissions() & ~QFile::Permissions(QFile::ReadUser),
+             QFile::ReadOwner | QFile::ReadGroup);
+  }
 #endif
 
   void postLeavesTheOldOrTheNewRecord_data() {

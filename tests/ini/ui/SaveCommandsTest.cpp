@@ -211,6 +211,37 @@ private Q_SLOTS:
     QCOMPARE(readAll(backups().first()), kFile);
   }
 
+  // A hard-linked file is written in place; the run's second save (no backup: the file holds this
+  // program's own version) stops halfway. The error is shown, the file under both names holds the
+  // first save's bytes, the edits stay unsaved and nothing is left beside the file.
+  void inPlaceSaveStoppedHalfwayKeepsTheFile() {
+    load(kFile);
+    const QString other = m_dir->filePath(QStringLiteral("Oblivion (2).ini"));
+    std::error_code error;
+    std::filesystem::create_hard_link(QFile::encodeName(iniPath()).toStdString(),
+                                      QFile::encodeName(other).toStdString(), error);
+    QVERIFY(!error);
+    setValue(1, QStringLiteral("90.0000"));
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(other), kEdited);
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    setValue(1, QStringLiteral("123456789.0000"));
+    int writes = 0;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &) {
+      return operation == FileFaults::Operation::Write && ++writes == 2;
+    });
+    const auto noFaults = qScopeGuard([] { FileFaults::setHook({}); });
+    m_dialogs->expectError(FileFaults::injectedReason());
+    w().Zapisz1->trigger();
+    QCOMPARE(writes, 2);
+    QCOMPARE(readAll(iniPath()), kEdited);
+    QCOMPARE(readAll(other), kEdited);
+    QVERIFY(w().IniModified);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(backups().size(), 1);
+  }
+
   // No copy can be made (History is a file): the save asks whether to go on without one.
   void backupFailureAsks_data() {
     QTest::addColumn<bool>("goOn");
