@@ -322,7 +322,16 @@ bool TFOblivionMain::ZapiszExecute() {
   if (CurrentIniPath.trimmed().isEmpty())
     return Zapisz_INIExecute();
   bool written = false;
-  Guarded(this, [&] { written = writeIniFile(CurrentIniPath); });
+  Guarded(this, [&] {
+    // A file the document was neither read from nor written to (the name of a "Zapisz jako…"
+    // whose overwrite was declined) is written over only when the user says so again.
+    if (QFileInfo::exists(CurrentIniPath) && !sameFile(CurrentIniPath, m_stampedPath) &&
+        !Dialogs::instance().confirm(this, Messages.message(6))) {
+      SetState(4);
+      return;
+    }
+    written = writeIniFile(CurrentIniPath);
+  });
   return written;
 }
 

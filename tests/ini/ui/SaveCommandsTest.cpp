@@ -242,6 +242,36 @@ private Q_SLOTS:
     QCOMPARE(backups().size(), 1);
   }
 
+  // A declined overwrite in "Zapisz jako…" leaves the chosen name as the document's; "Zapisz"
+  // then asks again before it writes over that file, which the document was never read from.
+  void saveAfterADeclinedOverwriteAsks_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+  void saveAfterADeclinedOverwriteAsks() {
+    QFETCH(bool, overwrite);
+    load(kFile);
+    const QString other = m_dir->filePath(QStringLiteral("other.ini"));
+    writeAll(other, "[Other]\r\n");
+    setValue(1, QStringLiteral("90.0000"));
+    m_dialogs->expectSaveFile(kSaveTitle, other).expectConfirm(kOverwrite, false);
+    w().ZapiszJako1->trigger();
+    QCOMPARE(w().CurrentIniPath, other);
+
+    m_dialogs->expectConfirm(kOverwrite, overwrite);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(other), overwrite ? kEdited : QByteArray("[Other]\r\n"));
+    QCOMPARE(readAll(iniPath()), kFile);
+    QCOMPARE(w().IniModified, !overwrite);
+    // Once written, the file is the document's: the next save asks nothing.
+    if (overwrite) {
+      setValue(1, QStringLiteral("100.0000"));
+      w().Zapisz1->trigger();
+      QVERIFY(readAll(other).contains("fDefaultFOV=100.0000"));
+    }
+  }
+
   // No copy can be made (History is a file): the save asks whether to go on without one.
   void backupFailureAsks_data() {
     QTest::addColumn<bool>("goOn");
