@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "ErrorText.h"
+#include "FileNames.h"
 #include "RealPath.h"
 
 #include <QDir>
@@ -66,8 +67,13 @@ std::filesystem::path fsPath(const QString &path) {
 // An unused-looking name beside path; whoever creates it must still refuse an existing file.
 QString freshNameBeside(const QString &path, QLatin1StringView ending) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  QString name = path + QLatin1Char('.');
-  for (int i = 0; i < 8; ++i)
+  constexpr int kDrawn = 8;
+  // A file name that leaves no room for the ending is cut short in the fresh name.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  QString name = path.left(slash + 1) +
+                 FileNames::shortenedFor(path.mid(slash + 1), 1 + kDrawn + ending.size()) +
+                 QLatin1Char('.');
+  for (int i = 0; i < kDrawn; ++i)
     name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
   return name + ending;
 }

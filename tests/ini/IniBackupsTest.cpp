@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
 #include "ini/IniBackups.h"
+#include "ini/IniTree.h"
+#include "ini/IniWriter.h"
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
 
@@ -139,6 +141,35 @@ private Q_SLOTS:
     QCOMPARE(IniBackups::entries(a, folder).size(), IniBackups::kKept + 1);
     QCOMPARE(IniBackups::entries(b, folder).size(), 1);
     QCOMPARE(TestRegistry::readAll(older), QByteArray("old 1"));
+  }
+
+  // A file name as long as the system allows, in characters of one to four bytes: the save's
+  // temporary name and the copies' folder are cut short to fit, at a whole character.
+  void longestFileNamesAreSavedAndBackedUp_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("255 one-byte characters") << QString(251, u'a') + u".ini"_s;
+    QTest::newRow("three-byte characters") << QString(83, QChar(0x20AC)) + u".ini"_s;
+    QString emoji;
+    for (int i = 0; i < 62; ++i)
+      emoji += QString::fromUcs4(U"\U0001F600", 1);
+    QTest::newRow("four-byte characters") << emoji + u".ini"_s;
+  }
+  void longestFileNamesAreSavedAndBackedUp() {
+    QFETCH(QString, name);
+    QVERIFY(QFile::encodeName(name).size() >= 252);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    TestRegistry::writeAll(file, "[Old]\r\n");
+    const QString folder = IniBackups::folderIn(dir.filePath(u"History"_s));
+    const QString copy = IniBackups::backUp(file, folder);
+    QCOMPARE(IniBackups::list(file, folder), QStringList{copy});
+    QCOMPARE(TestRegistry::readAll(copy), QByteArray("[Old]\r\n"));
+    QVERIFY(QFileInfo(copy).absolutePath().contains(u'-'));
+    IniTree tree;
+    tree.appendTopLevel("[New]");
+    IniWriter::save(tree, file);
+    QCOMPARE(TestRegistry::readAll(file), QByteArray("[New]\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
   }
 
   void aFailedCopyLeavesNothingAndSaysWhy() {
