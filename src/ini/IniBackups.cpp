@@ -39,7 +39,11 @@ QString recordedPath(const QString &fileFolder) {
   QFile file(QDir(fileFolder).filePath(kIdentityFile));
   if (!file.open(QIODevice::ReadOnly))
     return {};
-  return QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0);
+  // The path and its line end; a path may hold a line end of its own.
+  QByteArray recorded = file.readAll();
+  if (recorded.endsWith('\n'))
+    recorded.chop(1);
+  return QString::fromUtf8(recorded);
 }
 
 // The folders a file's copies may be in, tried in turn: "<name>-<hash>", then "-2", "-3", ... for

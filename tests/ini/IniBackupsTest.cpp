@@ -144,8 +144,9 @@ private Q_SLOTS:
   }
 
   // A file name as long as the system allows, in characters of one to four bytes: the save's
-  // temporary name and the copies' folder are cut short to fit, at a whole character.
-  void longestFileNamesAreSavedAndBackedUp_data() {
+  // temporary name and the copies' folder are cut short to fit, at a whole character. Any name
+  // keeps one series of copies.
+  void unusualFileNamesAreSavedAndBackedUp_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("255 one-byte characters") << QString(251, u'a') + u".ini"_s;
     QTest::newRow("three-byte characters") << QString(83, QChar(0x20AC)) + u".ini"_s;
@@ -153,10 +154,11 @@ private Q_SLOTS:
     for (int i = 0; i < 62; ++i)
       emoji += QString::fromUcs4(U"\U0001F600", 1);
     QTest::newRow("four-byte characters") << emoji + u".ini"_s;
+    // Written beside the copies, the path is still told from every other.
+    QTest::newRow("a line end in the name") << u"Oblivion\n.ini"_s;
   }
-  void longestFileNamesAreSavedAndBackedUp() {
+  void unusualFileNamesAreSavedAndBackedUp() {
     QFETCH(QString, name);
-    QVERIFY(QFile::encodeName(name).size() >= 252);
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
     TestRegistry::writeAll(file, "[Old]\r\n");
@@ -164,7 +166,10 @@ private Q_SLOTS:
     const QString copy = IniBackups::backUp(file, folder);
     QCOMPARE(IniBackups::list(file, folder), QStringList{copy});
     QCOMPARE(TestRegistry::readAll(copy), QByteArray("[Old]\r\n"));
-    QVERIFY(QFileInfo(copy).absolutePath().contains(u'-'));
+    // The next copy goes into the same folder.
+    const QString next = IniBackups::backUp(file, folder);
+    QCOMPARE(IniBackups::list(file, folder), (QStringList{next, copy}));
+    QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     IniTree tree;
     tree.appendTopLevel("[New]");
     IniWriter::save(tree, file);
