@@ -107,6 +107,23 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(document(), QByteArray("[Third]\r\nx=3\r\n"), kGenerous);
   }
 
+  // After "Zapisz jako…" to another folder the watch follows the file written: a change of the
+  // old file no longer reaches the document, a change of the new one does.
+  void watchFollowsTheFileSavedAs() {
+    load("[Display]\r\nx=1\r\n");
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("other")));
+    const QString saved = m_dir->filePath(QStringLiteral("other/Saved.ini"));
+    m_dialogs->expectSaveFile(QStringLiteral("Zapis pliku konfiguracyjnego"), saved);
+    w().ZapiszJako1->trigger();
+    QCOMPARE(w().CurrentIniPath, saved);
+    writeFromOutside(iniPath(), "[Old]\r\n");
+    QTest::qWait(1000);
+    QCOMPARE(document(), QByteArray("[Display]\r\nx=1\r\n"));
+    QVERIFY(!w().PanelZmianaPliku->isVisible());
+    writeFromOutside(saved, "[New]\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(document(), QByteArray("[New]\r\n"), kGenerous);
+  }
+
   // A writer that pauses in the middle of the file: the document is read again only once two
   // looks a settling time apart find the same file, and the reload is one step of the history,
   // so a bad one is taken back.
