@@ -3,6 +3,8 @@
 
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
+#include "descriptions/DescriptionFiles.h"
+#include "ini/IniBackups.h"
 #include "ini/IniWriter.h"
 
 #include <QDateTime>
@@ -122,6 +124,32 @@ private Q_SLOTS:
     QVERIFY(!w().PanelZmianaPliku->isVisible());
     writeFromOutside(saved, "[New]\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(document(), QByteArray("[New]\r\n"), kGenerous);
+  }
+
+  // The reload taken back after a later save: the next save writes the document as it was
+  // before the reload, and the version the other program wrote is among the backups.
+  void reloadTakenBackAfterASave() {
+    load("[Display]\r\nx=1\r\n");
+    writeFromOutside(iniPath(), "[Theirs]\r\nx=2\r\n");
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), QByteArray("[Theirs]\r\nx=2\r\n"));
+    w().Tree.setText(w().Tree.last(), "x=3");
+    w().SetState(4);
+    w().Zapisz1->trigger();
+    QCOMPARE(TestRegistry::readAll(iniPath()), QByteArray("[Theirs]\r\nx=3\r\n"));
+    while (w().BCofnij->isEnabled())
+      w().BCofnij->click();
+    QCOMPARE(document(), QByteArray("[Display]\r\nx=1\r\n"));
+    QVERIFY(w().IniModified);
+    w().Zapisz1->trigger();
+    QCOMPARE(TestRegistry::readAll(iniPath()), QByteArray("[Display]\r\nx=1\r\n"));
+    QVERIFY(!w().IniModified);
+    QStringList kept;
+    for (const QString &copy : IniBackups::list(
+             iniPath(), IniBackups::folderIn(HistoryDir(m_dir->path() + QDir::separator()))))
+      kept << QString::fromLatin1(TestRegistry::readAll(copy));
+    QVERIFY2(kept.contains(QStringLiteral("[Theirs]\r\nx=2\r\n")), qPrintable(kept.join(u'|')));
   }
 
   // A writer that pauses in the middle of the file: the document is read again only once two
