@@ -53,8 +53,10 @@ QString candidateFolder(const QString &real, const QString &folder, int n) {
       QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
   // Shortened so that a long file name still leaves room for the hash and the number in a
   // folder's name, whatever the bytes its characters take.
-  QString name =
-      FileNames::shortenedFor(QFileInfo(real).fileName().left(kNameShown), kNameRoom) + u'-' + hash;
+  QString shown = QFileInfo(real).fileName().left(kNameShown);
+  if (!shown.isEmpty() && shown.back().isHighSurrogate())
+    shown.chop(1); // never half of a character
+  QString name = FileNames::shortenedFor(shown, kNameRoom) + u'-' + hash;
   if (n > 1)
     name += u'-' + QString::number(n);
   return QDir(folder).filePath(name);

@@ -154,6 +154,7 @@ private Q_SLOTS:
     for (int i = 0; i < 62; ++i)
       emoji += QString::fromUcs4(U"\U0001F600", 1);
     QTest::newRow("four-byte characters") << emoji + u".ini"_s;
+    QTest::newRow("four-byte characters after one byte") << u"a"_s + emoji + u".ini"_s;
     // Written beside the copies, the path is still told from every other.
     QTest::newRow("a line end in the name") << u"Oblivion\n.ini"_s;
   }
@@ -166,6 +167,11 @@ private Q_SLOTS:
     const QString copy = IniBackups::backUp(file, folder);
     QCOMPARE(IniBackups::list(file, folder), QStringList{copy});
     QCOMPARE(TestRegistry::readAll(copy), QByteArray("[Old]\r\n"));
+    // The folder's name begins with whole characters of the file's name.
+    const QStringList folders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    const QString own = folders.first();
+    QVERIFY2(name.startsWith(own.left(own.lastIndexOf(u'-'))), qPrintable(own));
     // The next copy goes into the same folder.
     const QString next = IniBackups::backUp(file, folder);
     QCOMPARE(IniBackups::list(file, folder), (QStringList{next, copy}));
