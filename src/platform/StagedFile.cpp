@@ -78,6 +78,22 @@ QString freshNameBeside(const QString &path, QLatin1StringView ending) {
   return name + ending;
 }
 
+// True when the file lies in a sticky folder (as /tmp, or a shared game folder) that lets only the
+// owner of a file, or of the folder, rename over it, and this user is neither.
+bool renameRefusedBySticky(const QString &path) {
+#ifdef Q_OS_UNIX
+  struct stat file {};
+  struct stat folder {};
+  const uid_t user = ::geteuid();
+  return user != 0 && ::stat(QFile::encodeName(path).constData(), &file) == 0 &&
+         ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0 &&
+         (folder.st_mode & S_ISVTX) && file.st_uid != user && folder.st_uid != user;
+#else
+  Q_UNUSED(path);
+  return false;
+#endif
+}
+
 bool isTaken(const QString &path) {
   const QFileInfo info(path);
   return info.exists() || info.isSymLink();
@@ -131,6 +147,9 @@ void StagedFile::open() {
     QString ignored;
     // Where the file itself cannot be opened for writing, the rename still can replace it.
     if (!error && links > 1 && openInPlace(&ignored))
+      return;
+    // Nor can a rename replace another user's file in a sticky folder.
+    if (renameRefusedBySticky(m_replaced) && openInPlace(&ignored))
       return;
   }
   // A folder that refuses new files (or the seam's failure, which stands for one) leaves the

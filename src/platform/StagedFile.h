@@ -11,12 +11,13 @@
 // rename: every whole-file write of the program goes through it, so a failure at any step leaves
 // the old file byte for byte as it was. Only where the placement allows it (the INI file, which is
 // backed up before) is an existing file written into itself: one with several hard links, which a
-// rename would split from its other names, and one whose folder refuses the temporary file (a
-// sticky or read-only folder). Its new bytes are held until replaceTarget(), which overwrites the
-// file, cuts it to its new length and flushes it to the disk: every name sees the new content, and
-// a failure before replaceTarget() leaves the file untouched. A write that stops partway (a full
-// disk) puts the old bytes back before it reports the failure. A read-only file of this user's is
-// written in place too (its caller asked first), and stays read-only.
+// rename would split from its other names, another user's file in a sticky folder, which a rename
+// may not replace, and one whose folder refuses the temporary file (a read-only folder). Its new
+// bytes are held until replaceTarget(), which overwrites the file, cuts it to its new length and
+// flushes it to the disk: every name sees the new content, and a failure before replaceTarget()
+// leaves the file untouched. A write that stops partway (a full disk) puts the old bytes back
+// before it reports the failure. A read-only file of this user's is written in place too (its
+// caller asked first), and stays read-only.
 //
 // The target may be a symbolic link, or lie behind linked folders: the file the chain of links
 // leads to (RealPath) is replaced and the links stay; a link into a missing folder is an error

@@ -23,6 +23,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -353,6 +354,46 @@ private Q_SLOTS:
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+  }
+
+  // Another user's file in a sticky folder (a shared game folder, /tmp): a rename may not replace
+  // it, so a user who may write the file saves it in place. Run by the superuser, who sets the
+  // scene and saves as another user.
+  void otherUsersFileInAStickyFolder() {
+    if (::geteuid() != 0)
+      QSKIP("only the superuser can make another user's file");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ExeGroup |
+                                                  QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QString path = folder + QStringLiteral("/Oblivion.ini");
+    writeAll(path, "[General]\r\nold=1\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const quint64 before = inodeOf(path);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+      int code = 1;
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        try {
+          saveNewIni(path);
+          code = 0;
+        } catch (const VeldrError &) {
+          code = 2;
+        }
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+    QCOMPARE(inodeOf(path), before);
+    QCOMPARE(filesIn(folder).size(), 1);
   }
 
   // A read-only file the user agreed to save (its caller asks) is written in place where a
