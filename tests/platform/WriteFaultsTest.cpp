@@ -219,6 +219,57 @@ WholeFileCommand wholeFileCommand(const QString &name) {
   qFatal("unknown command");
 }
 
+#ifdef Q_OS_UNIX
+// The superuser writes any file, so permissions are at work only for another user: run by the
+// superuser, the save is made by a child process as "nobody", who is given the files named
+// first (the folder of the test must let it through); run by anyone else, by that user. The
+// error text, empty when the save went through.
+QString saveAsAnUnprivilegedUser(const QString &path, const QStringList &given = {}) {
+  if (::geteuid() != 0) {
+    try {
+      saveNewIni(path);
+    } catch (const VeldrError &error) {
+      return error.message();
+    }
+    return {};
+  }
+  constexpr uid_t kNobody = 65534;
+  for (const QString &file : given)
+    if (::lchown(QFile::encodeName(file).constData(), kNobody, kNobody) != 0)
+      return QStringLiteral("cannot give %1 away").arg(file);
+  int channel[2];
+  if (::pipe(channel) != 0)
+    return QStringLiteral("no pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    QByteArray message = "cannot become nobody";
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      message.clear();
+      try {
+        saveNewIni(path);
+      } catch (const VeldrError &error) {
+        message = error.message().toUtf8();
+      }
+    }
+    if (!message.isEmpty() && ::write(channel[1], message.constData(), size_t(message.size())) < 0)
+      ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  QByteArray message;
+  char piece[512];
+  for (ssize_t got; (got = ::read(channel[0], piece, sizeof piece)) > 0;)
+    message.append(piece, qsizetype(got));
+  ::close(channel[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return QStringLiteral("the child did not finish");
+  return QString::fromUtf8(message);
+}
+#endif
+
 } // namespace
 
 class WriteFaultsTest : public QObject {
@@ -373,24 +424,8 @@ private Q_SLOTS:
     writeAll(path, "[General]\r\nold=1\r\n");
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     const quint64 before = inodeOf(path);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-      int code = 1;
-      if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-        try {
-          saveNewIni(path);
-          code = 0;
-        } catch (const VeldrError &) {
-          code = 2;
-        }
-      }
-      ::_exit(code);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    const QString failure = saveAsAnUnprivilegedUser(path);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
     QCOMPARE(inodeOf(path), before);
     QCOMPARE(filesIn(folder).size(), 1);
@@ -407,9 +442,9 @@ private Q_SLOTS:
   void readOnlyIniWrittenInPlace() {
     QFETCH(bool, linked);
     QFETCH(bool, folderReadOnly);
-    if (::geteuid() == 0)
-      QSKIP("the superuser writes any file");
     QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ExeOther));
     const QString folder = dir.filePath(QStringLiteral("game"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
     const QString path = folder + QStringLiteral("/Oblivion.ini");
@@ -421,19 +456,15 @@ private Q_SLOTS:
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
     if (folderReadOnly)
       QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    QString failure;
-    try {
-      saveNewIni(path);
-    } catch (const VeldrError &error) {
-      failure = error.message();
-    }
+    const QString failure = saveAsAnUnprivilegedUser(path, linked ? QStringList{folder, path, other}
+                                                                  : QStringList{folder, path});
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
     QCOMPARE(inodeOf(path), before);
     if (linked)
       QCOMPARE(readAll(other), readAll(path));
-    QCOMPARE(QFileInfo(path).permissions() & ~QFile::Permissions(QFile::ReadUser),
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
              QFile::ReadOwner | QFile::ReadGroup);
   }
 #endif
