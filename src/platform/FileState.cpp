@@ -101,8 +101,9 @@ bool FileStamp::matches(const QString &path) const {
 }
 
 bool FileStamp::sameContent(const QString &path) const {
+  // A FIFO or a device holds no version of the file that a write could lose.
   if (!exists)
-    return !QFileInfo::exists(path);
+    return !QFileInfo(path).isFile();
   const FileStamp now = read(path);
   return now.exists && now.size == size && now.hash == hash;
 }

@@ -35,6 +35,10 @@
 
 #include <filesystem>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -346,6 +350,24 @@ private Q_SLOTS:
     if (choice == 1)
       QCOMPARE(w().UndoStack->count(), 0);
   }
+
+#ifdef Q_OS_UNIX
+  // Another program put a FIFO where the file was: it holds no version to keep, so "Zapisz moje
+  // zmiany" asks about the backup that cannot be made and then writes the file in its place,
+  // never opening the FIFO.
+  void fileReplacedByAFifoIsWrittenOver() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    QVERIFY(QFile::remove(iniPath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    m_dialogs->expectChoice(changedQuestion(iniPath()), 0)
+        .expectConfirmContaining(QStringLiteral("Nie udało się utworzyć kopii zapasowej"), true);
+    w().Zapisz1->trigger();
+    QVERIFY(QFileInfo(iniPath()).isFile());
+    QCOMPARE(readAll(iniPath()), kEdited);
+    QVERIFY(!w().IniModified);
+  }
+#endif
 
   // Another program's bytes of the same size under the same time (touch -r, or a rewrite within
   // one tick of a coarse clock) are a change too: asked about, and kept among the backups also
