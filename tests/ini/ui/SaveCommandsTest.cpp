@@ -224,7 +224,8 @@ private Q_SLOTS:
     std::error_code error;
     std::filesystem::create_hard_link(QFile::encodeName(iniPath()).toStdString(),
                                       QFile::encodeName(other).toStdString(), error);
-    QVERIFY(!error);
+    if (error)
+      QSKIP("no hard links here");
     setValue(1, QStringLiteral("90.0000"));
     w().Zapisz1->trigger();
     QCOMPARE(readAll(other), kEdited);
