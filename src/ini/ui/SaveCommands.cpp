@@ -29,6 +29,7 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -457,7 +458,10 @@ void TFOblivionMain::IniFileChangedOnDisk() {
       return;
     }
     m_lookedAt = FileStamp();
-    if (!IniModified) {
+    // A key or value typed into the key panel and not saved yet is an edit as well.
+    const bool typed = !DragPanelKey->isHidden() && (BLDPEditKey->text() != m_filledKeyText ||
+                                                     BLDPEditValue->text() != m_filledValueText);
+    if (!IniModified && !typed) {
       reloadChangedFile();
       StatusBarIni->showMessage(
           ErrorText::text("The file \"%1\" was changed on disk by another program and was read "

@@ -5,12 +5,15 @@
 #include "app/ui/TStatusBarIni.h"
 #include "descriptions/DescriptionFiles.h"
 #include "ini/IniBackups.h"
+#include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
+#include "platform/ui/DragPanel.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -150,6 +153,23 @@ private Q_SLOTS:
              iniPath(), IniBackups::folderIn(HistoryDir(m_dir->path() + QDir::separator()))))
       kept << QString::fromLatin1(TestRegistry::readAll(copy));
     QVERIFY2(kept.contains(QStringLiteral("[Theirs]\r\nx=2\r\n")), qPrintable(kept.join(u'|')));
+  }
+
+  // A value typed into the key panel and not yet saved is an edit too: a change on disk shows
+  // the bar and leaves the panel and the document as they are, instead of reading the file again.
+  void typedValueHoldsOffTheReload() {
+    load("[Display]\r\nfDefaultFOV=75.0000\r\n");
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(w().Tree.nodeAtLine(1)));
+    w().TreeViewINIClick();
+    w().TreeViewINIDblClick();
+    w().BLDPEditValue->setText(QStringLiteral("90.0000"));
+    writeFromOutside(iniPath(), "[Display]\r\nfDefaultFOV=60.0000\r\n");
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), QByteArray("[Display]\r\nfDefaultFOV=75.0000\r\n"));
+    QVERIFY(!w().PanelZmianaPliku->isHidden());
+    QVERIFY(!w().DragPanelKey->isHidden());
+    QCOMPARE(w().BLDPEditValue->text(), QStringLiteral("90.0000"));
   }
 
   // A writer that pauses in the middle of the file: the document is read again only once two
