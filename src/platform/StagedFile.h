@@ -127,8 +127,9 @@ bool OpenRegularFile(QFile &file, QString *reason);
 // of a table (DbfTable's posts) and every backup that FileBackup makes (once for the link, once
 // more for the copy that replaces a failed link) asks the hook first, with the path of the file
 // concerned; when it answers true, that operation fails as a failure of the system would (a failed
-// create as a folder that refuses new files: a file that may be written in place then is). Without
-// a hook everything runs normally.
+// create as a folder that refuses new files: a file that may be written in place then is). A file
+// written in place asks once more (Write) halfway through overwriting itself, as a disk that fills
+// up then. Without a hook everything runs normally.
 namespace FileFaults {
 enum class Operation { Create, Write, Flush, Rename, Backup };
 using Hook = std::function<bool(Operation operation, const QString &path)>;
