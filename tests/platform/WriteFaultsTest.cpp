@@ -222,8 +222,11 @@ WholeFileCommand wholeFileCommand(const QString &name) {
 #ifdef Q_OS_UNIX
 // The superuser writes any file, so permissions are at work only for another user: run by the
 // superuser, the save is made by a child process as "nobody", who is given the files named
-// first (the folder of the test must let it through); run by anyone else, by that user. The
-// error text, empty when the save went through.
+// first; run by anyone else, by that user. The error text, empty when the save went through;
+// kUnreachable when "nobody" cannot reach the file.
+// What a save as "nobody" gives when the temporary folder is closed to that user.
+constexpr char kUnreachable[] = "the test's folder is closed to other users";
+
 QString saveAsAnUnprivilegedUser(const QString &path, const QStringList &given = {}) {
   if (::geteuid() != 0) {
     try {
@@ -246,11 +249,14 @@ QString saveAsAnUnprivilegedUser(const QString &path, const QStringList &given =
     QByteArray message = "cannot become nobody";
     if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
       message.clear();
-      try {
-        saveNewIni(path);
-      } catch (const VeldrError &error) {
-        message = error.message().toUtf8();
-      }
+      if (::access(QFile::encodeName(path).constData(), F_OK) != 0)
+        message = kUnreachable;
+      else
+        try {
+          saveNewIni(path);
+        } catch (const VeldrError &error) {
+          message = error.message().toUtf8();
+        }
     }
     if (!message.isEmpty() && ::write(channel[1], message.constData(), size_t(message.size())) < 0)
       ::_exit(1);
@@ -425,6 +431,8 @@ private Q_SLOTS:
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     const quint64 before = inodeOf(path);
     const QString failure = saveAsAnUnprivilegedUser(path);
+    if (failure == QLatin1String(kUnreachable))
+      QSKIP(kUnreachable);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
     QCOMPARE(inodeOf(path), before);
@@ -459,6 +467,8 @@ private Q_SLOTS:
     const QString failure = saveAsAnUnprivilegedUser(path, linked ? QStringList{folder, path, other}
                                                                   : QStringList{folder, path});
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (failure == QLatin1String(kUnreachable))
+      QSKIP(kUnreachable);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
     QCOMPARE(inodeOf(path), before);
