@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/FileNames.h"
 #include "platform/RealPath.h"
 #include "platform/StagedFile.h"
 
@@ -22,6 +23,8 @@ constexpr qsizetype kPiece = 1024 * 1024;
 // accident.
 constexpr int kNameAttempts = 100;
 constexpr qsizetype kNameShown = 100;
+// "-<hash>-<n>" after the name.
+constexpr qsizetype kNameRoom = 20;
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
 const QString kIdentityFile = QStringLiteral("file.txt");
 const QString kEditsEnding = QStringLiteral(".edits");
@@ -36,7 +39,11 @@ QString recordedPath(const QString &fileFolder) {
   QFile file(QDir(fileFolder).filePath(kIdentityFile));
   if (!file.open(QIODevice::ReadOnly))
     return {};
-  return QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0);
+  // The path and its line end; a path may hold a line end of its own.
+  QByteArray recorded = file.readAll();
+  if (recorded.endsWith('\n'))
+    recorded.chop(1);
+  return QString::fromUtf8(recorded);
 }
 
 // The folders a file's copies may be in, tried in turn: "<name>-<hash>", then "-2", "-3", ... for
@@ -44,8 +51,12 @@ QString recordedPath(const QString &fileFolder) {
 QString candidateFolder(const QString &real, const QString &folder, int n) {
   const QString hash = QString::fromLatin1(
       QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-  // Shortened so that a long file name still leaves room for the hash in a folder's name.
-  QString name = QFileInfo(real).fileName().left(kNameShown) + u'-' + hash;
+  // Shortened so that a long file name still leaves room for the hash and the number in a
+  // folder's name, whatever the bytes its characters take.
+  QString shown = QFileInfo(real).fileName().left(kNameShown);
+  if (!shown.isEmpty() && shown.back().isHighSurrogate())
+    shown.chop(1); // never half of a character
+  QString name = FileNames::shortenedFor(shown, kNameRoom) + u'-' + hash;
   if (n > 1)
     name += u'-' + QString::number(n);
   return QDir(folder).filePath(name);

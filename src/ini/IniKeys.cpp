@@ -5,6 +5,7 @@
 #include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
+#include "platform/StagedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,9 +198,11 @@ std::optional<QByteArray> IniKeys::value(QIODevice &file, const QString &name,
 
 std::optional<QByteArray> IniKeys::value(const QString &path, QByteArrayView section,
                                          QByteArrayView key) {
+  // Only a regular file: a FIFO would keep the open waiting for a writer.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
+  QString reason;
+  if (!OpenRegularFile(file, &reason))
+    throw VeldrError(fileError("Cannot open file", path, reason));
   return value(file, path, section, key);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/FileState.h"
+#include "platform/StagedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,9 +135,11 @@ IniLoader::Result IniLoader::load(const QString &path, IniTree &tree, FileStamp 
   ContentHash hash;
   // The file is read into a tree of its own, which replaces the document only once the whole
   // file was read.
+  // Opened without waiting and looked at again: a FIFO put there since the look above is refused.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw VeldrError(fileError("Cannot open file", path, file.errorString()));
+  QString reason;
+  if (!OpenRegularFile(file, &reason))
+    throw VeldrError(fileError("Cannot open file", path, reason));
   IniTree fresh;
   readInto(file, path, fresh, stamp ? &hash : nullptr);
   tree.takeContent(fresh);

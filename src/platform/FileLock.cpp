@@ -1,5 +1,7 @@
 #include "FileLock.h"
 
+#include "StagedFile.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -109,8 +111,10 @@ bool leadsTo(const QFile &file, const QString &path) {
 }
 #else
 std::unique_ptr<QFile> openForLock(const QString &path) {
+  // Only a regular file: a FIFO put there since the look at the path would keep the open waiting.
   auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly))
+  QString reason;
+  if (!OpenRegularFile(*file, &reason))
     return nullptr;
   return file;
 }

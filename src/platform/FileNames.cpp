@@ -1,6 +1,7 @@
 #include "FileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -46,4 +47,15 @@ QString FileNames::openChoice(const QString &typed, const QString &extension) {
     return typed;
   const QString withExtension = locate(typed + QLatin1Char('.') + extension);
   return withExtension.isEmpty() ? typed : withExtension;
+}
+
+QString FileNames::shortenedFor(const QString &name, qsizetype room) {
+  QString shortened = name;
+  while (!shortened.isEmpty() && QFile::encodeName(shortened).size() + room > kMaxNameBytes) {
+    shortened.chop(1);
+    // Never half of a character that takes two UTF-16 units.
+    if (!shortened.isEmpty() && shortened.back().isHighSurrogate())
+      shortened.chop(1);
+  }
+  return shortened;
 }

@@ -15,4 +15,11 @@ QString locate(const QString &path);
 // the extension out); otherwise the name as typed, which may name a new file.
 QString openChoice(const QString &typed, const QString &extension);
 
+// The longest file name a folder takes, in bytes as the system stores it (UTF-8 on Linux).
+constexpr qsizetype kMaxNameBytes = 255;
+
+// The name cut at its end, at a whole character, so that it and `room` bytes more fit in a file
+// name (a temporary or a backup name made of it); the name itself when it fits.
+QString shortenedFor(const QString &name, qsizetype room);
+
 } // namespace FileNames

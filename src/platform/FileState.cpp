@@ -1,5 +1,7 @@
 #include "FileState.h"
 
+#include "StagedFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -69,8 +71,10 @@ FileStamp FileStamp::read(const QString &path) {
   FileStamp stamp = taken(path);
   if (!stamp.exists)
     return stamp;
+  // Only a regular file: a FIFO put there since the look above would keep the open waiting.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+  QString reason;
+  if (!OpenRegularFile(file, &reason))
     return FileStamp();
   ContentHash hash;
   QByteArray piece(kReadPiece, Qt::Uninitialized);
@@ -97,8 +101,9 @@ bool FileStamp::matches(const QString &path) const {
 }
 
 bool FileStamp::sameContent(const QString &path) const {
+  // A FIFO or a device holds no version of the file that a write could lose.
   if (!exists)
-    return !QFileInfo::exists(path);
+    return !QFileInfo(path).isFile();
   const FileStamp now = read(path);
   return now.exists && now.size == size && now.hash == hash;
 }

@@ -43,7 +43,8 @@ struct FileStamp {
   // The test before a write replaces the file: its bytes are read and hashed whatever its size and
   // time say, since another program may write other bytes of the same size within one tick of the
   // file system's clock, or set the time back (touch -r). True also when neither stamp nor disk
-  // has a file; a file that cannot be read does not match.
+  // has a regular file (a FIFO or a device holds no version to lose); a file that cannot be read
+  // does not match.
   bool sameContent(const QString &path) const;
 
   bool operator==(const FileStamp &) const = default;

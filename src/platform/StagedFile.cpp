@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "ErrorText.h"
+#include "FileNames.h"
 #include "RealPath.h"
 
 #include <QDir>
@@ -66,10 +67,31 @@ std::filesystem::path fsPath(const QString &path) {
 // An unused-looking name beside path; whoever creates it must still refuse an existing file.
 QString freshNameBeside(const QString &path, QLatin1StringView ending) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  QString name = path + QLatin1Char('.');
-  for (int i = 0; i < 8; ++i)
+  constexpr int kDrawn = 8;
+  // A file name that leaves no room for the ending is cut short in the fresh name.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  QString name = path.left(slash + 1) +
+                 FileNames::shortenedFor(path.mid(slash + 1), 1 + kDrawn + ending.size()) +
+                 QLatin1Char('.');
+  for (int i = 0; i < kDrawn; ++i)
     name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
   return name + ending;
+}
+
+// True when the file lies in a sticky folder (as /tmp, or a shared game folder) that lets only the
+// owner of a file, or of the folder, rename over it, and this user is neither.
+bool renameRefusedBySticky(const QString &path) {
+#ifdef Q_OS_UNIX
+  struct stat file {};
+  struct stat folder {};
+  const uid_t user = ::geteuid();
+  return user != 0 && ::stat(QFile::encodeName(path).constData(), &file) == 0 &&
+         ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0 &&
+         (folder.st_mode & S_ISVTX) && file.st_uid != user && folder.st_uid != user;
+#else
+  Q_UNUSED(path);
+  return false;
+#endif
 }
 
 bool isTaken(const QString &path) {
@@ -126,6 +148,9 @@ void StagedFile::open() {
     // Where the file itself cannot be opened for writing, the rename still can replace it.
     if (!error && links > 1 && openInPlace(&ignored))
       return;
+    // Nor can a rename replace another user's file in a sticky folder.
+    if (renameRefusedBySticky(m_replaced) && openInPlace(&ignored))
+      return;
   }
   // A folder that refuses new files (or the seam's failure, which stands for one) leaves the
   // file written in place where that is allowed.
@@ -177,34 +202,126 @@ void StagedFile::open() {
 }
 
 bool StagedFile::openInPlace(QString *reason) {
-  // Opened without truncating: nothing of the old content goes before finish().
+  // Opened without truncating: nothing of the old content goes before replaceTarget().
   auto file = std::make_unique<QFile>(m_replaced);
-  if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+  if (!openRegularForWriting(*file, reason))
+    return false;
+  // The old bytes are kept until the new ones are all in place, to be put back should the write
+  // stop halfway (a full disk).
+  QByteArray old = file->readAll();
+  if (file->error() != QFileDevice::NoError) {
     *reason = file->errorString();
     return false;
   }
   m_inPlace = true;
+  m_old = std::move(old);
   // The new content is most often about as long as the old one.
-  m_held.reserve(qsizetype(file->size()) + 4096);
+  m_held.reserve(m_old.size() + 4096);
   m_temporary = m_replaced;
   m_file = std::move(file);
   return true;
 }
 
+bool StagedFile::openRegularForWriting(QFile &file, QString *reason) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(file.fileName());
+  const auto openFile = [&name] {
+    int fd;
+    do
+      fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  int fd = openFile();
+  if (fd < 0 && errno == EACCES) {
+    // A read-only file of this user's, which the user agreed to write: it is made writable for
+    // as long as it takes to open it, and keeps its permissions.
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid() && !(info.st_mode & S_IWUSR) &&
+        ::chmod(name.constData(), (info.st_mode & 07777) | S_IWUSR) == 0) {
+      fd = openFile();
+      const int openError = errno;
+      ::chmod(name.constData(), info.st_mode & 07777);
+      errno = openError;
+    } else {
+      errno = EACCES;
+    }
+  }
+  if (fd < 0) {
+    *reason = reasonOf(std::error_code(errno, std::generic_category()));
+    return false;
+  }
+  // What is written into is what was looked at: a FIFO or a device put there meanwhile is not.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *reason = ErrorText::text("It is not a regular file.");
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#else
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#endif
+}
+
 void StagedFile::writeInPlace() {
+  QString reason;
+  if (!overwriteWith(m_held, true, &reason)) {
+    // The old bytes go back where they were (no block of them has been given up), so that the
+    // file is as it was and the failure can be reported as one that changed nothing.
+    QString ignored;
+    overwriteWith(m_old, false, &ignored);
+    m_file->flush();
+    failWrite(reason);
+  }
+  m_held = QByteArray();
+  m_old = QByteArray();
+}
+
+bool StagedFile::overwriteWith(const QByteArray &bytes, bool mayFail, QString *reason) {
   // Overwritten from the start and then cut to its length, so that no block is given up before
   // the new bytes are there.
-  if (!m_file->seek(0))
-    failWrite(m_file->errorString());
-  for (qsizetype done = 0; done < m_held.size();) {
-    const qint64 wrote = m_file->write(m_held.constData() + done, m_held.size() - done);
-    if (wrote <= 0)
-      failWrite(m_file->errorString());
-    done += qsizetype(wrote);
+  if (!m_file->seek(0)) {
+    *reason = m_file->errorString();
+    return false;
   }
-  if (!m_file->resize(m_held.size()))
-    failWrite(m_file->errorString());
-  m_held = QByteArray();
+  // In two halves: the fault seam may stop the write between them, as a disk that fills up.
+  const qsizetype half = bytes.size() / 2;
+  const auto writeRange = [&](qsizetype from, qsizetype to) {
+    for (qsizetype done = from; done < to;) {
+      const qint64 wrote = m_file->write(bytes.constData() + done, to - done);
+      if (wrote <= 0) {
+        *reason = m_file->errorString();
+        return false;
+      }
+      done += qsizetype(wrote);
+    }
+    return true;
+  };
+  if (!writeRange(0, half))
+    return false;
+  if (mayFail && injected(FileFaults::Operation::Write, m_target)) {
+    *reason = FileFaults::injectedReason();
+    return false;
+  }
+  if (!writeRange(half, bytes.size()))
+    return false;
+  if (!m_file->resize(bytes.size())) {
+    *reason = m_file->errorString();
+    return false;
+  }
+  return true;
 }
 
 void StagedFile::write(QByteArrayView bytes) {

@@ -11,10 +11,13 @@
 // rename: every whole-file write of the program goes through it, so a failure at any step leaves
 // the old file byte for byte as it was. Only where the placement allows it (the INI file, which is
 // backed up before) is an existing file written into itself: one with several hard links, which a
-// rename would split from its other names, and one whose folder refuses the temporary file (a
-// sticky or read-only folder). Its new bytes are held until replaceTarget(), which overwrites the
-// file, cuts it to its new length and flushes it to the disk: every name sees the new content, and
-// a failure before replaceTarget() leaves the file untouched.
+// rename would split from its other names, another user's file in a sticky folder, which a rename
+// may not replace, and one whose folder refuses the temporary file (a read-only folder). Its new
+// bytes are held until replaceTarget(), which overwrites the file, cuts it to its new length and
+// flushes it to the disk: every name sees the new content, and a failure before replaceTarget()
+// leaves the file untouched. A write that stops partway (a full disk) puts the old bytes back
+// before it reports the failure. A read-only file of this user's is written in place too (its
+// caller asked first), and stays read-only.
 //
 // The target may be a symbolic link, or lie behind linked folders: the file the chain of links
 // leads to (RealPath) is replaced and the links stay; a link into a missing folder is an error
@@ -75,13 +78,16 @@ private:
   [[noreturn]] void fail(const char *what, const QString &reason);
   [[noreturn]] void failWrite(const QString &reason);
   bool openInPlace(QString *reason);
+  static bool openRegularForWriting(QFile &file, QString *reason);
   void writeInPlace();
+  bool overwriteWith(const QByteArray &bytes, bool mayFail, QString *reason);
   void flushAndClose();
 
   QString m_target;
   Placement m_placement;
   bool m_inPlace = false;
   QByteArray m_held; // the new bytes of a file written in place, until replaceTarget()
+  QByteArray m_old;  // and its old bytes, put back should the write stop halfway
   QString m_replaced;
   QString m_temporary;
   std::unique_ptr<QFile> m_file;
@@ -121,8 +127,9 @@ bool OpenRegularFile(QFile &file, QString *reason);
 // of a table (DbfTable's posts) and every backup that FileBackup makes (once for the link, once
 // more for the copy that replaces a failed link) asks the hook first, with the path of the file
 // concerned; when it answers true, that operation fails as a failure of the system would (a failed
-// create as a folder that refuses new files: a file that may be written in place then is). Without
-// a hook everything runs normally.
+// create as a folder that refuses new files: a file that may be written in place then is). A file
+// written in place asks once more (Write) halfway through overwriting itself, as a disk that fills
+// up then. Without a hook everything runs normally.
 namespace FileFaults {
 enum class Operation { Create, Write, Flush, Rename, Backup };
 using Hook = std::function<bool(Operation operation, const QString &path)>;

@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
 #include "ini/IniBackups.h"
+#include "ini/IniTree.h"
+#include "ini/IniWriter.h"
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
 
@@ -139,6 +141,46 @@ private Q_SLOTS:
     QCOMPARE(IniBackups::entries(a, folder).size(), IniBackups::kKept + 1);
     QCOMPARE(IniBackups::entries(b, folder).size(), 1);
     QCOMPARE(TestRegistry::readAll(older), QByteArray("old 1"));
+  }
+
+  // A file name as long as the system allows, in characters of one to four bytes: the save's
+  // temporary name and the copies' folder are cut short to fit, at a whole character. Any name
+  // keeps one series of copies.
+  void unusualFileNamesAreSavedAndBackedUp_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("255 one-byte characters") << QString(251, u'a') + u".ini"_s;
+    QTest::newRow("three-byte characters") << QString(83, QChar(0x20AC)) + u".ini"_s;
+    QString emoji;
+    for (int i = 0; i < 62; ++i)
+      emoji += QString::fromUcs4(U"\U0001F600", 1);
+    QTest::newRow("four-byte characters") << emoji + u".ini"_s;
+    QTest::newRow("four-byte characters after one byte") << u"a"_s + emoji + u".ini"_s;
+    // Written beside the copies, the path is still told from every other.
+    QTest::newRow("a line end in the name") << u"Oblivion\n.ini"_s;
+  }
+  void unusualFileNamesAreSavedAndBackedUp() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    TestRegistry::writeAll(file, "[Old]\r\n");
+    const QString folder = IniBackups::folderIn(dir.filePath(u"History"_s));
+    const QString copy = IniBackups::backUp(file, folder);
+    QCOMPARE(IniBackups::list(file, folder), QStringList{copy});
+    QCOMPARE(TestRegistry::readAll(copy), QByteArray("[Old]\r\n"));
+    // The folder's name begins with whole characters of the file's name.
+    const QStringList folders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    const QString own = folders.first();
+    QVERIFY2(name.startsWith(own.left(own.lastIndexOf(u'-'))), qPrintable(own));
+    // The next copy goes into the same folder.
+    const QString next = IniBackups::backUp(file, folder);
+    QCOMPARE(IniBackups::list(file, folder), (QStringList{next, copy}));
+    QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    IniTree tree;
+    tree.appendTopLevel("[New]");
+    IniWriter::save(tree, file);
+    QCOMPARE(TestRegistry::readAll(file), QByteArray("[New]\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
   }
 
   void aFailedCopyLeavesNothingAndSaysWhy() {

@@ -1,9 +1,12 @@
 #include "IniOutline.h"
 #include "TestRegistry.h"
 
+#include "ini/IniKeys.h"
 #include "ini/IniLoader.h"
 #include "ini/IniTree.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/FileState.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +15,17 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -313,6 +326,78 @@ private Q_SLOTS:
       QVERIFY(!tree.text(node).contains('\r'));
     });
   }
+
+#ifdef Q_OS_UNIX
+  // Another program puts a FIFO in the file's place and takes it away again, over and over: no
+  // reader of the file (the load, the stamp, the lock, get's lookup) opens it between its look
+  // at the path and its open, where the open would wait for a writer for ever.
+  void fifoSwappedInIsNeverWaitedOn() {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("Oblivion.ini")));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray regular = QFile::encodeName(dir.filePath(QStringLiteral("regular")));
+    const QByteArray staged = QFile::encodeName(dir.filePath(QStringLiteral("staged")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QVERIFY(QFile::rename(writeFile(dir, "[General]\r\nsLanguage=ENGLISH\r\n"),
+                          QFile::decodeName(regular)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> rescued{0};
+    std::thread swapper([&] {
+      while (!stop) {
+        for (const QByteArray &next : {fifo, regular}) {
+          ::unlink(staged.constData());
+          if (::link(next.constData(), staged.constData()) == 0)
+            ::rename(staged.constData(), path.constData());
+        }
+      }
+    });
+    // A reader caught waiting on the FIFO (a call that has not returned for half a second) is
+    // freed by a writer, and counted.
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> callStarted{0};
+    std::thread rescuer([&] {
+      while (!stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const Clock::rep started = callStarted;
+        if (started == 0 || Clock::now() - Clock::time_point(Clock::duration(started)) <
+                                std::chrono::milliseconds(500))
+          continue;
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          ++rescued;
+          ::close(fd);
+        }
+      }
+    });
+    const auto timed = [&](const std::function<void()> &call) {
+      callStarted = Clock::now().time_since_epoch().count();
+      try {
+        call();
+      } catch (const VeldrError &) {
+      }
+      callStarted = 0;
+    };
+    const auto end = Clock::now() + std::chrono::milliseconds(400);
+    const QString name = QFile::decodeName(path);
+    while (Clock::now() < end) {
+      timed([&] {
+        IniTree tree;
+        FileStamp stamp;
+        IniLoader::load(name, tree, &stamp);
+      });
+      timed([&] { FileStamp::read(name); });
+      timed([&] {
+        FileLock::PathLock lock;
+        lock.lock(name, 100);
+      });
+      timed([&] { IniKeys::value(name, "General", "sLanguage"); });
+    }
+    stop = true;
+    swapper.join();
+    rescuer.join();
+    QCOMPARE(rescued.load(), 0);
+  }
+#endif
 
   void realFileKeepsContinuationLinesInTheirSection() {
     // A value that runs on over lines without "=" stays with its section, as do repeated keys.

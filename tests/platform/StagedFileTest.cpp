@@ -319,6 +319,36 @@ private Q_SLOTS:
     QCOMPARE(readAll(path), QByteArray("[Old]\r\nkept=1\r\n"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Oblivion.ini")});
   }
+
+  // A file written in place (here: one with a second name) whose write stops after its first
+  // blocks were overwritten gets its old bytes back, under every name.
+  void inPlaceWriteCutShortPutsTheOldBytesBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oblivion.ini"));
+    const QString other = dir.filePath(QStringLiteral("Oblivion (2).ini"));
+    QByteArray old = "[Old]\r\n";
+    while (old.size() < 6000)
+      old += "kept=" + QByteArray::number(old.size()) + "\r\n";
+    writeAll(path, old);
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QString message;
+    {
+      FileSizeLimit limit(8192);
+      message = errorOf([&] {
+        StagedFile file(path, StagedFile::Placement::InPlaceWhenNeeded);
+        file.open();
+        QVERIFY(file.writesInPlace());
+        file.write(QByteArray(20000, 'n'));
+        file.commit();
+      });
+    }
+    QCOMPARE(message, QStringLiteral("Cannot write file %1. %2")
+                          .arg(quoted(path), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(readAll(other), old);
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("Oblivion (2).ini"), QStringLiteral("Oblivion.ini")}));
+  }
 #endif
 
   void injectedFailureKeepsTheOldFile_data() {

@@ -23,6 +23,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -218,6 +219,63 @@ WholeFileCommand wholeFileCommand(const QString &name) {
   qFatal("unknown command");
 }
 
+#ifdef Q_OS_UNIX
+// The superuser writes any file, so permissions are at work only for another user: run by the
+// superuser, the save is made by a child process as "nobody", who is given the files named
+// first; run by anyone else, by that user. The error text, empty when the save went through;
+// kUnreachable when "nobody" cannot reach the file.
+// What a save as "nobody" gives when the temporary folder is closed to that user.
+constexpr char kUnreachable[] = "the test's folder is closed to other users";
+
+QString saveAsAnUnprivilegedUser(const QString &path, const QStringList &given = {}) {
+  if (::geteuid() != 0) {
+    try {
+      saveNewIni(path);
+    } catch (const VeldrError &error) {
+      return error.message();
+    }
+    return {};
+  }
+  constexpr uid_t kNobody = 65534;
+  for (const QString &file : given)
+    if (::lchown(QFile::encodeName(file).constData(), kNobody, kNobody) != 0)
+      return QStringLiteral("cannot give %1 away").arg(file);
+  int channel[2];
+  if (::pipe(channel) != 0)
+    return QStringLiteral("no pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    QByteArray message = "cannot become nobody";
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      message.clear();
+      if (::access(QFile::encodeName(path).constData(), F_OK) != 0)
+        message = kUnreachable;
+      else
+        try {
+          saveNewIni(path);
+        } catch (const VeldrError &error) {
+          message = error.message().toUtf8();
+        }
+    }
+    if (!message.isEmpty() && ::write(channel[1], message.constData(), size_t(message.size())) < 0)
+      ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  QByteArray message;
+  char piece[512];
+  for (ssize_t got; (got = ::read(channel[0], piece, sizeof piece)) > 0;)
+    message.append(piece, qsizetype(got));
+  ::close(channel[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return QStringLiteral("the child did not finish");
+  return QString::fromUtf8(message);
+}
+#endif
+
 } // namespace
 
 class WriteFaultsTest : public QObject {
@@ -353,6 +411,71 @@ private Q_SLOTS:
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+  }
+
+  // Another user's file in a sticky folder (a shared game folder, /tmp): a rename may not replace
+  // it, so a user who may write the file saves it in place. Run by the superuser, who sets the
+  // scene and saves as another user.
+  void otherUsersFileInAStickyFolder() {
+    if (::geteuid() != 0)
+      QSKIP("only the superuser can make another user's file");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ExeGroup |
+                                                  QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QString path = folder + QStringLiteral("/Oblivion.ini");
+    writeAll(path, "[General]\r\nold=1\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const quint64 before = inodeOf(path);
+    const QString failure = saveAsAnUnprivilegedUser(path);
+    if (failure == QLatin1String(kUnreachable))
+      QSKIP(kUnreachable);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+    QCOMPARE(inodeOf(path), before);
+    QCOMPARE(filesIn(folder).size(), 1);
+  }
+
+  // A read-only file the user agreed to save (its caller asks) is written in place where a
+  // rename would split its names or cannot be made, and stays read-only.
+  void readOnlyIniWrittenInPlace_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::newRow("hard-linked") << true << false;
+    QTest::newRow("in a read-only folder") << false << true;
+  }
+  void readOnlyIniWrittenInPlace() {
+    QFETCH(bool, linked);
+    QFETCH(bool, folderReadOnly);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("game"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("game")));
+    const QString path = folder + QStringLiteral("/Oblivion.ini");
+    const QString other = folder + QStringLiteral("/Oblivion (2).ini");
+    writeAll(path, "[General]\r\nold=1\r\n");
+    if (linked)
+      QVERIFY(linkFile(path, other));
+    const quint64 before = inodeOf(path);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    if (folderReadOnly)
+      QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString failure = saveAsAnUnprivilegedUser(path, linked ? QStringList{folder, path, other}
+                                                                  : QStringList{folder, path});
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (failure == QLatin1String(kUnreachable))
+      QSKIP(kUnreachable);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readAll(path), QByteArray("[General]\r\nsLanguage=POLISH\r\n"));
+    QCOMPARE(inodeOf(path), before);
+    if (linked)
+      QCOMPARE(readAll(other), readAll(path));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::ReadGroup);
   }
 #endif
 

@@ -29,6 +29,7 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -322,7 +323,16 @@ bool TFOblivionMain::ZapiszExecute() {
   if (CurrentIniPath.trimmed().isEmpty())
     return Zapisz_INIExecute();
   bool written = false;
-  Guarded(this, [&] { written = writeIniFile(CurrentIniPath); });
+  Guarded(this, [&] {
+    // A file the document was neither read from nor written to (the name of a "Zapisz jako…"
+    // whose overwrite was declined) is written over only when the user says so again.
+    if (QFileInfo::exists(CurrentIniPath) && !sameFile(CurrentIniPath, m_stampedPath) &&
+        !Dialogs::instance().confirm(this, Messages.message(6))) {
+      SetState(4);
+      return;
+    }
+    written = writeIniFile(CurrentIniPath);
+  });
   return written;
 }
 
@@ -448,7 +458,10 @@ void TFOblivionMain::IniFileChangedOnDisk() {
       return;
     }
     m_lookedAt = FileStamp();
-    if (!IniModified) {
+    // A key or value typed into the key panel and not saved yet is an edit as well.
+    const bool typed = !DragPanelKey->isHidden() && (BLDPEditKey->text() != m_filledKeyText ||
+                                                     BLDPEditValue->text() != m_filledValueText);
+    if (!IniModified && !typed) {
       reloadChangedFile();
       StatusBarIni->showMessage(
           ErrorText::text("The file \"%1\" was changed on disk by another program and was read "

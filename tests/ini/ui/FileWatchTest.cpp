@@ -3,12 +3,17 @@
 
 #include "app/ui/TFOblivionMain.h"
 #include "app/ui/TStatusBarIni.h"
+#include "descriptions/DescriptionFiles.h"
+#include "ini/IniBackups.h"
+#include "ini/IniTreeModel.h"
 #include "ini/IniWriter.h"
+#include "platform/ui/DragPanel.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -105,6 +110,66 @@ private Q_SLOTS:
     // The file is watched again: its next change comes in as well.
     writeFromOutside(file, "[Third]\r\nx=3\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(document(), QByteArray("[Third]\r\nx=3\r\n"), kGenerous);
+  }
+
+  // After "Zapisz jako…" to another folder the watch follows the file written: a change of the
+  // old file no longer reaches the document, a change of the new one does.
+  void watchFollowsTheFileSavedAs() {
+    load("[Display]\r\nx=1\r\n");
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("other")));
+    const QString saved = m_dir->filePath(QStringLiteral("other/Saved.ini"));
+    m_dialogs->expectSaveFile(QStringLiteral("Zapis pliku konfiguracyjnego"), saved);
+    w().ZapiszJako1->trigger();
+    QCOMPARE(w().CurrentIniPath, saved);
+    writeFromOutside(iniPath(), "[Old]\r\n");
+    QTest::qWait(1000);
+    QCOMPARE(document(), QByteArray("[Display]\r\nx=1\r\n"));
+    QVERIFY(!w().PanelZmianaPliku->isVisible());
+    writeFromOutside(saved, "[New]\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(document(), QByteArray("[New]\r\n"), kGenerous);
+  }
+
+  // The reload taken back after a later save: the next save writes the document as it was
+  // before the reload, and the version the other program wrote is among the backups.
+  void reloadTakenBackAfterASave() {
+    load("[Display]\r\nx=1\r\n");
+    writeFromOutside(iniPath(), "[Theirs]\r\nx=2\r\n");
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), QByteArray("[Theirs]\r\nx=2\r\n"));
+    w().Tree.setText(w().Tree.last(), "x=3");
+    w().SetState(4);
+    w().Zapisz1->trigger();
+    QCOMPARE(TestRegistry::readAll(iniPath()), QByteArray("[Theirs]\r\nx=3\r\n"));
+    while (w().BCofnij->isEnabled())
+      w().BCofnij->click();
+    QCOMPARE(document(), QByteArray("[Display]\r\nx=1\r\n"));
+    QVERIFY(w().IniModified);
+    w().Zapisz1->trigger();
+    QCOMPARE(TestRegistry::readAll(iniPath()), QByteArray("[Display]\r\nx=1\r\n"));
+    QVERIFY(!w().IniModified);
+    QStringList kept;
+    for (const QString &copy : IniBackups::list(
+             iniPath(), IniBackups::folderIn(HistoryDir(m_dir->path() + QDir::separator()))))
+      kept << QString::fromLatin1(TestRegistry::readAll(copy));
+    QVERIFY2(kept.contains(QStringLiteral("[Theirs]\r\nx=2\r\n")), qPrintable(kept.join(u'|')));
+  }
+
+  // A value typed into the key panel and not yet saved is an edit too: a change on disk shows
+  // the bar and leaves the panel and the document as they are, instead of reading the file again.
+  void typedValueHoldsOffTheReload() {
+    load("[Display]\r\nfDefaultFOV=75.0000\r\n");
+    w().TreeViewINI->setCurrentIndex(w().TreeModel->indexOf(w().Tree.nodeAtLine(1)));
+    w().TreeViewINIClick();
+    w().TreeViewINIDblClick();
+    w().BLDPEditValue->setText(QStringLiteral("90.0000"));
+    writeFromOutside(iniPath(), "[Display]\r\nfDefaultFOV=60.0000\r\n");
+    w().IniFileChangedOnDisk();
+    w().IniFileChangedOnDisk();
+    QCOMPARE(document(), QByteArray("[Display]\r\nfDefaultFOV=75.0000\r\n"));
+    QVERIFY(!w().PanelZmianaPliku->isHidden());
+    QVERIFY(!w().DragPanelKey->isHidden());
+    QCOMPARE(w().BLDPEditValue->text(), QStringLiteral("90.0000"));
   }
 
   // A writer that pauses in the middle of the file: the document is read again only once two

@@ -35,6 +35,10 @@
 
 #include <filesystem>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -211,6 +215,68 @@ private Q_SLOTS:
     QCOMPARE(readAll(backups().first()), kFile);
   }
 
+  // A hard-linked file is written in place; the run's second save (no backup: the file holds this
+  // program's own version) stops halfway. The error is shown, the file under both names holds the
+  // first save's bytes, the edits stay unsaved and nothing is left beside the file.
+  void inPlaceSaveStoppedHalfwayKeepsTheFile() {
+    load(kFile);
+    const QString other = m_dir->filePath(QStringLiteral("Oblivion (2).ini"));
+    std::error_code error;
+    std::filesystem::create_hard_link(QFile::encodeName(iniPath()).toStdString(),
+                                      QFile::encodeName(other).toStdString(), error);
+    if (error)
+      QSKIP("no hard links here");
+    setValue(1, QStringLiteral("90.0000"));
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(other), kEdited);
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    setValue(1, QStringLiteral("123456789.0000"));
+    int writes = 0;
+    FileFaults::setHook([&](FileFaults::Operation operation, const QString &) {
+      return operation == FileFaults::Operation::Write && ++writes == 2;
+    });
+    const auto noFaults = qScopeGuard([] { FileFaults::setHook({}); });
+    m_dialogs->expectError(FileFaults::injectedReason());
+    w().Zapisz1->trigger();
+    QCOMPARE(writes, 2);
+    QCOMPARE(readAll(iniPath()), kEdited);
+    QCOMPARE(readAll(other), kEdited);
+    QVERIFY(w().IniModified);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(backups().size(), 1);
+  }
+
+  // A declined overwrite in "Zapisz jako…" leaves the chosen name as the document's; "Zapisz"
+  // then asks again before it writes over that file, which the document was never read from.
+  void saveAfterADeclinedOverwriteAsks_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+  void saveAfterADeclinedOverwriteAsks() {
+    QFETCH(bool, overwrite);
+    load(kFile);
+    const QString other = m_dir->filePath(QStringLiteral("other.ini"));
+    writeAll(other, "[Other]\r\n");
+    setValue(1, QStringLiteral("90.0000"));
+    m_dialogs->expectSaveFile(kSaveTitle, other).expectConfirm(kOverwrite, false);
+    w().ZapiszJako1->trigger();
+    QCOMPARE(w().CurrentIniPath, other);
+
+    m_dialogs->expectConfirm(kOverwrite, overwrite);
+    w().Zapisz1->trigger();
+    QCOMPARE(readAll(other), overwrite ? kEdited : QByteArray("[Other]\r\n"));
+    QCOMPARE(readAll(iniPath()), kFile);
+    QCOMPARE(w().IniModified, !overwrite);
+    // Once written, the file is the document's: the next save asks nothing.
+    if (overwrite) {
+      setValue(1, QStringLiteral("100.0000"));
+      w().Zapisz1->trigger();
+      QVERIFY(readAll(other).contains("fDefaultFOV=100.0000"));
+    }
+  }
+
   // No copy can be made (History is a file): the save asks whether to go on without one.
   void backupFailureAsks_data() {
     QTest::addColumn<bool>("goOn");
@@ -285,6 +351,24 @@ private Q_SLOTS:
     if (choice == 1)
       QCOMPARE(w().UndoStack->count(), 0);
   }
+
+#ifdef Q_OS_UNIX
+  // Another program put a FIFO where the file was: it holds no version to keep, so "Zapisz moje
+  // zmiany" asks about the backup that cannot be made and then writes the file in its place,
+  // never opening the FIFO.
+  void fileReplacedByAFifoIsWrittenOver() {
+    load(kFile);
+    setValue(1, QStringLiteral("90.0000"));
+    QVERIFY(QFile::remove(iniPath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    m_dialogs->expectChoice(changedQuestion(iniPath()), 0)
+        .expectConfirmContaining(QStringLiteral("Nie udało się utworzyć kopii zapasowej"), true);
+    w().Zapisz1->trigger();
+    QVERIFY(QFileInfo(iniPath()).isFile());
+    QCOMPARE(readAll(iniPath()), kEdited);
+    QVERIFY(!w().IniModified);
+  }
+#endif
 
   // Another program's bytes of the same size under the same time (touch -r, or a rewrite within
   // one tick of a coarse clock) are a change too: asked about, and kept among the backups also
