@@ -133,10 +133,19 @@ void TFOblivionMain::BUsunBOMClick() {
       // "Usuń znacznik BOM [General]"
       UndoStep step(*this, BUsunBOM, Tree.text(first).sliced(kMarkLength));
       // A mark alone on its line leaves no empty line in the tree: the line goes.
-      if (rest.isEmpty())
+      if (rest.isEmpty()) {
         Tree.remove(first);
-      else
+      } else {
         Tree.setText(first, rest);
+        // A section header the mark hid is one again: the lines the mark kept out of it become its
+        // keys, as a new reading of the file makes them, each with the empty lines before it.
+        if (IniLoader::isSectionLine(Tree.textView(first)))
+          for (IniNode next = Tree.child(IniNode(), Tree.row(first) + 1);
+               next && !IniLoader::isSectionLine(Tree.textView(next));
+               next = Tree.child(IniNode(), Tree.row(first) + 1))
+            if (!Tree.move(next, first, Tree.childCount(first), Tree.emptyLinesBefore(next)))
+              break;
+      }
     }
     if (!Tree.contains(SelectedNode)) {
       SelectedNode = IniNode();

@@ -2,6 +2,7 @@
 #include "ui/WindowFixture.h"
 
 #include "app/ui/TFOblivionMain.h"
+#include "ini/IniLoader.h"
 #include "ini/IniWriter.h"
 #include "languages/ui/QtTranslation.h"
 #include "platform/ErrorText.h"
@@ -41,6 +42,22 @@ class ByteOrderMarkCommandsTest : public QObject, protected WindowFixture {
   }
 
   QByteArray document() { return IniWriter::toBytes(w().Tree); }
+  // Each line with its depth, in file order (a stray CR, which a reading keeps beside the line's
+  // text, left out).
+  static QStringList outline(const IniTree &tree) {
+    QStringList lines;
+    for (IniNode node = tree.first(); node; node = tree.next(node))
+      lines << QString::number(tree.depth(node)) + u' ' +
+                   QString::fromLatin1(tree.text(node)).remove(u'\r');
+    return lines;
+  }
+  QStringList outlineOfReading(const QByteArray &bytes) {
+    const QString path = m_dir->filePath(u"again.ini"_s);
+    writeAll(path, bytes);
+    IniTree tree;
+    IniLoader::load(path, tree);
+    return outline(tree);
+  }
   bool barShown() { return !w().PanelZnacznikBOM->isHidden(); }
 
 private Q_SLOTS:
@@ -126,6 +143,8 @@ private Q_SLOTS:
       QCOMPARE(document(), removed.mid(2));
     else
       QCOMPARE(document(), removed);
+    // The tree is the one a new reading of the bytes gives: the keys are the section's again.
+    QCOMPARE(outline(w().Tree), outlineOfReading(document()));
 
     w().UndoStack->undo();
     QCOMPARE(document(), bytes);
