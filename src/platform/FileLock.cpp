@@ -196,3 +196,9 @@ void FileLock::PathLock::unlock() {
   FileLock::unlock(*m_file);
   m_file.reset();
 }
+
+void FileLock::PathLock::releaseForReplace() {
+#ifdef Q_OS_WIN
+  unlock();
+#endif
+}
