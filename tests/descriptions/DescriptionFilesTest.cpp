@@ -264,7 +264,8 @@ private Q_SLOTS:
     QCOMPARE(report.skipped, 0);
     QVERIFY(report.unreadableKeys.isEmpty());
     const QString history = program.history() + QLatin1Char('/');
-    QCOMPARE(report.backupPath, history + QStringLiteral("Oblivion.dbf.~1~"));
+    QCOMPARE(report.backupPath,
+             QDir::fromNativeSeparators(history + QStringLiteral("Oblivion.dbf.~1~")));
     QCOMPARE(readAll(history + QStringLiteral("Oblivion.dbf.~1~")) + "|" +
                  readAll(history + QStringLiteral("Oblivion.dbt.~1~")),
              ownBefore);
@@ -303,7 +304,9 @@ private Q_SLOTS:
     QTest::newRow("as it is") << QStringLiteral("Oblivion/Oblivion.dbf");
     QTest::newRow("another letter case") << QStringLiteral("Oblivion/OBLIVION.DBF");
     QTest::newRow("a detour") << QStringLiteral("Oblivion/../Oblivion/Oblivion.dbf");
+#ifdef Q_OS_UNIX
     QTest::newRow("a link") << QStringLiteral("link.dbf");
+#endif
   }
   void ownTableIsNoOtherFile() {
     QFETCH(QString, spelling);
