@@ -46,7 +46,13 @@ int Cli::rewriteIni(const QString &path, bool backup, bool force,
     return Cli::kOk;
   if (backup)
     IniBackups::backUp(path, Cli::iniBackupFolder());
-  if (!IniWriter::save(tree, path, nullptr, [&] { return read.sameContent(path); }))
+  const auto mayReplace = [&] {
+    if (!read.sameContent(path))
+      return false;
+    lock.releaseForReplace();
+    return true;
+  };
+  if (!IniWriter::save(tree, path, nullptr, mayReplace))
     return Cli::fail(ErrorText::text("Another program changed the file \"%1\" while it was being "
                                      "written; nothing was written.")
                          .arg(QDir::toNativeSeparators(path)));

@@ -259,11 +259,11 @@ write_licences() {
 
 # Test executables expected to pass under Wine: a failure of one of these fails the run. The
 # others are run and reported; the reason each may fail is given beside it.
-EXPECTED_GREEN=(test_app test_app_ui test_cli test_compare test_compare_ui test_games test_games_ui
-  test_ini test_ini_ui test_languages test_platform)
+EXPECTED_GREEN=(test_app test_app_ui test_cli test_compare test_compare_ui test_descriptions_ui
+  test_games test_games_ui test_ini test_ini_ui test_languages test_platform test_tweaks
+  test_tweaks_ui)
 declare -A KNOWN_REASON=(
-  [test_descriptions]="merging replaces description files that are still open: Windows refuses (Permission denied)"
-  [test_descriptions_ui]="merging replaces description files that are still open: Windows refuses (Permission denied)"
+  [test_descriptions]="a CLI merge fails (exit 1) while the editor or a second merge has the pair open: the rename over open files, as for the INI lock"
   [test_languages_ui]="the editor font's drawn width under Wine's offscreen fonts differs from the font's"
   [test_platform_ui]="the font dialog over the offscreen font database under Wine loses bold"
 )

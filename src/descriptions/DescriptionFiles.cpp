@@ -8,6 +8,7 @@
 #include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 #include "platform/StagedFile.h"
+#include "platform/SystemCodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -178,7 +180,7 @@ public:
     if (driver == 0x00 || driver == 0x57 || driver == 0xC8)
       return;
     m_page = declaredCodePage(driver);
-    if (!m_page || !QStringDecoder(m_page).isValid())
+    if (!m_page || (!QStringDecoder(m_page).isValid() && !SystemCodePage::supports(m_page)))
       refuse(ErrorText::text("the table %1 declares its code page with the byte %2, which the "
                              "program does not know.")
                  .arg(shown(m_table), driverByte(driver)));
@@ -187,14 +189,11 @@ public:
   QByteArray convert(const QByteArray &bytes, const QByteArray &key) const {
     if (!m_page || bytes.isEmpty())
       return bytes;
-    QStringDecoder decoder(m_page, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    QStringEncoder encoder(m_page, QStringEncoder::Flag::Stateless);
-    const QByteArray back = encoder.encode(text);
+    const std::optional<QString> decoded = decode(bytes);
+    const QString text = decoded.value_or(QString());
     // A byte the code page gives no character either vanishes or becomes U+FFFD; either way the
     // text does not come back as the bytes it was.
-    if (decoder.hasError() || encoder.hasError() || back != bytes ||
-        text.contains(QChar::ReplacementCharacter))
+    if (!decoded || encode(text) != bytes || text.contains(QChar::ReplacementCharacter))
       refuse(ErrorText::text("the text of %1 in the table %2 is not written in its code page %3.")
                  .arg(keyName(key), shown(m_table), QLatin1String(m_page)));
     QByteArray converted;
@@ -222,7 +221,30 @@ private:
   QString keyName(const QByteArray &key) const {
     if (!m_page)
       return AnsiCodec::toUnicode(key);
-    return QStringDecoder(m_page).decode(key);
+    QStringDecoder decoder(m_page);
+    if (decoder.isValid())
+      return decoder.decode(key);
+    return SystemCodePage::decode(m_page, key).value_or(AnsiCodec::toUnicode(key));
+  }
+  // The declared code page's converters: Qt's, or where Qt has none for it (a build without
+  // ICU, as on Windows) the system's.
+  std::optional<QString> decode(const QByteArray &bytes) const {
+    QStringDecoder decoder(m_page, QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+      return SystemCodePage::decode(m_page, bytes);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+      return std::nullopt;
+    return text;
+  }
+  std::optional<QByteArray> encode(const QString &text) const {
+    QStringEncoder encoder(m_page, QStringEncoder::Flag::Stateless);
+    if (!encoder.isValid())
+      return SystemCodePage::encode(m_page, text);
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+      return std::nullopt;
+    return bytes;
   }
   [[noreturn]] void refuse(const QString &reason) const {
     throw VeldrError(

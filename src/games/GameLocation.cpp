@@ -742,6 +742,8 @@ QString ExpectedExePath(const QString &installDir) {
   return found.isEmpty() ? joined(installDir, exe) : found;
 }
 
+#ifndef Q_OS_WIN
+// Windows opens the game's executable itself; only the Unix launchers need these.
 namespace {
 
 // A value from a launcher's files that goes into a command as an argument of its own: one that
@@ -787,6 +789,7 @@ GameLaunch processLaunch(bool flatpak, const QString &native, const QStringList 
 }
 
 } // namespace
+#endif
 
 GameLaunch LaunchFor(const DefaultGameLocation &location) {
   GameLaunch launch;

@@ -175,7 +175,22 @@ bool FileLock::PathLock::lock(const QString &path, int timeoutMs) {
     std::unique_ptr<QFile> file = openForLock(path);
     if (!file)
       return true; // nothing this user can read, and so nothing to read under the lock either
-    switch (waitForLock(*file, deadline)) {
+#ifdef Q_OS_WIN
+    // Windows renames no file over one that a handle holds open: a writer waiting for the lock
+    // keeps no handle between its tries, so that the holder's rename can go through.
+    const Attempt attempt = tryLock(*file);
+    if (attempt == Attempt::Busy) {
+      file.reset();
+      if (deadline.hasExpired())
+        return false;
+      QThread::msleep(static_cast<unsigned long>(
+          deadline.isForever() ? kRetryMs : std::min<qint64>(kRetryMs, deadline.remainingTime())));
+      continue;
+    }
+#else
+    const Attempt attempt = waitForLock(*file, deadline);
+#endif
+    switch (attempt) {
     case Attempt::Busy:
       return false;
     case Attempt::Unsupported:
@@ -199,4 +214,10 @@ void FileLock::PathLock::unlock() {
     return;
   FileLock::unlock(*m_file);
   m_file.reset();
+}
+
+void FileLock::PathLock::releaseForReplace() {
+#ifdef Q_OS_WIN
+  unlock();
+#endif
 }

@@ -49,6 +49,11 @@ public:
   // kept it all that time.
   bool lock(const QString &path, int timeoutMs);
   void unlock();
+  // Called after the writer's last check, just before its new file replaces the locked one.
+  // Windows refuses to rename a file over one that any handle holds open, this lock's own
+  // included: there the lock is given up now, and a writer that takes it in that moment is
+  // caught by its own check before its replace. Elsewhere the lock stays until unlock().
+  void releaseForReplace();
   bool isHeld() const { return m_file != nullptr; }
 
 private:

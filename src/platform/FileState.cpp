@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr qsizetype kReadPiece = 1024 * 1024;
@@ -51,6 +55,29 @@ quint64 ContentHash::result() const {
 
 FileStamp FileStamp::taken(const QString &path, quint64 hash) {
   FileStamp stamp;
+#ifdef Q_OS_WIN
+  // std::filesystem reads the time through the C library's stat(), to the whole second; the file
+  // system keeps it to 100 ns, which tells apart two saves within one second.
+  const HANDLE file = CreateFileW(fsPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return stamp;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool got = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!got || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return stamp;
+  stamp.exists = true;
+  stamp.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  // 100 ns steps since 1601, counted from 1970 so that nanoseconds fit.
+  constexpr qint64 kSteps1601To1970 = 116444736000000000;
+  const qint64 steps = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                              info.ftLastWriteTime.dwLowDateTime);
+  stamp.modified = (steps - kSteps1601To1970) * 100;
+  stamp.hash = hash;
+  return stamp;
+#else
   std::error_code error;
   const std::filesystem::path file = fsPath(path);
   const auto size = std::filesystem::file_size(file, error);
@@ -65,6 +92,7 @@ FileStamp FileStamp::taken(const QString &path, quint64 hash) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
   stamp.hash = hash;
   return stamp;
+#endif
 }
 
 FileStamp FileStamp::read(const QString &path) {

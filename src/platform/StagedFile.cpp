@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -94,6 +97,29 @@ bool renameRefusedBySticky(const QString &path) {
 #endif
 }
 
+// The number of names the file has.
+std::uintmax_t hardLinkCount(const QString &path, std::error_code &error) {
+#ifdef Q_OS_WIN
+  // The C library's stat(), which std::filesystem asks, tells one link for every file; the
+  // file's own record has the count.
+  const HANDLE file = CreateFileW(fsPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = std::error_code(int(GetLastError()), std::system_category());
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool got = GetFileInformationByHandle(file, &info) != 0;
+  if (!got)
+    error = std::error_code(int(GetLastError()), std::system_category());
+  CloseHandle(file);
+  return got ? info.nNumberOfLinks : 0;
+#else
+  return std::filesystem::hard_link_count(fsPath(path), error);
+#endif
+}
+
 bool isTaken(const QString &path) {
   const QFileInfo info(path);
   return info.exists() || info.isSymLink();
@@ -143,7 +169,7 @@ void StagedFile::open() {
   if (inPlaceAllowed) {
     // A rename would leave the other names of the file with the old content.
     std::error_code error;
-    const auto links = std::filesystem::hard_link_count(fsPath(m_replaced), error);
+    const auto links = hardLinkCount(m_replaced, error);
     QString ignored;
     // Where the file itself cannot be opened for writing, the rename still can replace it.
     if (!error && links > 1 && openInPlace(&ignored))

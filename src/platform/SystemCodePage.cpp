@@ -17,17 +17,21 @@ UINT codePageOf(QByteArrayView encoding) {
   static const struct {
     const char *name;
     UINT codePage;
-  } known[] = {{"ISO-8859-1", 28591},  {"ISO-8859-2", 28592},  {"ISO-8859-3", 28593},
-               {"ISO-8859-4", 28594},  {"ISO-8859-5", 28595},  {"ISO-8859-6", 28596},
-               {"ISO-8859-7", 28597},  {"ISO-8859-8", 28598},  {"ISO-8859-9", 28599},
-               {"ISO-8859-13", 28603}, {"ISO-8859-15", 28605}, {"Shift_JIS", 932},
-               {"SJIS", 932},          {"windows-31J", 932},   {"EUC-JP", 20932},
-               {"GBK", 936},           {"GB2312", 936},        {"Big5", 950},
-               {"EUC-KR", 949},        {"KOI8-R", 20866},      {"KOI8-U", 21866},
-               {"IBM866", 866},        {"windows-1250", 1250}, {"windows-1251", 1251},
-               {"windows-1252", 1252}, {"windows-1253", 1253}, {"windows-1254", 1254},
-               {"windows-1255", 1255}, {"windows-1256", 1256}, {"windows-1257", 1257},
-               {"windows-1258", 1258}};
+  } known[] = {{"ISO-8859-1", 28591},  {"ISO-8859-2", 28592},     {"ISO-8859-3", 28593},
+               {"ISO-8859-4", 28594},  {"ISO-8859-5", 28595},     {"ISO-8859-6", 28596},
+               {"ISO-8859-7", 28597},  {"ISO-8859-8", 28598},     {"ISO-8859-9", 28599},
+               {"ISO-8859-13", 28603}, {"ISO-8859-15", 28605},    {"Shift_JIS", 932},
+               {"SJIS", 932},          {"windows-31J", 932},      {"EUC-JP", 20932},
+               {"GBK", 936},           {"GB2312", 936},           {"Big5", 950},
+               {"EUC-KR", 949},        {"KOI8-R", 20866},         {"KOI8-U", 21866},
+               {"IBM866", 866},        {"windows-1250", 1250},    {"windows-1251", 1251},
+               {"windows-1252", 1252}, {"windows-1253", 1253},    {"windows-1254", 1254},
+               {"windows-1255", 1255}, {"windows-1256", 1256},    {"windows-1257", 1257},
+               {"windows-1258", 1258}, {"windows-874", 874},      {"IBM437", 437},
+               {"IBM737", 737},        {"IBM850", 850},           {"IBM852", 852},
+               {"IBM857", 857},        {"IBM860", 860},           {"IBM861", 861},
+               {"IBM863", 863},        {"IBM865", 865},           {"macintosh", 10000},
+               {"x-mac-greek", 10006}, {"x-mac-cyrillic", 10007}, {"x-mac-centraleurroman", 10029}};
   const QByteArray name = encoding.toByteArray().trimmed().toLower();
   for (const auto &[known_name, codePage] : known)
     if (name == QByteArray(known_name).toLower())

@@ -264,7 +264,8 @@ private Q_SLOTS:
     QCOMPARE(report.skipped, 0);
     QVERIFY(report.unreadableKeys.isEmpty());
     const QString history = program.history() + QLatin1Char('/');
-    QCOMPARE(report.backupPath, history + QStringLiteral("Oblivion.dbf.~1~"));
+    QCOMPARE(report.backupPath,
+             QDir::fromNativeSeparators(history + QStringLiteral("Oblivion.dbf.~1~")));
     QCOMPARE(readAll(history + QStringLiteral("Oblivion.dbf.~1~")) + "|" +
                  readAll(history + QStringLiteral("Oblivion.dbt.~1~")),
              ownBefore);
@@ -303,7 +304,9 @@ private Q_SLOTS:
     QTest::newRow("as it is") << QStringLiteral("Oblivion/Oblivion.dbf");
     QTest::newRow("another letter case") << QStringLiteral("Oblivion/OBLIVION.DBF");
     QTest::newRow("a detour") << QStringLiteral("Oblivion/../Oblivion/Oblivion.dbf");
+#ifdef Q_OS_UNIX
     QTest::newRow("a link") << QStringLiteral("link.dbf");
+#endif
   }
   void ownTableIsNoOtherFile() {
     QFETCH(QString, spelling);
@@ -638,8 +641,8 @@ private Q_SLOTS:
       QFAIL("the merge went through");
     } catch (const VeldrError &error) {
       for (const char *copy : {"own.dbf.~1~", "own.dbt.~1~"})
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(history) + QLatin1Char('/') +
-                                          QLatin1String(copy)),
+        QVERIFY2(error.message().contains(
+                     QDir::toNativeSeparators(history + QLatin1Char('/') + QLatin1String(copy))),
                  qPrintable(error.message()));
     }
     QCOMPARE(tableBytes(own), before);
@@ -653,6 +656,7 @@ private Q_SLOTS:
   // table open all along), are all in the table afterwards: a merge reads the own table under the
   // lock it writes under, and a table changed in place is read again before it is merged into.
   void mergesKeepTextsWrittenMeanwhile() {
+    VELDR_UNIX_ONLY("A writer scripted in bash");
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.dbf"));
     const QString other = dir.filePath(QStringLiteral("other.dbf"));
@@ -858,8 +862,10 @@ private Q_SLOTS:
     QTest::newRow("the own table") << "Oblivion/Oblivion.dbf";
     QTest::newRow("the own table in another case") << "Oblivion/OBLIVION.dbf";
     QTest::newRow("the shown table") << "inne.dbf";
+#ifdef Q_OS_UNIX
     QTest::newRow("a link to the own table") << "link.dbf";
     QTest::newRow("a memo file linked to the own one") << "memo.dbf";
+#endif
   }
   void saveAsRefusesTablesBeingRead() {
     QFETCH(QString, target);
@@ -993,9 +999,11 @@ private Q_SLOTS:
     TestRegistry::CliRun run =
         TestRegistry::runCli({QStringLiteral("merge-descriptions"), own, other});
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, "filled=1\tappended=2\tunchanged=1\tmissing=2\tskipped=0\tbackup=" +
-                          history.toLocal8Bit() +
-                          "/Oblivion.dbf.~1~\nadded 0 keys, extended 3 texts\n");
+    QCOMPARE(
+        run.out,
+        "filled=1\tappended=2\tunchanged=1\tmissing=2\tskipped=0\tbackup=" +
+            QDir::toNativeSeparators(history + QStringLiteral("/Oblivion.dbf.~1~")).toLocal8Bit() +
+            "\nadded 0 keys, extended 3 texts\n");
     QCOMPARE(readTable(own), mergedRows());
     QCOMPARE(readAll(dir.filePath(QStringLiteral("History/Oblivion.dbf.~1~"))) + "|" +
                  readAll(dir.filePath(QStringLiteral("History/Oblivion.dbt.~1~"))),

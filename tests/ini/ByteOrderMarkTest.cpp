@@ -8,6 +8,7 @@
 #include "ini/IniWriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,7 +111,7 @@ private Q_SLOTS:
     QCOMPARE(run.code, code);
     QCOMPARE(run.err.contains("byte-order mark (EF BB BF)"), warned);
     if (warned) {
-      QVERIFY2(run.err.contains(path.toLocal8Bit()), run.err.constData());
+      QVERIFY2(run.err.contains(QDir::toNativeSeparators(path).toLocal8Bit()), run.err.constData());
       QVERIFY2(run.err.contains("[General]"), run.err.constData());
     }
     // Nothing of the warning reaches the output, and the mark stays where it was.

@@ -419,6 +419,8 @@ private Q_SLOTS:
   // Another writer holds the lock and puts a new file in place by a rename while set waits: set
   // then locks and reads that new file, not the old one it first opened.
   void setThatWaitedReadsTheFileWrittenMeanwhile() {
+    // Windows renames no file over one that a handle holds open; its writers let go first.
+    VELDR_UNIX_ONLY("A rename over a file held open");
     const QString file = path(u"waited.ini"_s);
     writeAll(file, "[A]\r\nk1=0\r\nk2=0\r\n");
     QFile held(file);

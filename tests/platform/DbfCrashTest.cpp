@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The merge is killed in a child process traced by strace or forked: Unix only.
+#ifdef Q_OS_UNIX
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,5 +266,7 @@ private Q_SLOTS:
   }
 };
 
-VELDR_TEST(DbfCrashTest)
+VELDR_UNIX_TEST(DbfCrashTest)
+
+#endif
 #include "DbfCrashTest.moc"

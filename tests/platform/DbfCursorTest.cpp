@@ -175,6 +175,7 @@ private Q_SLOTS:
     QTest::newRow("compacted") << 200;
   }
   void replacementClosesTheTableFilesAtEachRename() {
+    VELDR_UNIX_ONLY("open files counted through /proc/self/fd");
     QFETCH(int, unusedBlocks);
     Table table;
     table.create({{"SKEY", "old text"}, {"OTHER", "kept"}});

@@ -84,12 +84,23 @@ private Q_SLOTS:
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("game.ini"));
     writeAll(path, "[A]\r\nk=1\r\n");
+#ifdef Q_OS_WIN
+    // The C library sets file times only to the second here: the file gets a time that Qt's
+    // setter puts back exactly.
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
+    setTime(path, time);
+#endif
     const FileStamp stamp = FileStamp::read(path);
     QVERIFY(stamp.sameContent(path));
+#ifdef Q_OS_WIN
+    writeAll(path, "[A]\r\nk=2\r\n");
+    setTime(path, time);
+#else
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     const auto time = std::filesystem::last_write_time(file);
     writeAll(path, "[A]\r\nk=2\r\n");
     std::filesystem::last_write_time(file, time);
+#endif
     QCOMPARE(FileStamp::taken(path).modified, stamp.modified);
     QVERIFY(stamp.matches(path));
     QVERIFY(!stamp.sameContent(path));

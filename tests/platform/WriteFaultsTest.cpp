@@ -385,7 +385,8 @@ private Q_SLOTS:
       saveNewIni(path);
       QFAIL("no error");
     } catch (const VeldrError &error) {
-      QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
+      QVERIFY2(error.message().startsWith(
+                   QStringLiteral("Cannot create file \"%1\"").arg(QDir::toNativeSeparators(path))),
                qPrintable(error.message()));
     }
     QVERIFY(filesIn(dir.path()).isEmpty());

@@ -56,8 +56,8 @@ class TweakCliTest : public QObject {
 private Q_SLOTS:
   void initTestCase() {
     QVERIFY(m_dir.isValid() && m_program.isValid());
-    m_cli = m_program.filePath(u"veldr-ini-cli"_s);
-    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), m_cli));
+    m_cli = m_program.filePath(QStringLiteral("veldr-ini-cli" VELDR_EXE_SUFFIX));
+    QVERIFY(QFile::copy(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli" VELDR_EXE_SUFFIX), m_cli));
     writeAll(path(u"Intro [Oblivion].ini"_s), kTweak);
     writeAll(path(u"Other [OblivionPrefs].ini"_s), "[A]\r\nb=1\r\n");
     writeAll(path(u"bad.ini"_s), "[A]\r\nnot a setting\r\n");

@@ -395,7 +395,13 @@ bool TFOblivionMain::writeIniFile(const QString &path) {
 
     BusyCursor busy;
     FileStamp stamp;
-    if (!IniWriter::save(Tree, path, &stamp, [&] { return expected.sameContent(path); })) {
+    const auto mayReplace = [&] {
+      if (!expected.sameContent(path))
+        return false;
+      lock.releaseForReplace();
+      return true;
+    };
+    if (!IniWriter::save(Tree, path, &stamp, mayReplace)) {
       changedWhileWriting = true;
       continue;
     }

@@ -346,7 +346,7 @@ private Q_SLOTS:
     else
       writeAll(defaultsPath(), QByteArray("\xFF\xFE[\0G\0]\0\r\0\n\0k\0=\0\x31\0", 16));
     startProgram();
-    why = why.arg(defaultsPath());
+    why = why.arg(QDir::toNativeSeparators(defaultsPath()));
     select("ISIZE W = 800");
     QCOMPARE(w().StatusBarIni->panelText(1), u"ISIZE W"_s.leftJustified(48));
     Q_EMIT w().PopupMenutINI->aboutToShow();

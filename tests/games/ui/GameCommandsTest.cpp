@@ -407,6 +407,7 @@ private Q_SLOTS:
                             << u"heroic://launch/1458058109"_s;
   }
   void runGameThroughItsLauncher() {
+    VELDR_UNIX_ONLY("Games started through their Linux launchers");
     QFETCH(QString, prefix);
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
@@ -494,7 +495,11 @@ private Q_SLOTS:
     QVERIFY(!w().TreeViewINI->isVisibleTo(&w()));
     QCOMPARE(w().windowTitle(), u"Plik konfiguracyjny gry: (nie wczytano pliku)[*]"_s);
     const QString searched = w().findChild<QLabel *>(u"LBrakGrySzukano"_s)->text();
+#ifdef Q_OS_WIN
+    QVERIFY2(searched.contains(u"szukano w rejestrze"_s), qPrintable(searched));
+#else
     QVERIFY2(searched.contains(u"Nie znaleziono żadnego prefiksu Wine"_s), qPrintable(searched));
+#endif
     QStringList captions;
     for (const char *name : {"BBrakGryOtworz", "BBrakGryUstaw", "BBrakGrySzukaj"}) {
       auto *button = w().findChild<QPushButton *>(QLatin1String(name));

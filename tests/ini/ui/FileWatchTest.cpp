@@ -74,7 +74,9 @@ private Q_SLOTS:
     QTest::newRow("deleted, written again") << QStringLiteral("deleted");
     QTest::newRow("none where it was opened") << QStringLiteral("none");
     QTest::newRow("neither the file nor its folders") << QStringLiteral("no folder");
+#ifdef Q_OS_UNIX
     QTest::newRow("behind a link, deleted, written again") << QStringLiteral("link");
+#endif
   }
 
   void fileComingLaterIsRead() {

@@ -485,6 +485,7 @@ private Q_SLOTS:
     QCOMPARE(readAll(iniPath()), kFile);
     QVERIFY(w().IniModified);
     FileLock::unlock(held);
+    held.close(); // the other writer is done (Windows renames over no file held open)
     w().Zapisz1->trigger();
     QCOMPARE(readAll(iniPath()), kEdited);
   }
