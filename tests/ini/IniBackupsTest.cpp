@@ -159,6 +159,8 @@ private Q_SLOTS:
     QTest::newRow("a line end in the name") << u"Oblivion\n.ini"_s;
   }
   void unusualFileNamesAreSavedAndBackedUp() {
+    // Windows keeps paths under 260 characters and refuses a line end in a name.
+    VELDR_UNIX_ONLY("names as long as the file system allows, and a line end in a name");
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
