@@ -349,6 +349,8 @@ private Q_SLOTS:
   // The same with the memo file reached through a link into another folder: its replacement and
   // the old version kept of it lie beside the link's target, where the next open finds them.
   void stoppedCompactionFinishesThroughALinkedMemoFile() {
+    // QFile::link makes a shortcut on Windows, not a link the file system follows.
+    VELDR_UNIX_ONLY("symbolic links");
     Table table;
     table.create({{"AKEY", "old a"}, {"SKEY", "old s"}});
     Table replacement;
@@ -380,6 +382,8 @@ private Q_SLOTS:
   // that would give back its unused blocks leaves every block where it is, so the other table
   // keeps reading its own texts.
   void linkedMemoFileIsNotCompacted() {
+    // QFile::link makes a shortcut on Windows, not a link the file system follows.
+    VELDR_UNIX_ONLY("symbolic links");
     Table shared(QStringLiteral("B.dbf"));
     shared.create({{"AKEY", "b a"}, {"SKEY", "b s"}});
     const QString linked = QDir(shared.folder()).filePath(QStringLiteral("A.dbf"));
