@@ -417,6 +417,10 @@ private Q_SLOTS:
   // is the one a compaction replaces: no second memo file appears beside it for other readers to
   // take instead.
   void compactionReplacesTheMemoFileOfAnyCase() {
+#ifdef Q_OS_WIN
+    // One name in any letter case is one file there: no second memo file can come.
+    QSKIP("a second memo file of another letter case exists only where names differ by case");
+#endif
     Table table;
     table.create({{"AKEY", "a"}, {"SKEY", "s"}});
     const QString memo = QDir(table.folder()).filePath(QStringLiteral("Oblivion.DBT"));
