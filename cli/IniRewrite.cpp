@@ -24,6 +24,21 @@ std::optional<int> Cli::missingFile(const QString &path) {
       QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+std::optional<Cli::RewriteArguments> Cli::rewriteArguments(const QStringList &args) {
+  RewriteArguments parsed;
+  for (const QString &arg : args) {
+    if (arg == QLatin1String("--no-backup"))
+      parsed.backup = false;
+    else if (arg == QLatin1String("--force"))
+      parsed.force = true;
+    else if (arg.startsWith(QLatin1String("--")))
+      return std::nullopt;
+    else
+      parsed.operands << arg;
+  }
+  return parsed;
+}
+
 int Cli::rewriteIni(const QString &path, bool backup, bool force,
                     const std::function<bool(IniTree &)> &change) {
   if (const auto failed = missingFile(path))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -23,5 +24,14 @@ std::optional<int> missingFile(const QString &path);
 // code.
 int rewriteIni(const QString &path, bool backup, bool force,
                const std::function<bool(IniTree &)> &change);
+
+// The arguments of a command that rewrites an INI file: its operands and the options --no-backup
+// and --force, in any order. Nothing for any other option.
+struct RewriteArguments {
+  QStringList operands;
+  bool backup = true;
+  bool force = false;
+};
+std::optional<RewriteArguments> rewriteArguments(const QStringList &args);
 
 } // namespace Cli

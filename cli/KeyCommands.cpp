@@ -49,20 +49,11 @@ int get(const QStringList &args) {
 }
 
 int set(const QStringList &args) {
-  QStringList operands;
-  bool backup = true, force = false;
-  for (const QString &arg : args) {
-    if (arg == QLatin1String("--no-backup"))
-      backup = false;
-    else if (arg == QLatin1String("--force"))
-      force = true;
-    else if (arg.startsWith(QLatin1String("--")))
-      return Cli::usage();
-    else
-      operands << arg;
-  }
-  if (operands.size() != 4)
+  const std::optional<Cli::RewriteArguments> parsed = Cli::rewriteArguments(args);
+  if (!parsed || parsed->operands.size() != 4)
     return Cli::usage();
+  const QStringList &operands = parsed->operands;
+  const bool backup = parsed->backup, force = parsed->force;
   const QString &path = operands[0];
   std::optional<QByteArray> texts[3];
   const QString what[3] = {QStringLiteral("section"), QStringLiteral("key"),

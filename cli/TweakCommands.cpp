@@ -82,20 +82,11 @@ int tweakStatus(const QStringList &args) {
 }
 
 int applyTweak(const QStringList &args) {
-  QStringList operands;
-  bool backup = true, force = false;
-  for (const QString &arg : args) {
-    if (arg == QLatin1String("--no-backup"))
-      backup = false;
-    else if (arg == QLatin1String("--force"))
-      force = true;
-    else if (arg.startsWith(QLatin1String("--")))
-      return Cli::usage();
-    else
-      operands << arg;
-  }
-  if (operands.size() != 2)
+  const std::optional<Cli::RewriteArguments> parsed = Cli::rewriteArguments(args);
+  if (!parsed || parsed->operands.size() != 2)
     return Cli::usage();
+  const QStringList &operands = parsed->operands;
+  const bool backup = parsed->backup, force = parsed->force;
   auto tweak = tweakFor(operands[0], operands[1]);
   if (const int *failed = std::get_if<int>(&tweak))
     return *failed;
