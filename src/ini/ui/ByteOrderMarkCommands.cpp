@@ -11,10 +11,10 @@
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/NoticeBar.h"
 
 #include <QDir>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -59,28 +59,10 @@ QByteArray firstLineBytes(const IniTree &tree) {
 } // namespace
 
 void TFOblivionMain::buildByteOrderMarkBar() {
-  auto *bar = new QFrame(RPG21);
+  QFrame *bar = NoticeBar::make(RPG21, "PanelZnacznikBOM", &LZnacznikBOM, "LZnacznikBOM");
   PanelZnacznikBOM = bar;
-  bar->setObjectName(QStringLiteral("PanelZnacznikBOM"));
-  bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-  bar->setAutoFillBackground(true);
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Window, QColor(255, 244, 196));
-  palette.setColor(QPalette::WindowText, Qt::black);
-  bar->setPalette(palette);
-  auto *row = new QHBoxLayout(bar);
-  row->setContentsMargins(6, 3, 6, 3);
-  LZnacznikBOM = new QLabel(bar);
-  LZnacznikBOM->setObjectName(QStringLiteral("LZnacznikBOM"));
-  LZnacznikBOM->setTextFormat(Qt::PlainText);
-  LZnacznikBOM->setWordWrap(true);
-  row->addWidget(LZnacznikBOM, 1);
-  const auto button = [bar, row](const char *name, const QString &caption, const QString &hint) {
-    auto *push = new QPushButton(caption, bar);
-    push->setObjectName(QLatin1String(name));
-    Hints::set(push, hint);
-    row->addWidget(push);
-    return push;
+  const auto button = [bar](const char *name, const QString &caption, const QString &hint) {
+    return NoticeBar::addButton(bar, name, caption, hint);
   };
   BUsunBOM = button("BUsunBOM", QStringLiteral("Usuń znacznik BOM"),
                     QStringLiteral("Usuń znacznik BOM|Usuwa z początku pliku trzy bajty "
@@ -91,7 +73,6 @@ void TFOblivionMain::buildByteOrderMarkBar() {
                       QStringLiteral("Zostaw|Ukrywa ten pasek; plik zachowuje znacznik."));
   connect(BUsunBOM, &QPushButton::clicked, this, &TFOblivionMain::BUsunBOMClick);
   connect(BZostawBOM, &QPushButton::clicked, this, &TFOblivionMain::BZostawBOMClick);
-  bar->hide();
   if (auto *column = qobject_cast<QVBoxLayout *>(RPG21->layout()))
     column->insertWidget(0, bar);
   m_byteOrderMarkWatch = std::make_unique<MarkWatch>(*this, Tree);

@@ -20,6 +20,7 @@
 #include "platform/ui/DragPanel.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/NoticeBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,28 +201,10 @@ void TFOblivionMain::buildDocumentMenus() {
 }
 
 void TFOblivionMain::buildChangedFileBar() {
-  auto *bar = new QFrame(RPG21);
+  QFrame *bar = NoticeBar::make(RPG21, "PanelZmianaPliku", &LZmianaPliku, "LZmianaPliku");
   PanelZmianaPliku = bar;
-  bar->setObjectName(QStringLiteral("PanelZmianaPliku"));
-  bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-  bar->setAutoFillBackground(true);
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Window, QColor(255, 244, 196));
-  palette.setColor(QPalette::WindowText, Qt::black);
-  bar->setPalette(palette);
-  auto *row = new QHBoxLayout(bar);
-  row->setContentsMargins(6, 3, 6, 3);
-  LZmianaPliku = new QLabel(bar);
-  LZmianaPliku->setObjectName(QStringLiteral("LZmianaPliku"));
-  LZmianaPliku->setTextFormat(Qt::PlainText);
-  LZmianaPliku->setWordWrap(true);
-  row->addWidget(LZmianaPliku, 1);
-  const auto button = [bar, row](const char *name, const QString &caption, const QString &hint) {
-    auto *push = new QPushButton(caption, bar);
-    push->setObjectName(QLatin1String(name));
-    Hints::set(push, hint);
-    row->addWidget(push);
-    return push;
+  const auto button = [bar](const char *name, const QString &caption, const QString &hint) {
+    return NoticeBar::addButton(bar, name, caption, hint);
   };
   BZmianaZapisz = button("BZmianaZapisz", QStringLiteral("Zapisz moje zmiany"),
                          QStringLiteral("Zapisz moje zmiany|Zapisuje Twoje zmiany w miejsce "
@@ -237,7 +220,6 @@ void TFOblivionMain::buildChangedFileBar() {
   connect(BZmianaZapisz, &QPushButton::clicked, this, &TFOblivionMain::BZmianaZapiszClick);
   connect(BZmianaWczytaj, &QPushButton::clicked, this, &TFOblivionMain::BZmianaWczytajClick);
   connect(BZmianaAnuluj, &QPushButton::clicked, this, &TFOblivionMain::BZmianaAnulujClick);
-  bar->hide();
   if (auto *column = qobject_cast<QVBoxLayout *>(RPG21->layout()))
     column->insertWidget(0, bar);
 }
