@@ -50,17 +50,7 @@ class KeyCliTest : public QObject {
 
   // The command as installed beside a program folder of its own: the backups go into
   // <folder>/History/INI there, not into the build folder.
-  Run run(const QStringList &args) {
-    QProcess process;
-    process.start(m_cli, args);
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-      return result;
-    result.code = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-  }
+  Run run(const QStringList &args) { return TestRegistry::runCli(m_cli, args); }
 
   QStringList backups(const QString &name) const {
     return IniBackups::list(path(name), m_program.filePath(u"History/INI"_s));

@@ -112,8 +112,12 @@ void TestRegistry::writeAll(const QString &path, const QByteArray &bytes) {
 }
 
 TestRegistry::CliRun TestRegistry::runCli(const QStringList &args) {
+  return runCli(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
+}
+
+TestRegistry::CliRun TestRegistry::runCli(const QString &program, const QStringList &args) {
   QProcess process;
-  process.start(QStringLiteral(VELDR_BIN_DIR "/veldr-ini-cli"), args);
+  process.start(program, args);
   CliRun run;
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
     return run;

@@ -46,6 +46,8 @@ struct CliRun {
   QByteArray err;
 };
 CliRun runCli(const QStringList &args);
+// The same for a copy of the command elsewhere (beside a program folder of its own).
+CliRun runCli(const QString &program, const QStringList &args);
 
 // Fails the running test with the text of the exception being handled.
 void failOnException(const std::source_location &where);

@@ -37,17 +37,7 @@ class TweakCliTest : public QObject {
   QString path(const QString &name) const { return m_dir.filePath(name); }
 
   // The command beside a program folder of its own: the backups go into its History/INI.
-  Run run(const QStringList &args) {
-    QProcess process;
-    process.start(m_cli, args);
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-      return result;
-    result.code = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-  }
+  Run run(const QStringList &args) { return TestRegistry::runCli(m_cli, args); }
 
   QStringList backups() const {
     return IniBackups::list(path(u"Oblivion.ini"_s), m_program.filePath(u"History/INI"_s));
